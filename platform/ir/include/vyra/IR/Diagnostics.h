@@ -1,0 +1,186 @@
+// Diagnostics: messages with a location and severity, reported through the context's engine.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vyra/IR/Location.h"
+#include "zelk/LogicalResult.h"
+#include "zelk/raw_ostream.h"
+
+namespace vyra {
+
+class Operation;
+class Value;
+
+enum class DiagnosticSeverity { Note, Warning, Error, Remark };
+
+// One value streamed into a diagnostic; printed into the message text when appended.
+class DiagnosticArgument {
+public:
+  DiagnosticArgument(Attribute a) : kind_(Kind::Attr), attr_(a) {}
+  DiagnosticArgument(Type t) : kind_(Kind::Type), type_(t) {}
+  DiagnosticArgument(zelk::StringRef s) : kind_(Kind::String), str_(s) {}
+  DiagnosticArgument(int64_t v) : kind_(Kind::Int), int_(v) {}
+  DiagnosticArgument(uint64_t v) : kind_(Kind::Unsigned), uint_(v) {}
+  void print(zelk::raw_ostream &os) const;
+
+private:
+  enum class Kind { Attr, Type, String, Int, Unsigned } kind_;
+  Attribute attr_;
+  Type type_;
+  zelk::StringRef str_;
+  int64_t int_ = 0;
+  uint64_t uint_ = 0;
+};
+
+class Diagnostic {
+public:
+  Diagnostic(Location loc, DiagnosticSeverity severity) : loc_(loc), severity_(severity) {}
+  Diagnostic(Diagnostic &&) = default;
+  Diagnostic &operator=(Diagnostic &&) = default;
+
+  Location getLocation() const { return loc_; }
+  DiagnosticSeverity getSeverity() const { return severity_; }
+  const std::string &str() const { return message_; }
+
+  Diagnostic &operator<<(zelk::StringRef s) {
+    message_.append(s.data(), s.size());
+    return *this;
+  }
+  Diagnostic &operator<<(const char *s) { return *this << zelk::StringRef(s); }
+  Diagnostic &operator<<(const std::string &s) { return *this << zelk::StringRef(s); }
+  Diagnostic &operator<<(char c) {
+    message_.push_back(c);
+    return *this;
+  }
+  Diagnostic &operator<<(int v) { return *this << static_cast<long long>(v); }
+  Diagnostic &operator<<(unsigned v) { return *this << static_cast<unsigned long long>(v); }
+  Diagnostic &operator<<(long v) { return *this << static_cast<long long>(v); }
+  Diagnostic &operator<<(unsigned long v) { return *this << static_cast<unsigned long long>(v); }
+  Diagnostic &operator<<(long long v);
+  Diagnostic &operator<<(unsigned long long v);
+  Diagnostic &operator<<(double v);
+  Diagnostic &operator<<(Type t);
+  Diagnostic &operator<<(Attribute a);
+  Diagnostic &operator<<(const DiagnosticArgument &arg);
+  Diagnostic &operator<<(Operation &op);
+  Diagnostic &operator<<(Value v);
+
+  Diagnostic &attachNote(std::optional<Location> loc = std::nullopt);
+  const std::vector<std::unique_ptr<Diagnostic>> &getNotes() const { return notes_; }
+
+  // "FILE:LINE:COL: error: MESSAGE" (notes on their own lines).
+  void print(zelk::raw_ostream &os) const;
+
+private:
+  Location loc_;
+  DiagnosticSeverity severity_;
+  std::string message_;
+  std::vector<std::unique_ptr<Diagnostic>> notes_;
+};
+
+class DiagnosticEngine;
+
+// A diagnostic being built; reported to the engine when it is destroyed (or `report()`ed),
+// unless abandoned. Converts to a failure result.
+class [[nodiscard]] InFlightDiagnostic {
+public:
+  InFlightDiagnostic() = default;
+  InFlightDiagnostic(DiagnosticEngine *owner, Diagnostic &&diag)
+      : owner_(owner), diag_(std::move(diag)) {}
+  InFlightDiagnostic(InFlightDiagnostic &&o) : owner_(o.owner_), diag_(std::move(o.diag_)) {
+    o.owner_ = nullptr;
+    o.diag_.reset();
+  }
+  InFlightDiagnostic &operator=(InFlightDiagnostic &&o);
+  ~InFlightDiagnostic() { report(); }
+
+  template <typename T> InFlightDiagnostic &operator<<(T &&v) & {
+    if (diag_)
+      *diag_ << std::forward<T>(v);
+    return *this;
+  }
+  template <typename T> InFlightDiagnostic &&operator<<(T &&v) && {
+    if (diag_)
+      *diag_ << std::forward<T>(v);
+    return std::move(*this);
+  }
+
+  Diagnostic &attachNote(std::optional<Location> loc = std::nullopt) {
+    return diag_->attachNote(loc);
+  }
+  bool isActive() const { return diag_.has_value(); }
+  Diagnostic *getUnderlyingDiagnostic() { return diag_ ? &*diag_ : nullptr; }
+  void report();
+  void abandon() { diag_.reset(); }
+
+  operator zelk::LogicalResult() const { return zelk::failure(); }
+  operator zelk::ParseResult() const { return zelk::ParseResult(zelk::failure()); }
+  template <typename T> operator zelk::FailureOr<T>() const { return zelk::failure(); }
+
+private:
+  DiagnosticEngine *owner_ = nullptr;
+  std::optional<Diagnostic> diag_;
+};
+
+// Routes diagnostics to handlers: the most recently registered handler that returns success
+// takes it; with no handler, errors and warnings print to the standard error stream.
+class DiagnosticEngine {
+public:
+  using HandlerTy = std::function<zelk::LogicalResult(Diagnostic &)>;
+  using HandlerID = uint64_t;
+
+  HandlerID registerHandler(HandlerTy handler);
+  void eraseHandler(HandlerID id);
+  void emit(Diagnostic &&diag);
+  InFlightDiagnostic emit(Location loc, DiagnosticSeverity severity) {
+    return InFlightDiagnostic(this, Diagnostic(loc, severity));
+  }
+
+private:
+  std::vector<std::pair<HandlerID, HandlerTy>> handlers_;
+  HandlerID nextID_ = 1;
+};
+
+InFlightDiagnostic emitError(Location loc);
+InFlightDiagnostic emitError(Location loc, zelk::StringRef message);
+InFlightDiagnostic emitWarning(Location loc);
+InFlightDiagnostic emitRemark(Location loc);
+
+// Installs a handler on a context for the lifetime of this object.
+class ScopedDiagnosticHandler {
+public:
+  ScopedDiagnosticHandler(VYRAContext *ctx, DiagnosticEngine::HandlerTy handler);
+  ~ScopedDiagnosticHandler();
+  ScopedDiagnosticHandler(const ScopedDiagnosticHandler &) = delete;
+
+private:
+  VYRAContext *ctx_;
+  DiagnosticEngine::HandlerID id_;
+};
+
+// Collects the diagnostics reported on a context while it lives (for tests and tools).
+class DiagnosticCollector {
+public:
+  explicit DiagnosticCollector(VYRAContext *ctx);
+  // "error: MESSAGE" (severity and text, no location), one per diagnostic.
+  const std::vector<std::string> &messages() const { return messages_; }
+  // Full "FILE:LINE:COL: error: MESSAGE" forms.
+  const std::vector<std::string> &printed() const { return printed_; }
+  std::string joined() const;
+  void clear() {
+    messages_.clear();
+    printed_.clear();
+  }
+
+private:
+  std::vector<std::string> messages_;
+  std::vector<std::string> printed_;
+  ScopedDiagnosticHandler handler_;
+};
+
+} // namespace vyra

@@ -1,0 +1,136 @@
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "zelk/ErrorHandling.h"
+#include "zelk/Hashing.h"
+#include "zelk/raw_ostream.h"
+
+namespace zelk {
+
+uint64_t xxh3_64bits(ArrayRef<uint8_t> data) { return XXH3_64bits(data.data(), data.size()); }
+
+void report_fatal_error(const char *message, bool genCrashDiag) {
+  errs() << "fatal error: " << message << "\n";
+  errs().flush();
+  if (genCrashDiag)
+    std::abort();
+  std::_Exit(1);
+}
+
+raw_ostream::~raw_ostream() = default;
+
+raw_ostream &raw_ostream::operator<<(unsigned long long v) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%llu", v);
+  return write(buf, static_cast<size_t>(n));
+}
+
+raw_ostream &raw_ostream::operator<<(long long v) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%lld", v);
+  return write(buf, static_cast<size_t>(n));
+}
+
+raw_ostream &raw_ostream::operator<<(double v) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%g", v);
+  return write(buf, static_cast<size_t>(n));
+}
+
+raw_ostream &raw_ostream::operator<<(const void *p) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%p", p);
+  return write(buf, static_cast<size_t>(n));
+}
+
+raw_ostream &raw_ostream::indent(unsigned n) {
+  static const char blanks[] = "                                ";
+  while (n > 0) {
+    unsigned k = n < 32 ? n : 32;
+    write(blanks, k);
+    n -= k;
+  }
+  return *this;
+}
+
+raw_ostream &raw_ostream::writeHex(uint64_t v) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%" PRIx64, v);
+  return write(buf, static_cast<size_t>(n));
+}
+
+raw_fd_ostream::raw_fd_ostream(StringRef path, std::string &error) : fd_(-1), owns_(true) {
+  std::string p = path.str();
+  if (p == "-") {
+    fd_ = 1;
+    owns_ = false;
+    return;
+  }
+  fd_ = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    error_ = true;
+    error = std::strerror(errno);
+  }
+}
+
+raw_fd_ostream::~raw_fd_ostream() {
+  flush();
+  if (owns_ && fd_ >= 0)
+    ::close(fd_);
+}
+
+void raw_fd_ostream::writeImpl(const char *p, size_t n) {
+  buf_.append(p, n);
+  if (buf_.size() >= 1 << 16)
+    flush();
+}
+
+void raw_fd_ostream::flush() {
+  size_t off = 0;
+  while (fd_ >= 0 && off < buf_.size()) {
+    ssize_t k = ::write(fd_, buf_.data() + off, buf_.size() - off);
+    if (k < 0) {
+      if (errno == EINTR)
+        continue;
+      error_ = true;
+      break;
+    }
+    off += static_cast<size_t>(k);
+  }
+  buf_.clear();
+}
+
+raw_ostream &outs() {
+  static raw_fd_ostream s(1);
+  return s;
+}
+
+raw_ostream &errs() {
+  // Unbuffered in effect: flushed after every write so diagnostics interleave correctly.
+  struct Unbuffered : raw_ostream {
+    void writeImpl(const char *p, size_t n) override {
+      while (n > 0) {
+        ssize_t k = ::write(2, p, n);
+        if (k < 0) {
+          if (errno == EINTR)
+            continue;
+          return;
+        }
+        p += k;
+        n -= static_cast<size_t>(k);
+      }
+    }
+  };
+  static Unbuffered s;
+  return s;
+}
+
+} // namespace zelk

@@ -1,0 +1,68 @@
+// Fixed-width integers of any width, stored as 64-bit words (low word first).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zelk/Hashing.h"
+#include "zelk/SmallVector.h"
+#include "zelk/StringRef.h"
+
+namespace zelk {
+
+class raw_ostream;
+
+class APInt {
+public:
+  APInt() : width_(1) { words_.push_back(0); }
+  // The low `width` bits of `value`; a signed value is sign-extended first.
+  APInt(unsigned width, uint64_t value, bool isSigned = false);
+  // From words, low first; missing words are zero, extra bits dropped.
+  APInt(unsigned width, ArrayRef<uint64_t> words);
+
+  unsigned getBitWidth() const { return width_; }
+  unsigned getNumWords() const { return static_cast<unsigned>(words_.size()); }
+  ArrayRef<uint64_t> words() const { return words_; }
+
+  // The low 64 bits.
+  uint64_t getZExtValue() const { return words_[0]; }
+  // The value sign-extended from its width, then its low 64 bits as signed.
+  int64_t getSExtValue() const;
+  bool isNegative() const { return width_ > 0 && getBit(width_ - 1); }
+  bool isZero() const;
+  bool getBit(unsigned i) const { return (words_[i / 64] >> (i % 64)) & 1; }
+  // Number of bits needed to hold the value as unsigned.
+  unsigned getActiveBits() const;
+
+  APInt zext(unsigned width) const;
+  APInt sext(unsigned width) const;
+  APInt trunc(unsigned width) const;
+  APInt zextOrTrunc(unsigned width) const;
+
+  bool operator==(const APInt &o) const { return width_ == o.width_ && words_ == o.words_; }
+  bool operator!=(const APInt &o) const { return !(*this == o); }
+  // Compares values of equal width, as unsigned.
+  bool ult(const APInt &o) const;
+
+  // Decimal text, as unsigned or as signed two's complement.
+  std::string toString(bool isSigned) const;
+  void print(raw_ostream &os, bool isSigned) const;
+
+  // Parses decimal digits (optionally "0x" hexadecimal) into an unsigned value of `width`
+  // bits; empty when the text is malformed or the value needs more than `width` bits.
+  static std::optional<APInt> fromString(unsigned width, StringRef text);
+  // Two's-complement negation in the same width.
+  APInt negate() const;
+
+  friend hash_code hash_value(const APInt &v) {
+    return hash_combine(v.width_, hash_combine_range(v.words_.begin(), v.words_.end()));
+  }
+
+private:
+  void clearUnused();
+  unsigned width_;
+  SmallVector<uint64_t, 1> words_;
+};
+
+} // namespace zelk

@@ -1,0 +1,11 @@
+// Reporting an error that the program cannot recover from.
+#pragma once
+
+namespace zelk {
+
+// Prints "fatal error: MESSAGE" on the standard error stream and stops the process.
+// `genCrashDiag` asks for crash diagnostics: the process aborts (so a debugger or core dump
+// sees it); otherwise it exits with status 1.
+[[noreturn]] void report_fatal_error(const char *message, bool genCrashDiag = true);
+
+} // namespace zelk

@@ -1,0 +1,101 @@
+// Output streams: a small buffered stream hierarchy for text and bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zelk/SmallVector.h"
+#include "zelk/StringRef.h"
+
+namespace zelk {
+
+class raw_ostream {
+public:
+  virtual ~raw_ostream();
+
+  raw_ostream &write(const char *p, size_t n) {
+    if (n == 0)
+      return *this;
+    written_ += n;
+    writeImpl(p, n);
+    return *this;
+  }
+  raw_ostream &operator<<(StringRef s) { return write(s.data(), s.size()); }
+  raw_ostream &operator<<(const char *s) { return *this << StringRef(s); }
+  raw_ostream &operator<<(const std::string &s) { return write(s.data(), s.size()); }
+  raw_ostream &operator<<(std::string_view s) { return write(s.data(), s.size()); }
+  raw_ostream &operator<<(char c) { return write(&c, 1); }
+  raw_ostream &operator<<(unsigned char c) { return *this << static_cast<unsigned>(c); }
+  raw_ostream &operator<<(signed char c) { return *this << static_cast<int>(c); }
+  raw_ostream &operator<<(bool b) { return *this << (b ? "true" : "false"); }
+  raw_ostream &operator<<(unsigned long long v);
+  raw_ostream &operator<<(long long v);
+  raw_ostream &operator<<(unsigned long v) { return *this << static_cast<unsigned long long>(v); }
+  raw_ostream &operator<<(long v) { return *this << static_cast<long long>(v); }
+  raw_ostream &operator<<(unsigned v) { return *this << static_cast<unsigned long long>(v); }
+  raw_ostream &operator<<(int v) { return *this << static_cast<long long>(v); }
+  raw_ostream &operator<<(unsigned short v) { return *this << static_cast<unsigned long long>(v); }
+  raw_ostream &operator<<(short v) { return *this << static_cast<long long>(v); }
+  raw_ostream &operator<<(double v);
+  raw_ostream &operator<<(const void *p);
+
+  // Writes `n` copies of the blank.
+  raw_ostream &indent(unsigned n);
+  // Writes the unsigned value in hexadecimal (no prefix).
+  raw_ostream &writeHex(uint64_t v);
+
+  // Bytes written through this stream since it was made.
+  uint64_t tell() const { return written_; }
+  virtual void flush() {}
+
+protected:
+  virtual void writeImpl(const char *p, size_t n) = 0;
+
+private:
+  uint64_t written_ = 0;
+};
+
+// Appends to a std::string.
+class raw_string_ostream : public raw_ostream {
+public:
+  explicit raw_string_ostream(std::string &s) : s_(s) {}
+  std::string &str() { return s_; }
+
+private:
+  void writeImpl(const char *p, size_t n) override { s_.append(p, n); }
+  std::string &s_;
+};
+
+// Appends to a small vector of characters.
+class raw_svector_ostream : public raw_ostream {
+public:
+  explicit raw_svector_ostream(SmallVectorImpl<char> &v) : v_(v) {}
+  StringRef str() const { return StringRef(v_.data(), v_.size()); }
+
+private:
+  void writeImpl(const char *p, size_t n) override { v_.append(p, p + n); }
+  SmallVectorImpl<char> &v_;
+};
+
+// Writes to a file descriptor through a buffer.
+class raw_fd_ostream : public raw_ostream {
+public:
+  explicit raw_fd_ostream(int fd, bool owns = false) : fd_(fd), owns_(owns) {}
+  // Opens `path` for writing (truncating). On failure `hasError()` is true and `error` says why.
+  raw_fd_ostream(StringRef path, std::string &error);
+  ~raw_fd_ostream() override;
+  void flush() override;
+  bool hasError() const { return error_; }
+
+private:
+  void writeImpl(const char *p, size_t n) override;
+  int fd_;
+  bool owns_;
+  bool error_ = false;
+  std::string buf_;
+};
+
+raw_ostream &outs();
+raw_ostream &errs();
+
+} // namespace zelk

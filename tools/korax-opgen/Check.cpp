@@ -1,0 +1,330 @@
+// Semantic checks of an operation definition, and resolution of the names its format uses.
+#include <algorithm>
+#include <regex>
+#include <set>
+
+#include "Parser.h"
+
+namespace opgen {
+
+std::vector<unsigned> Op::fieldOrder() const {
+  std::vector<unsigned> order(attrs.size());
+  for (unsigned i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](unsigned a, unsigned b) { return attrs[a].name < attrs[b].name; });
+  return order;
+}
+
+bool Op::hasDefaults() const {
+  for (const Attr &a : attrs)
+    if (a.presence == Presence::Default)
+      return true;
+  return false;
+}
+
+int Op::findOperand(const std::string &name) const {
+  for (unsigned i = 0; i < operands.size(); ++i)
+    if (operands[i].name == name)
+      return static_cast<int>(i);
+  return -1;
+}
+int Op::findResult(const std::string &name) const {
+  for (unsigned i = 0; i < results.size(); ++i)
+    if (results[i].name == name)
+      return static_cast<int>(i);
+  return -1;
+}
+int Op::findAttr(const std::string &name) const {
+  for (unsigned i = 0; i < attrs.size(); ++i)
+    if (attrs[i].name == name)
+      return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
+
+// Type expressions of implied operand types: iN, f16, bf16, f32, f64, vector<NxT>, ptr<A>.
+bool validTypeExpr(const std::string &t) {
+  static const std::regex scalar("i([1-9][0-9]?)|f16|bf16|f32|f64");
+  static const std::regex vec("vector<([1-9][0-9]*)x(i[1-9][0-9]?|f16|bf16|f32|f64)>");
+  static const std::regex ptr("ptr<([0-9]+)>");
+  return std::regex_match(t, scalar) || std::regex_match(t, vec) || std::regex_match(t, ptr);
+}
+
+class OpChecker {
+public:
+  OpChecker(Op &op, Diagnostics &diags) : op_(op), diags_(diags) {}
+  bool run();
+
+private:
+  bool err(const SourceLoc &loc, const std::string &msg) {
+    diags_.error(loc, "'" + op_.className + "': " + msg);
+    ok_ = false;
+    return false;
+  }
+  void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
+  void checkAttr(const Attr &a);
+  void checkFormat();
+  void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
+
+  Op &op_;
+  Diagnostics &diags_;
+  bool ok_ = true;
+  // Format bookkeeping.
+  std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
+  unsigned dictCount_ = 0, functionalCount_ = 0, operandListCount_ = 0;
+};
+
+void OpChecker::checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc) {
+  if (c.kind == TypeConstraint::Kind::Shared) {
+    if (c.number < 1 || c.number > 50)
+      err(loc, "type constraint " + std::to_string(c.number) + " does not exist (1 to 50)");
+    else if (c.number == 28 || c.number == 30)
+      err(loc, "type constraint " + std::to_string(c.number) +
+                   " has no shared function; use a local check");
+    return;
+  }
+  if (c.kind == TypeConstraint::Kind::LocalSignless && (c.param < 1 || c.param > 64))
+    err(loc, "a local integer check needs a width from 1 to 64");
+  if (c.summary.empty())
+    err(loc, "a local check needs its summary");
+}
+
+void OpChecker::checkAttr(const Attr &a) {
+  if (a.constraint < 1 || a.constraint > 18)
+    err(a.loc, "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to 18)");
+  if (a.presence != Presence::Default)
+    return;
+  const std::string &v = a.defaultValue;
+  bool number = !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
+  switch (a.kind) {
+  case AttrKind::Flag:
+    if (v != "true" && v != "false")
+      err(a.loc, "the default of flag '" + a.name + "' must be true or false");
+    break;
+  case AttrKind::I32:
+  case AttrKind::I16:
+  case AttrKind::Untyped:
+    if (!number || std::stoull(v) > (a.kind == AttrKind::I16 ? 0xffffull : 0xffffffffull))
+      err(a.loc, "the default of '" + a.name + "' must be an unsigned number of its width");
+    break;
+  case AttrKind::Enum:
+    if (v.empty() || !(std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_'))
+      err(a.loc, "the default of '" + a.name + "' must be an enumerant of " + a.enumName);
+    break;
+  case AttrKind::Array:
+  case AttrKind::Range:
+    err(a.loc, "an array or range attribute cannot have a default");
+    break;
+  }
+}
+
+void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
+  for (FormatElem &e : elems) {
+    switch (e.kind) {
+    case FormatElem::Kind::Operand: {
+      const std::string &n = e.refNames[0];
+      int o = op_.findOperand(n), a = op_.findAttr(n);
+      if (o >= 0) {
+        e.index = static_cast<unsigned>(o);
+        if (operandSeen_[e.index]++)
+          err(e.loc, "operand '" + n + "' appears twice in the format");
+        if (inGroup)
+          err(e.loc, "an optional group holds attributes and keywords only");
+      } else if (a >= 0) {
+        e.kind = FormatElem::Kind::Attr;
+        e.index = static_cast<unsigned>(a);
+        if (attrSeen_[e.index]++)
+          err(e.loc, "attribute '" + n + "' appears twice in the format");
+        AttrKind k = op_.attrs[e.index].kind;
+        if (k == AttrKind::Untyped)
+          err(e.loc, "untyped attribute '" + n + "' is written through cache-policy($" + n + ")");
+        if (k == AttrKind::Array)
+          err(e.loc, "array attribute '" + n + "' can only stand in the attribute dictionary");
+      } else {
+        err(e.loc, "no operand or attribute named '" + n + "'");
+      }
+      break;
+    }
+    case FormatElem::Kind::CachePolicy: {
+      int a = e.refNames.size() == 1 ? op_.findAttr(e.refNames[0]) : -1;
+      if (a < 0) {
+        err(e.loc, "cache-policy takes one attribute");
+        break;
+      }
+      e.index = static_cast<unsigned>(a);
+      if (attrSeen_[e.index]++)
+        err(e.loc, "attribute '" + e.refNames[0] + "' appears twice in the format");
+      if (op_.attrs[e.index].kind != AttrKind::Untyped)
+        err(e.loc, "cache-policy needs an untyped attribute");
+      break;
+    }
+    case FormatElem::Kind::Type:
+    case FormatElem::Kind::StrippedType:
+    case FormatElem::Kind::Implied:
+      if (inGroup)
+        err(e.loc, "an optional group holds attributes and keywords only");
+      for (const std::string &n : e.refNames) {
+        int o = op_.findOperand(n), r = op_.findResult(n);
+        if (o >= 0) {
+          e.values.push_back({false, static_cast<unsigned>(o)});
+          ++operandTypes_[static_cast<unsigned>(o)];
+        } else if (r >= 0 && e.kind != FormatElem::Kind::Implied) {
+          e.values.push_back({true, static_cast<unsigned>(r)});
+          ++resultTypes_[static_cast<unsigned>(r)];
+        } else {
+          err(e.loc, "no " + std::string(e.kind == FormatElem::Kind::Implied ? "operand"
+                                                                            : "operand or result") +
+                         " named '" + n + "'");
+        }
+      }
+      if (e.kind == FormatElem::Kind::Implied && !validTypeExpr(e.text))
+        err(e.loc, "'" + e.text + "' is not a type this generator can make (iN, f16, bf16, f32, "
+                                  "f64, vector<NxT>, ptr<A>)");
+      break;
+    case FormatElem::Kind::AttrDict:
+      ++dictCount_;
+      if (inGroup)
+        err(e.loc, "the attribute dictionary cannot stand in an optional group");
+      break;
+    case FormatElem::Kind::FunctionalType:
+      ++functionalCount_;
+      break;
+    case FormatElem::Kind::OperandList:
+      ++operandListCount_;
+      for (unsigned &s : operandSeen_)
+        if (s++)
+          err(e.loc, "operand-list already writes every operand");
+      break;
+    case FormatElem::Kind::OptionalGroup: {
+      if (inGroup) {
+        err(e.loc, "optional groups do not nest");
+        break;
+      }
+      if (e.children.empty() || e.children[0].kind != FormatElem::Kind::Keyword) {
+        err(e.loc, "an optional group begins with a keyword");
+        break;
+      }
+      resolveElems(e.children, true);
+      bool anchored = false;
+      for (const FormatElem &c : e.children)
+        if ((c.kind == FormatElem::Kind::Attr || c.kind == FormatElem::Kind::CachePolicy) &&
+            !anchored) {
+          anchored = true;
+          e.index = c.index;
+          if (op_.attrs[c.index].presence == Presence::Required)
+            err(e.loc, "an optional group's attribute must not be required");
+        }
+      if (!anchored)
+        err(e.loc, "an optional group needs an attribute");
+      break;
+    }
+    case FormatElem::Kind::Punct:
+    case FormatElem::Kind::Keyword:
+    case FormatElem::Kind::Attr:
+      break;
+    }
+  }
+}
+
+void OpChecker::checkFormat() {
+  if (!op_.hasFormat) {
+    err(op_.loc, "the operation has no format");
+    return;
+  }
+  operandSeen_.assign(op_.operands.size(), 0);
+  attrSeen_.assign(op_.attrs.size(), 0);
+  operandTypes_.assign(op_.operands.size(), 0);
+  resultTypes_.assign(op_.results.size(), 0);
+  resolveElems(op_.format, false);
+  if (dictCount_ != 1)
+    err(op_.loc, "the format needs exactly one attr-dict");
+  if (functionalCount_ > 1 || operandListCount_ > 1)
+    err(op_.loc, "functional-type and operand-list stand at most once in a format");
+  for (unsigned i = 0; i < op_.operands.size(); ++i)
+    if (!operandSeen_[i])
+      err(op_.loc, "the format does not write operand '" + op_.operands[i].name + "'");
+  for (unsigned i = 0; i < op_.operands.size(); ++i) {
+    unsigned sources = operandTypes_[i] + functionalCount_;
+    if (sources != 1)
+      err(op_.loc, "operand '" + op_.operands[i].name + "' needs exactly one type in the format, "
+                                                      "it has " +
+                       std::to_string(sources));
+  }
+  for (unsigned i = 0; i < op_.results.size(); ++i) {
+    unsigned sources = resultTypes_[i] + functionalCount_;
+    if (sources != 1)
+      err(op_.loc, "result '" + op_.results[i].name + "' needs exactly one type in the format, "
+                                                    "it has " +
+                       std::to_string(sources));
+  }
+}
+
+bool OpChecker::run() {
+  if (op_.opName.rfind("korax.", 0) != 0 || op_.opName.size() <= 6)
+    err(op_.loc, "operation names begin with \"korax.\"");
+  if (op_.results.size() > 1)
+    err(op_.loc, "an operation has at most one result");
+  std::set<std::string> names;
+  for (const Operand &o : op_.operands) {
+    if (!names.insert(o.name).second)
+      err(o.loc, "the name '" + o.name + "' is used twice");
+    checkTypeConstraint(o.constraint, o.loc);
+  }
+  for (const Result &r : op_.results) {
+    if (!names.insert(r.name).second)
+      err(r.loc, "the name '" + r.name + "' is used twice");
+    checkTypeConstraint(r.constraint, r.loc);
+  }
+  for (const Attr &a : op_.attrs) {
+    if (!names.insert(a.name).second)
+      err(a.loc, "the name '" + a.name + "' is used twice");
+    checkAttr(a);
+  }
+  for (const auto &list : op_.sameType)
+    for (const std::string &n : list)
+      if (op_.findOperand(n) < 0 && op_.findResult(n) < 0)
+        err(op_.loc, "same-type names '" + n + "', which is no operand or result");
+  for (Effect &e : op_.effects) {
+    int idx = op_.findOperand(e.name);
+    if (idx < 0)
+      err(e.loc, "no operand named '" + e.name + "'");
+    else
+      e.operand = static_cast<unsigned>(idx);
+  }
+  op_.accessed.clear();
+  for (const auto &[n, loc] : op_.accessedNames) {
+    int idx = op_.findOperand(n);
+    if (idx < 0)
+      err(loc, "no operand named '" + n + "'");
+    else
+      op_.accessed.push_back(static_cast<unsigned>(idx));
+  }
+  if (op_.pure && op_.hasEffectsInterface)
+    err(op_.loc, "a pure operation declares no effects");
+  auto needArray = [&](const char *name, const char *why) {
+    int a = op_.findAttr(name);
+    if (a < 0 || op_.attrs[static_cast<unsigned>(a)].kind != AttrKind::Array)
+      err(op_.loc, std::string(why) + " needs the array attribute '" + name + "'");
+  };
+  if (op_.aliasAnalysis) {
+    needArray("alias_scopes", "alias-analysis");
+    needArray("noalias_scopes", "alias-analysis");
+    needArray("tbaa", "alias-analysis");
+    if (op_.accessed.empty())
+      err(op_.loc, "alias-analysis names at least one accessed operand");
+  }
+  if (op_.argResAttrs) {
+    needArray("arg_attrs", "arg-res-attrs");
+    needArray("res_attrs", "arg-res-attrs");
+  }
+  checkFormat();
+  return ok_;
+}
+
+} // namespace
+
+bool checkOp(Op &op, Diagnostics &diags) { return OpChecker(op, diags).run(); }
+
+} // namespace opgen

@@ -1,0 +1,56 @@
+// Tokens of definition files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Model.h"
+
+namespace opgen {
+
+struct Token {
+  enum class Kind { Word, String, Punct, Newline, End, Error };
+  Kind kind = Kind::End;
+  std::string text;  // Word/Punct: the text; String: the contents without quotes.
+  SourceLoc loc;
+  bool is(Kind k, std::string_view t) const { return kind == k && text == t; }
+  bool isPunct(std::string_view t) const { return is(Kind::Punct, t); }
+  bool isWord(std::string_view t) const { return is(Kind::Word, t); }
+};
+
+// Splits a text into tokens. Words are letters, digits and '_', with '.' and inner '-' allowed
+// after the first character ("attr-dict", "korax.cos" unquoted is one word, "4xi32" too).
+// Punctuation: { } ( ) [ ] , : = < > ? $ @ and "->". '#' starts a comment to the end of the line.
+class Lexer {
+public:
+  Lexer(std::string_view text, std::string file, unsigned line = 1, unsigned col = 1)
+      : text_(text), file_(std::move(file)), line_(line), col_(col) {}
+
+  Token next();
+  Token peek();
+
+  // After a '{' token: returns the raw text up to the matching '}' (which is consumed) and the
+  // location of its first character. Strings and comments are skipped over while counting.
+  // Returns false when the text ends first.
+  bool captureBlock(std::string &body, SourceLoc &start);
+  // After a '(' token: the raw text up to the matching ')', which is consumed.
+  bool captureParens(std::string &body, SourceLoc &start);
+
+  SourceLoc here() const { return {file_, line_, col_}; }
+
+private:
+  Token lex();
+  char cur() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  char at(size_t off) const { return pos_ + off < text_.size() ? text_[pos_ + off] : '\0'; }
+  void advance();
+  bool capture(char open, char close, std::string &body, SourceLoc &start);
+
+  std::string_view text_;
+  std::string file_;
+  size_t pos_ = 0;
+  unsigned line_, col_;
+  bool peeked_ = false;
+  Token peekTok_;
+};
+
+} // namespace opgen

@@ -1,0 +1,143 @@
+// The data model of operation definitions: what a definition file says about each operation,
+// after shapes are expanded and every reference is checked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace opgen {
+
+// A place in a definition file, for diagnostics.
+struct SourceLoc {
+  std::string file;
+  unsigned line = 0;
+  unsigned col = 0;
+};
+
+// How an operand or result type is checked.
+struct TypeConstraint {
+  enum class Kind { Shared, LocalSignless, LocalPointer };
+  Kind kind = Kind::Shared;
+  unsigned number = 0;  // Shared: the shared constraint's number.
+  unsigned param = 0;   // LocalSignless: the width; LocalPointer: the address space.
+  std::string summary;  // Local: the text after " must be ".
+};
+
+struct Operand {
+  std::string name;
+  TypeConstraint constraint;
+  SourceLoc loc;
+};
+
+// The class the one-result trait types the result as.
+enum class ResultClass { Type, Integer, Vector, Struct, Pointer };
+
+struct Result {
+  std::string name;
+  TypeConstraint constraint;
+  ResultClass typedAs = ResultClass::Type;
+  SourceLoc loc;
+};
+
+// Storage kinds of inherent attributes.
+enum class AttrKind { I32, I16, Flag, Enum, Array, Range, Untyped };
+enum class Presence { Required, Optional, Default };
+
+struct Attr {
+  std::string name;
+  AttrKind kind = AttrKind::I32;
+  std::string enumName;  // Enum: the enumeration, e.g. "MFMAPermB".
+  Presence presence = Presence::Required;
+  std::string defaultValue;  // Default: "false"/"true", a number, or an enumerant.
+  unsigned constraint = 0;   // The shared attribute constraint's number.
+  SourceLoc loc;
+};
+
+// One item of the definition order: an operand or an attribute.
+struct DefItem {
+  bool isAttr = false;
+  unsigned index = 0;  // Into Op::operands or Op::attrs.
+};
+
+struct Effect {
+  bool write = false;  // false: Read.
+  unsigned operand = 0;
+  std::string name;    // The operand as written, resolved by the check.
+  SourceLoc loc;
+};
+
+// A hand-written builder the class declares; the family source defines it.
+struct ExtraBuilder {
+  std::string params;                  // The C++ parameter list, verbatim.
+  std::vector<std::string> paramNames; // Names to forward from `create`.
+  SourceLoc loc;
+};
+
+// Elements of an assembly format.
+enum class TypeParse { Any, Integer, Vector, Function, Pointer, Struct };
+
+struct FormatElem {
+  enum class Kind {
+    Operand,      // an operand reference
+    Attr,         // a positional attribute (integer, flag, enumeration or range)
+    CachePolicy,  // the cache-policy directive over an attribute
+    Punct,        // "," ":" "->" "=" "(" ")" "[" "]" "<" ">"
+    Keyword,      // a bare word
+    AttrDict,     // the attribute dictionary
+    Type,         // one written type, bound to one or more values
+    StrippedType, // one written type in stripped form, bound to one or more values
+    Implied,      // a fixed type bound to operands, nothing written
+    FunctionalType,
+    OperandList,  // all operands as one comma-separated list
+    OptionalGroup // elements present iff the anchor attribute is set
+  };
+  Kind kind = Kind::Punct;
+  std::string text;            // Punct/Keyword text; Implied: the type expression.
+  unsigned index = 0;          // Operand/Attr/CachePolicy: the index; OptionalGroup: anchor attr.
+  TypeParse typeParse = TypeParse::Any;
+  // Type/StrippedType/Implied: the values bound, each as (isResult, index).
+  std::vector<std::pair<bool, unsigned>> values;
+  std::vector<FormatElem> children;  // OptionalGroup
+  std::vector<std::string> refNames; // Value names as written, resolved by the check.
+  SourceLoc loc;
+};
+
+struct Op {
+  std::string className;
+  std::string opName;
+  SourceLoc loc;
+  std::vector<Operand> operands;
+  std::vector<Result> results;
+  std::vector<Attr> attrs;           // Definition order.
+  std::vector<DefItem> definition;   // Operands and attributes interleaved.
+  std::vector<std::vector<std::string>> sameType;  // Value names as listed.
+  bool pure = false;
+  bool hasEffectsInterface = false;
+  std::vector<Effect> effects;
+  bool aliasAnalysis = false;
+  std::vector<unsigned> accessed;    // Operand indices.
+  std::vector<std::pair<std::string, SourceLoc>> accessedNames;
+  bool argResAttrs = false;
+  bool registerFirst = false;
+  std::vector<ExtraBuilder> builders;
+  std::vector<FormatElem> format;
+  bool hasFormat = false;
+
+  // Attribute indices in ASCII order of the names (the record's field order).
+  std::vector<unsigned> fieldOrder() const;
+  bool hasAttrs() const { return !attrs.empty(); }
+  bool hasDefaults() const;
+  int findOperand(const std::string &name) const;
+  int findResult(const std::string &name) const;
+  int findAttr(const std::string &name) const;
+};
+
+struct Family {
+  std::string name;   // e.g. "Math"
+  std::string file;
+  std::vector<Op> ops;
+};
+
+} // namespace opgen

@@ -1,0 +1,41 @@
+// Reading definition files into the data model.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Lexer.h"
+#include "Model.h"
+
+namespace opgen {
+
+// Collects errors as "FILE:LINE:COL: error: MESSAGE", each followed by the notes of the shape
+// instantiations it happened in.
+class Diagnostics {
+public:
+  void error(const SourceLoc &loc, const std::string &msg);
+  void pushNote(const SourceLoc &loc, const std::string &msg) { notes_.push_back({loc, msg}); }
+  void popNote() { notes_.pop_back(); }
+  unsigned errorCount() const { return errors_; }
+  const std::string &text() const { return text_; }
+
+private:
+  struct Note {
+    SourceLoc loc;
+    std::string msg;
+  };
+  std::vector<Note> notes_;
+  std::string text_;
+  unsigned errors_ = 0;
+};
+
+// Reads one definition file. Returns false after reporting errors.
+bool parseDefinitionFile(const std::string &path, Family &family, Diagnostics &diags);
+bool parseDefinitionText(const std::string &text, const std::string &path, Family &family,
+                         Diagnostics &diags);
+
+// Checks an operation once its body is complete (references, presence rules, the format).
+bool checkOp(Op &op, Diagnostics &diags);
+
+} // namespace opgen

@@ -1,0 +1,109 @@
+// korax-opgen: reads operation definition files (*.ops) and writes the per-class C++ of the
+// operations they define.
+//
+//   korax-opgen check <defs>...                  parse and check, write nothing
+//   korax-opgen decls <defs> <out.h.inc>         class declarations of one family
+//   korax-opgen defs <defs> <out.cpp.inc>        descriptors and definitions of one family
+//   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
+//   korax-opgen includes <out.inc> <defs>...     includes of every family's declarations
+//
+// Outputs are rewritten only when their text changes.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Emitter.h"
+#include "Parser.h"
+
+using namespace opgen;
+
+static int usage() {
+  std::cerr << "usage: korax-opgen check <defs>...\n"
+               "       korax-opgen decls <defs> <out.h.inc>\n"
+               "       korax-opgen defs <defs> <out.cpp.inc>\n"
+               "       korax-opgen registry <out.inc> <defs>...\n"
+               "       korax-opgen includes <out.inc> <defs>...\n";
+  return 2;
+}
+
+static bool writeIfChanged(const std::string &path, const std::string &text) {
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::stringstream ss;
+      ss << in.rdbuf();
+      if (ss.str() == text)
+        return true;
+    }
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::cerr << path << ": error: cannot write the file\n";
+    return false;
+  }
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// Reads every file; reports class and operation names defined twice across them.
+static bool readAll(const std::vector<std::string> &paths, std::vector<Family> &families) {
+  Diagnostics diags;
+  std::map<std::string, SourceLoc> classes, names, familyNames;
+  for (const std::string &p : paths) {
+    Family f;
+    parseDefinitionFile(p, f, diags);
+    if (!f.name.empty() && !familyNames.emplace(f.name, SourceLoc{p, 1, 1}).second)
+      diags.error({p, 1, 1}, "family '" + f.name + "' is defined by two files");
+    for (const Op &op : f.ops) {
+      auto c = classes.emplace(op.className, op.loc);
+      if (!c.second)
+        diags.error(op.loc, "class '" + op.className + "' is already defined at " +
+                                c.first->second.file + ":" + std::to_string(c.first->second.line));
+      auto n = names.emplace(op.opName, op.loc);
+      if (!n.second)
+        diags.error(op.loc, "operation \"" + op.opName + "\" is already defined at " +
+                                n.first->second.file + ":" + std::to_string(n.first->second.line));
+    }
+    families.push_back(std::move(f));
+  }
+  if (diags.errorCount()) {
+    std::cerr << diags.text();
+    return false;
+  }
+  return true;
+}
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty())
+    return usage();
+  std::string mode = args[0];
+  std::vector<Family> families;
+  if (mode == "check") {
+    if (args.size() < 2)
+      return usage();
+    return readAll({args.begin() + 1, args.end()}, families) ? 0 : 1;
+  }
+  if (mode == "decls" || mode == "defs") {
+    if (args.size() != 3)
+      return usage();
+    if (!readAll({args[1]}, families))
+      return 1;
+    std::string text = mode == "decls" ? emitDeclarations(families[0])
+                                       : emitDefinitions(families[0]);
+    return writeIfChanged(args[2], text) ? 0 : 1;
+  }
+  if (mode == "registry" || mode == "includes") {
+    if (args.size() < 3)
+      return usage();
+    if (!readAll({args.begin() + 2, args.end()}, families))
+      return 1;
+    std::string text = mode == "registry" ? emitRegistry(families) : emitIncludes(families);
+    return writeIfChanged(args[1], text) ? 0 : 1;
+  }
+  return usage();
+}
