@@ -54,7 +54,8 @@ bool validTypeExpr(const std::string &t) {
 
 class OpChecker {
 public:
-  OpChecker(Op &op, Diagnostics &diags) : op_(op), diags_(diags) {}
+  OpChecker(Op &op, const std::string &dialect, Diagnostics &diags)
+      : op_(op), dialect_(dialect), diags_(diags) {}
   bool run();
 
 private:
@@ -69,6 +70,7 @@ private:
   void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
 
   Op &op_;
+  const std::string &dialect_;
   Diagnostics &diags_;
   bool ok_ = true;
   // Format bookkeeping.
@@ -93,11 +95,13 @@ void OpChecker::checkTypeConstraint(const TypeConstraint &c, const SourceLoc &lo
 
 void OpChecker::checkAttr(const Attr &a) {
   if (a.constraint < 1 || a.constraint > 18)
-    err(a.loc, "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to 18)");
+    err(a.loc,
+        "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to 18)");
   if (a.presence != Presence::Default)
     return;
   const std::string &v = a.defaultValue;
-  bool number = !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
+  bool number =
+      !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
   switch (a.kind) {
   case AttrKind::Flag:
     if (v != "true" && v != "false")
@@ -174,14 +178,16 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
           e.values.push_back({true, static_cast<unsigned>(r)});
           ++resultTypes_[static_cast<unsigned>(r)];
         } else {
-          err(e.loc, "no " + std::string(e.kind == FormatElem::Kind::Implied ? "operand"
-                                                                            : "operand or result") +
+          err(e.loc, "no " +
+                         std::string(e.kind == FormatElem::Kind::Implied ? "operand"
+                                                                         : "operand or result") +
                          " named '" + n + "'");
         }
       }
       if (e.kind == FormatElem::Kind::Implied && !validTypeExpr(e.text))
-        err(e.loc, "'" + e.text + "' is not a type this generator can make (iN, f16, bf16, f32, "
-                                  "f64, vector<NxT>, ptr<A>)");
+        err(e.loc, "'" + e.text +
+                       "' is not a type this generator can make (iN, f16, bf16, f32, "
+                       "f64, vector<NxT>, ptr<A>)");
       break;
     case FormatElem::Kind::AttrDict:
       ++dictCount_;
@@ -248,22 +254,25 @@ void OpChecker::checkFormat() {
   for (unsigned i = 0; i < op_.operands.size(); ++i) {
     unsigned sources = operandTypes_[i] + functionalCount_;
     if (sources != 1)
-      err(op_.loc, "operand '" + op_.operands[i].name + "' needs exactly one type in the format, "
-                                                      "it has " +
+      err(op_.loc, "operand '" + op_.operands[i].name +
+                       "' needs exactly one type in the format, "
+                       "it has " +
                        std::to_string(sources));
   }
   for (unsigned i = 0; i < op_.results.size(); ++i) {
     unsigned sources = resultTypes_[i] + functionalCount_;
     if (sources != 1)
-      err(op_.loc, "result '" + op_.results[i].name + "' needs exactly one type in the format, "
-                                                    "it has " +
+      err(op_.loc, "result '" + op_.results[i].name +
+                       "' needs exactly one type in the format, "
+                       "it has " +
                        std::to_string(sources));
   }
 }
 
 bool OpChecker::run() {
-  if (op_.opName.rfind("korax.", 0) != 0 || op_.opName.size() <= 6)
-    err(op_.loc, "operation names begin with \"korax.\"");
+  std::string prefix = dialect_ + ".";
+  if (op_.opName.rfind(prefix, 0) != 0 || op_.opName.size() <= prefix.size())
+    err(op_.loc, "operation names begin with \"" + prefix + "\"");
   if (op_.results.size() > 1)
     err(op_.loc, "an operation has at most one result");
   std::set<std::string> names;
@@ -325,6 +334,8 @@ bool OpChecker::run() {
 
 } // namespace
 
-bool checkOp(Op &op, Diagnostics &diags) { return OpChecker(op, diags).run(); }
+bool checkOp(Op &op, const std::string &dialect, Diagnostics &diags) {
+  return OpChecker(op, dialect, diags).run();
+}
 
 } // namespace opgen

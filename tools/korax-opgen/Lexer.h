@@ -11,7 +11,7 @@ namespace opgen {
 struct Token {
   enum class Kind { Word, String, Punct, Newline, End, Error };
   Kind kind = Kind::End;
-  std::string text;  // Word/Punct: the text; String: the contents without quotes.
+  std::string text; // Word/Punct: the text; String: the contents without quotes.
   SourceLoc loc;
   bool is(Kind k, std::string_view t) const { return kind == k && text == t; }
   bool isPunct(std::string_view t) const { return is(Kind::Punct, t); }

@@ -20,9 +20,9 @@ struct SourceLoc {
 struct TypeConstraint {
   enum class Kind { Shared, LocalSignless, LocalPointer };
   Kind kind = Kind::Shared;
-  unsigned number = 0;  // Shared: the shared constraint's number.
-  unsigned param = 0;   // LocalSignless: the width; LocalPointer: the address space.
-  std::string summary;  // Local: the text after " must be ".
+  unsigned number = 0; // Shared: the shared constraint's number.
+  unsigned param = 0;  // LocalSignless: the width; LocalPointer: the address space.
+  std::string summary; // Local: the text after " must be ".
 };
 
 struct Operand {
@@ -48,23 +48,23 @@ enum class Presence { Required, Optional, Default };
 struct Attr {
   std::string name;
   AttrKind kind = AttrKind::I32;
-  std::string enumName;  // Enum: the enumeration, e.g. "MFMAPermB".
+  std::string enumName; // Enum: the enumeration, e.g. "MFMAPermB".
   Presence presence = Presence::Required;
-  std::string defaultValue;  // Default: "false"/"true", a number, or an enumerant.
-  unsigned constraint = 0;   // The shared attribute constraint's number.
+  std::string defaultValue; // Default: "false"/"true", a number, or an enumerant.
+  unsigned constraint = 0;  // The shared attribute constraint's number.
   SourceLoc loc;
 };
 
 // One item of the definition order: an operand or an attribute.
 struct DefItem {
   bool isAttr = false;
-  unsigned index = 0;  // Into Op::operands or Op::attrs.
+  unsigned index = 0; // Into Op::operands or Op::attrs.
 };
 
 struct Effect {
-  bool write = false;  // false: Read.
+  bool write = false; // false: Read.
   unsigned operand = 0;
-  std::string name;    // The operand as written, resolved by the check.
+  std::string name; // The operand as written, resolved by the check.
   SourceLoc loc;
 };
 
@@ -94,8 +94,8 @@ struct FormatElem {
     OptionalGroup // elements present iff the anchor attribute is set
   };
   Kind kind = Kind::Punct;
-  std::string text;            // Punct/Keyword text; Implied: the type expression.
-  unsigned index = 0;          // Operand/Attr/CachePolicy: the index; OptionalGroup: anchor attr.
+  std::string text;   // Punct/Keyword text; Implied: the type expression.
+  unsigned index = 0; // Operand/Attr/CachePolicy: the index; OptionalGroup: anchor attr.
   TypeParse typeParse = TypeParse::Any;
   // Type/StrippedType/Implied: the values bound, each as (isResult, index).
   std::vector<std::pair<bool, unsigned>> values;
@@ -110,14 +110,14 @@ struct Op {
   SourceLoc loc;
   std::vector<Operand> operands;
   std::vector<Result> results;
-  std::vector<Attr> attrs;           // Definition order.
-  std::vector<DefItem> definition;   // Operands and attributes interleaved.
-  std::vector<std::vector<std::string>> sameType;  // Value names as listed.
+  std::vector<Attr> attrs;                        // Definition order.
+  std::vector<DefItem> definition;                // Operands and attributes interleaved.
+  std::vector<std::vector<std::string>> sameType; // Value names as listed.
   bool pure = false;
   bool hasEffectsInterface = false;
   std::vector<Effect> effects;
   bool aliasAnalysis = false;
-  std::vector<unsigned> accessed;    // Operand indices.
+  std::vector<unsigned> accessed; // Operand indices.
   std::vector<std::pair<std::string, SourceLoc>> accessedNames;
   bool argResAttrs = false;
   bool registerFirst = false;
@@ -135,7 +135,8 @@ struct Op {
 };
 
 struct Family {
-  std::string name;   // e.g. "Math"
+  std::string name;              // e.g. "Math"
+  std::string dialect = "korax"; // the namespace the operation names begin with
   std::string file;
   std::vector<Op> ops;
 };

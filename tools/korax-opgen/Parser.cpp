@@ -315,7 +315,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
       Token n;
       if (!expectWord(n, "a value name after '$'"))
         return false;
-      e.kind = FormatElem::Kind::Operand;  // Operand or attribute: decided by the check.
+      e.kind = FormatElem::Kind::Operand; // Operand or attribute: decided by the check.
       e.refNames.push_back(n.text);
       out.push_back(std::move(e));
       continue;
@@ -356,8 +356,10 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
         if (!expectWord(kind, "a kind of type"))
           return false;
         static const std::pair<const char *, TypeParse> kinds[] = {
-            {"integer", TypeParse::Integer}, {"vector", TypeParse::Vector},
-            {"function", TypeParse::Function}, {"ptr", TypeParse::Pointer},
+            {"integer", TypeParse::Integer},
+            {"vector", TypeParse::Vector},
+            {"function", TypeParse::Function},
+            {"ptr", TypeParse::Pointer},
             {"struct", TypeParse::Struct}};
         bool found = false;
         for (auto &[n, p] : kinds)
@@ -604,8 +606,9 @@ bool substitute(const Shape &shape, const std::string &argsRaw, const SourceLoc 
     std::string key = b.substr(i + 1, j - i - 1);
     auto it = bound.find(key);
     if (it == bound.end()) {
-      diags.error(useLoc, "shape '" + shape.name + "' uses '@" + key + "', which is not one of "
-                                                                      "its parameters");
+      diags.error(useLoc, "shape '" + shape.name + "' uses '@" + key +
+                              "', which is not one of "
+                              "its parameters");
       return false;
     }
     out += it->second;
@@ -689,13 +692,22 @@ bool FileParser::parse() {
       else
         family_.name = n.text;
       good = good && lineEnd();
+    } else if (t.isWord("dialect")) {
+      Token n = lex_.next();
+      good = n.kind == Token::Kind::Word && isIdent(n.text) && family_.ops.empty();
+      if (!good)
+        err(n.loc, "expected a dialect namespace, before the first op");
+      else
+        family_.dialect = n.text;
+      good = good && lineEnd();
     } else if (t.isWord("shape")) {
       good = shape(t);
     } else if (t.isWord("op")) {
       good = op(t);
     } else {
-      good = err(t.loc, t.kind == Token::Kind::Error ? t.text
-                                                     : "expected 'family', 'shape' or 'op'");
+      good = err(t.loc, t.kind == Token::Kind::Error
+                            ? t.text
+                            : "expected 'family', 'dialect', 'shape' or 'op'");
     }
     if (!good) {
       ok = false;
@@ -781,8 +793,8 @@ bool FileParser::op(const Token &head) {
   if (!lineEnd())
     return false;
   if (!ok)
-    return true;  // Errors are reported; keep reading the file.
-  checkOp(op, diags_);
+    return true; // Errors are reported; keep reading the file.
+  checkOp(op, family_.dialect, diags_);
   family_.ops.push_back(std::move(op));
   return true;
 }

@@ -36,6 +36,6 @@ bool parseDefinitionText(const std::string &text, const std::string &path, Famil
                          Diagnostics &diags);
 
 // Checks an operation once its body is complete (references, presence rules, the format).
-bool checkOp(Op &op, Diagnostics &diags);
+bool checkOp(Op &op, const std::string &dialect, Diagnostics &diags);
 
 } // namespace opgen

@@ -93,8 +93,16 @@ int main(int argc, char **argv) {
       return usage();
     if (!readAll({args[1]}, families))
       return 1;
-    std::string text = mode == "decls" ? emitDeclarations(families[0])
-                                       : emitDefinitions(families[0]);
+    // The file is named after its family: Math.ops or MathOps.ops for the family Math.
+    std::string stem = args[1].substr(args[1].find_last_of('/') + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    if (stem != families[0].name && stem != families[0].name + "Ops") {
+      std::cerr << args[1] << ":1:1: error: the file of family '" << families[0].name
+                << "' is named " << families[0].name << ".ops\n";
+      return 1;
+    }
+    std::string text =
+        mode == "decls" ? emitDeclarations(families[0]) : emitDefinitions(families[0]);
     return writeIfChanged(args[2], text) ? 0 : 1;
   }
   if (mode == "registry" || mode == "includes") {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "zelk/SmallVector.h"
@@ -25,8 +26,9 @@ public:
   ArrayRef(const SmallVectorImpl<T> &v) : data_(v.data()), size_(v.size()) {}
   template <size_t N> constexpr ArrayRef(const std::array<T, N> &a) : data_(a.data()), size_(N) {}
   template <size_t N> constexpr ArrayRef(const T (&a)[N]) : data_(a), size_(N) {}
+  // The list lives until the end of the full expression, as long as a view made from it is used.
   constexpr ArrayRef(const std::initializer_list<T> &il)
-      : data_(il.begin() == il.end() ? nullptr : il.begin()), size_(il.size()) {}
+      : data_(il.size() == 0 ? nullptr : std::data(il)), size_(il.size()) {}
 
   constexpr const T *data() const { return data_; }
   constexpr size_t size() const { return size_; }

@@ -24,9 +24,17 @@ public:
                     ReplaceFn replace = nullptr)
       : dialect_(dialect), name_(name), typeID_(typeID), interfaceMap_(std::move(interfaceMap)),
         hasTrait_(hasTrait), walk_(walk), replace_(replace) {}
+  // The class's sub-element hooks are taken when it defines them as static members
+  // `walkImmediateSubElements` (a WalkFn) and `replaceImmediateSubElements` (a ReplaceFn).
   template <typename T> static AbstractAttribute get(Dialect &dialect) {
-    return AbstractAttribute(dialect, T::name, TypeID::get<T>(), T::getInterfaceMap(),
-                             &T::hasTrait);
+    WalkFn walk = nullptr;
+    ReplaceFn replace = nullptr;
+    if constexpr (requires { WalkFn(&T::walkImmediateSubElements); })
+      walk = &T::walkImmediateSubElements;
+    if constexpr (requires { ReplaceFn(&T::replaceImmediateSubElements); })
+      replace = &T::replaceImmediateSubElements;
+    return AbstractAttribute(dialect, T::name, TypeID::get<T>(), T::getInterfaceMap(), &T::hasTrait,
+                             walk, replace);
   }
   static const AbstractAttribute &lookup(TypeID typeID, VYRAContext *ctx);
 
@@ -105,7 +113,10 @@ public:
 
     static TypeID getTypeID() { return TypeID::get<ConcreteT>(); }
     static bool classof(Attribute a) { return a && a.getTypeID() == TypeID::get<ConcreteT>(); }
-    static bool hasTrait(TypeID id) { return ((id == TypeID::get<Traits>()) || ... || false); }
+    static bool hasTrait(TypeID id) {
+      (void)id;
+      return ((id == TypeID::get<Traits>()) || ... || false);
+    }
     static InterfaceMap getInterfaceMap() {
       InterfaceMap map;
       (detail::addInterfaceOf<Traits<ConcreteT>>(map), ...);
@@ -123,7 +134,8 @@ zelk::raw_ostream &operator<<(zelk::raw_ostream &os, Attribute a);
 
 // Base of attribute interfaces: a handle to an attribute whose kind registered an
 // implementation of `ConcreteInterface` (its `Concept` table).
-template <typename ConcreteInterface, typename ConceptT> class AttributeInterface : public Attribute {
+template <typename ConcreteInterface, typename ConceptT>
+class AttributeInterface : public Attribute {
 public:
   using Concept = ConceptT;
   AttributeInterface() = default;
@@ -153,9 +165,7 @@ public:
   zelk::StringRef getNameDialect() const;
   Attribute getValue() const { return value_; }
   void setValue(Attribute v) { value_ = v; }
-  bool operator==(const NamedAttribute &o) const {
-    return name_ == o.name_ && value_ == o.value_;
-  }
+  bool operator==(const NamedAttribute &o) const { return name_ == o.name_ && value_ == o.value_; }
   bool operator!=(const NamedAttribute &o) const { return !(*this == o); }
   // Orders by name text.
   bool operator<(const NamedAttribute &o) const;

@@ -14,9 +14,9 @@ public:
 
 // The container of a file's top-level operations: one region with one block. Printed as its
 // operations alone.
-class ModuleOp : public Op<ModuleOp, OpTrait::OneRegion, OpTrait::ZeroResults,
-                           OpTrait::ZeroSuccessors, OpTrait::ZeroOperands, OpTrait::OpInvariants,
-                           OpTrait::IsolatedFromAbove> {
+class ModuleOp
+    : public Op<ModuleOp, OpTrait::OneRegion, OpTrait::ZeroResults, OpTrait::ZeroSuccessors,
+                OpTrait::ZeroOperands, OpTrait::OpInvariants, OpTrait::IsolatedFromAbove> {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "builtin.module"; }

@@ -39,7 +39,9 @@ class FloatType : public Type::TypeBase<FloatType, Type, detail::FloatTypeStorag
 public:
   using Base::Base;
   static constexpr zelk::StringRef name = "builtin.float";
-  enum class Kind : uint8_t { BF16, F16, TF32, F32, F64, F80, F128 };
+  // F8E4M3: 8 bits, 4 exponent bits, 3 mantissa bits, no infinities (largest finite 448);
+  // F8E5M2: 8 bits, 5 exponent bits, 2 mantissa bits, with infinities.
+  enum class Kind : uint8_t { BF16, F16, TF32, F32, F64, F80, F128, F8E4M3, F8E5M2 };
 
   static FloatType get(VYRAContext *ctx, Kind kind);
   static FloatType getBF16(VYRAContext *ctx) { return get(ctx, Kind::BF16); }
@@ -49,7 +51,8 @@ public:
   static FloatType getF64(VYRAContext *ctx) { return get(ctx, Kind::F64); }
   Kind getKind() const;
   unsigned getWidth() const;
-  // The keyword of the kind: "bf16", "f16", "tf32", "f32", "f64", "f80", "f128".
+  // The keyword of the kind: "bf16", "f16", "tf32", "f32", "f64", "f80", "f128", "f8e4m3",
+  // "f8e5m2".
   zelk::StringRef getKeyword() const;
 };
 

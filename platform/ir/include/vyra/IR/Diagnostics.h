@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vyra/IR/Location.h"
+#include "zelk/ErrorHandling.h"
 #include "zelk/LogicalResult.h"
 #include "zelk/raw_ostream.h"
 
@@ -73,7 +74,8 @@ public:
   Diagnostic &attachNote(std::optional<Location> loc = std::nullopt);
   const std::vector<std::unique_ptr<Diagnostic>> &getNotes() const { return notes_; }
 
-  // "FILE:LINE:COL: error: MESSAGE" (notes on their own lines).
+  // "FILE:LINE:COL: error: MESSAGE" (an unknown location prints as "<unknown>"); each note
+  // follows on its own line in the same form with "note".
   void print(zelk::raw_ostream &os) const;
 
 private:
@@ -110,7 +112,11 @@ public:
     return std::move(*this);
   }
 
+  // A note on a diagnostic still in flight (one already reported or abandoned has none).
   Diagnostic &attachNote(std::optional<Location> loc = std::nullopt) {
+    if (!diag_)
+      zelk::report_fatal_error("a note attached to a diagnostic that is no longer in flight",
+                               false);
     return diag_->attachNote(loc);
   }
   bool isActive() const { return diag_.has_value(); }
@@ -128,7 +134,8 @@ private:
 };
 
 // Routes diagnostics to handlers: the most recently registered handler that returns success
-// takes it; with no handler, errors and warnings print to the standard error stream.
+// takes it; when none takes it, it is printed (`Diagnostic::print`, then a newline) to the
+// standard error stream, whatever its severity.
 class DiagnosticEngine {
 public:
   using HandlerTy = std::function<zelk::LogicalResult(Diagnostic &)>;

@@ -24,9 +24,7 @@ public:
 
   // The hooks a dialect may override; the defaults do nothing or refuse.
   virtual void getCanonicalizationPatterns(RewritePatternSet &) const {}
-  virtual Operation *materializeConstant(OpBuilder &, Attribute, Type, Location) {
-    return nullptr;
-  }
+  virtual Operation *materializeConstant(OpBuilder &, Attribute, Type, Location) { return nullptr; }
   // Parses the part of `#ns.xxx` after the namespace. The default reports that the dialect
   // has no attributes.
   virtual Attribute parseAttribute(DialectAsmParser &parser, Type type) const;
@@ -73,7 +71,9 @@ public:
 protected:
   Dialect(zelk::StringRef ns, VYRAContext *context, TypeID dialectID);
 
-  template <typename... Ops> void addOperations() { (RegisteredOperationName::insert<Ops>(*this), ...); }
+  template <typename... Ops> void addOperations() {
+    (RegisteredOperationName::insert<Ops>(*this), ...);
+  }
   template <typename... Attrs> void addAttributes() {
     (addAttribute(TypeID::get<Attrs>(), AbstractAttribute::get<Attrs>(*this)), ...);
     (registerAttributeStorage(TypeID::get<Attrs>()), ...);

@@ -11,8 +11,7 @@ namespace vyra {
 // isa/cast/dyn_cast over value handles (types, attributes, op classes, interfaces):
 // `To::classof(from)` decides; a successful cast constructs `To` from the source handle.
 template <typename To, typename From> bool isa(const From &from) { return To::classof(from); }
-template <typename To1, typename To2, typename... Rest, typename From>
-bool isa(const From &from) {
+template <typename To1, typename To2, typename... Rest, typename From> bool isa(const From &from) {
   return isa<To1>(from) || isa<To2, Rest...>(from);
 }
 template <typename To, typename From> bool isa_and_nonnull(const From &from) {

@@ -121,9 +121,7 @@ template <unsigned N> class NOperands {
 public:
   template <typename ConcreteType> class Impl : public TraitBase<ConcreteType, NOperands<N>::Impl> {
   public:
-    static zelk::LogicalResult verifyTrait(Operation *op) {
-      return impl::verifyNOperands(op, N);
-    }
+    static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyNOperands(op, N); }
   };
 };
 template <unsigned N> class NResults {
@@ -147,7 +145,8 @@ public:
     return impl::verifyIsolatedFromAbove(op);
   }
 };
-template <typename ConcreteType> class IsTerminator : public TraitBase<ConcreteType, IsTerminator> {};
+template <typename ConcreteType>
+class IsTerminator : public TraitBase<ConcreteType, IsTerminator> {};
 
 } // namespace OpTrait
 
@@ -156,8 +155,7 @@ template <typename ConcreteType> class IsTerminator : public TraitBase<ConcreteT
 template <typename ConcreteInterface, typename ConceptT> class OpInterface : public OpState {
 public:
   using Concept = ConceptT;
-  OpInterface(Operation *op = nullptr)
-      : OpState(op), concept_(op ? getConceptFor(op) : nullptr) {
+  OpInterface(Operation *op = nullptr) : OpState(op), concept_(op ? getConceptFor(op) : nullptr) {
     if (!concept_)
       state_ = nullptr;
   }
@@ -194,7 +192,10 @@ public:
   }
   static bool classof(OpState op) { return classof(op.getOperation()); }
 
-  static bool hasTrait(TypeID id) { return ((id == TypeID::get<Traits>()) || ... || false); }
+  static bool hasTrait(TypeID id) {
+    (void)id;
+    return ((id == TypeID::get<Traits>()) || ... || false);
+  }
   template <template <typename> class Trait> static constexpr bool hasTrait() {
     return (std::is_same_v<Trait<ConcreteType>, Traits<ConcreteType>> || ... || false);
   }
@@ -254,8 +255,9 @@ public:
     if constexpr (!kEmpty)
       ConcreteOp::populateInherentAttrs(op->getContext(), props(op), attrs);
   }
-  zelk::LogicalResult verifyInherentAttrs(const OperationName &name, NamedAttrList &attrs,
-                                          zelk::function_ref<InFlightDiagnostic()> emitError) override {
+  zelk::LogicalResult
+  verifyInherentAttrs(const OperationName &name, NamedAttrList &attrs,
+                      zelk::function_ref<InFlightDiagnostic()> emitError) override {
     return ConcreteOp::verifyInherentAttrs(name, attrs, emitError);
   }
   int getOpPropertyByteSize() override { return kEmpty ? 0 : static_cast<int>(sizeof(Props)); }
@@ -271,9 +273,9 @@ public:
     if constexpr (!kEmpty)
       populateDefaults(name, *p.as<Props>());
   }
-  zelk::LogicalResult setPropertiesFromAttr(const OperationName &, OpaqueProperties p,
-                                            Attribute attr,
-                                            zelk::function_ref<InFlightDiagnostic()> emitError) override {
+  zelk::LogicalResult
+  setPropertiesFromAttr(const OperationName &, OpaqueProperties p, Attribute attr,
+                        zelk::function_ref<InFlightDiagnostic()> emitError) override {
     if constexpr (kEmpty) {
       if (emitError)
         emitError() << "this operation has empty properties";
@@ -316,8 +318,8 @@ private:
 template <typename ConcreteOp>
 RegisteredOperationName::Model<ConcreteOp>::Model(Dialect *dialect)
     : detail::OperationNameImplBase(
-          StringAttr::get(detail::getDialectContext(dialect), ConcreteOp::getOperationName()), dialect,
-          TypeID::get<ConcreteOp>(), ConcreteOp::getInterfaceMap()) {
+          StringAttr::get(detail::getDialectContext(dialect), ConcreteOp::getOperationName()),
+          dialect, TypeID::get<ConcreteOp>(), ConcreteOp::getInterfaceMap()) {
   setPropertiesTypeID(TypeID::get<Props>());
 }
 

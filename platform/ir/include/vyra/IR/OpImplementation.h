@@ -58,6 +58,23 @@ public:
   // the kind prints nothing, the full form.
   void printStrippedAttrOrType(Attribute attr);
   void printStrippedAttrOrType(Type type);
+  // For a class with its own `print(AsmPrinter&) const` (the stripped form): an alias if there
+  // is one, else that print, else (when it wrote nothing) the full form.
+  template <typename T>
+    requires((std::is_base_of_v<Attribute, T> || std::is_base_of_v<Type, T>) &&
+             requires(const T &v, AsmPrinter &p) { v.print(p); })
+  void printStrippedAttrOrType(T value) {
+    if (!value) {
+      printFullForm(value);
+      return;
+    }
+    if (zelk::succeeded(printAlias(value)))
+      return;
+    uint64_t before = getStream().tell();
+    value.print(*this);
+    if (getStream().tell() == before)
+      printFullForm(value);
+  }
   template <typename T> void printStrippedAttrOrType(zelk::ArrayRef<T> values) {
     for (size_t i = 0; i < values.size(); ++i) {
       if (i)
@@ -73,6 +90,10 @@ public:
   // Writes `(a, b) -> c` (a single non-function result without parentheses).
   void printFunctionalType(TypeRange inputs, TypeRange results);
   void printArrowTypeList(TypeRange types);
+  // Writes the alias of the value and succeeds, or writes nothing and fails. This printer
+  // defines no aliases, so it always fails.
+  zelk::LogicalResult printAlias(Attribute attr);
+  zelk::LogicalResult printAlias(Type type);
 
   AsmPrinter &operator<<(Type t) {
     printType(t);
@@ -90,6 +111,9 @@ public:
   }
 
 protected:
+  void printFullForm(Attribute a) { printAttribute(a); }
+  void printFullForm(Type t) { printType(t); }
+
   detail::AsmPrinterImpl *impl_;
 };
 
@@ -200,8 +224,14 @@ public:
   zelk::ParseResult parseOptionalString(std::string *string);
 
   // Integers ("expected integer value"; "integer value too large" when out of range of T).
+  // The literal (`-` allowed, decimal or `0x` hex) as a signed two's-complement value of width
+  // max(64, bits of its magnitude + 1): isNegative() and getSExtValue() read it directly.
   OptionalParseResult parseOptionalInteger(zelk::APInt &result);
   template <typename IntT> OptionalParseResult parseOptionalInteger(IntT &result) {
+    return parseOptionalIntegerAndCheck(result);
+  }
+  // An optional integer that must fit IntT ("integer value too large" otherwise).
+  template <typename IntT> OptionalParseResult parseOptionalIntegerAndCheck(IntT &result) {
     SMLoc loc = getCurrentLocation();
     zelk::APInt value;
     OptionalParseResult r = parseOptionalInteger(value);
@@ -303,6 +333,14 @@ public:
       return emitError(loc, "invalid kind of attribute specified");
     return zelk::success();
   }
+  // The same with the stripped form read by `parseAttrFn`.
+  zelk::ParseResult parseCustomAttributeWithFallback(
+      Attribute &result, Type type,
+      zelk::function_ref<zelk::ParseResult(Attribute &result, Type type)> parseAttrFn);
+  // A full type, or else the stripped form read by `parseTypeFn`.
+  zelk::ParseResult
+  parseCustomTypeWithFallback(Type &result,
+                              zelk::function_ref<zelk::ParseResult(Type &result)> parseTypeFn);
   zelk::ParseResult parseOptionalAttrDict(NamedAttrList &result);
   zelk::ParseResult parseOptionalAttrDictWithKeyword(NamedAttrList &result);
 

@@ -77,8 +77,8 @@ public:
   }
   template <typename T> T &getOrCreateProperties() { return *propertiesStorage<T>(); }
   Attribute getPropertiesAsAttribute();
-  zelk::LogicalResult setPropertiesFromAttribute(Attribute attr,
-                                                 zelk::function_ref<InFlightDiagnostic()> emitError);
+  zelk::LogicalResult
+  setPropertiesFromAttribute(Attribute attr, zelk::function_ref<InFlightDiagnostic()> emitError);
   void copyProperties(OpaqueProperties src);
 
   // Attributes. Discardable attributes are the free-form dictionary; inherent ones live in the

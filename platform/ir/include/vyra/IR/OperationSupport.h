@@ -6,6 +6,7 @@
 
 #include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/Diagnostics.h"
+#include "vyra/IR/VYRAContext.h"
 #include "vyra/IR/Value.h"
 #include "zelk/ErrorHandling.h"
 #include "zelk/FunctionRef.h"
@@ -90,8 +91,7 @@ namespace detail {
 // registered model of their op class; unregistered names use the base behaviour.
 class OperationNameImplBase {
 public:
-  OperationNameImplBase(StringAttr name, Dialect *dialect, TypeID typeID,
-                        InterfaceMap interfaceMap)
+  OperationNameImplBase(StringAttr name, Dialect *dialect, TypeID typeID, InterfaceMap interfaceMap)
       : name_(name), dialect_(dialect), typeID_(typeID), interfaceMap_(std::move(interfaceMap)) {}
   virtual ~OperationNameImplBase();
 
@@ -175,12 +175,14 @@ public:
   bool hasInterface(TypeID id) const { return impl_->getInterfaceMap().contains(id); }
 
   // Forwarders to the hooks.
-  zelk::LogicalResult verifyInherentAttrs(NamedAttrList &attrs,
-                                          zelk::function_ref<InFlightDiagnostic()> emitError) const {
+  zelk::LogicalResult
+  verifyInherentAttrs(NamedAttrList &attrs,
+                      zelk::function_ref<InFlightDiagnostic()> emitError) const {
     return impl_->verifyInherentAttrs(*this, attrs, emitError);
   }
-  zelk::LogicalResult setOpPropertiesFromAttr(OpaqueProperties props, Attribute attr,
-                                              zelk::function_ref<InFlightDiagnostic()> emitError) const {
+  zelk::LogicalResult
+  setOpPropertiesFromAttr(OpaqueProperties props, Attribute attr,
+                          zelk::function_ref<InFlightDiagnostic()> emitError) const {
     return impl_->setPropertiesFromAttr(*this, props, attr, emitError);
   }
   int getOpPropertyByteSize() const { return impl_->getOpPropertyByteSize(); }

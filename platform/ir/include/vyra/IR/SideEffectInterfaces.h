@@ -124,8 +124,8 @@ class MemoryEffectOpInterface
     : public OpInterface<MemoryEffectOpInterface, MemoryEffectOpInterfaceConcept> {
 public:
   using OpInterface::OpInterface;
-  void getEffects(
-      zelk::SmallVectorImpl<SideEffects::EffectInstance<MemoryEffects::Effect>> &effects) {
+  void
+  getEffects(zelk::SmallVectorImpl<SideEffects::EffectInstance<MemoryEffects::Effect>> &effects) {
     getImpl()->getEffects(getOperation(), effects);
   }
   bool hasNoEffect() {

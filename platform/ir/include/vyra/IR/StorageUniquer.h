@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "vyra/IR/TypeID.h"
 #include "zelk/Allocator.h"
@@ -14,6 +15,14 @@ namespace vyra {
 // Memory for uniqued storage objects; lives as long as the context and is never freed piecemeal.
 class StorageAllocator {
 public:
+  StorageAllocator() = default;
+  StorageAllocator(const StorageAllocator &) = delete;
+  StorageAllocator &operator=(const StorageAllocator &) = delete;
+  ~StorageAllocator() {
+    for (size_t i = destructors_.size(); i-- > 0;)
+      destructors_[i].second(destructors_[i].first);
+  }
+
   void *allocate(size_t size, size_t align) { return alloc_.Allocate(size, align); }
   template <typename T> T *allocate() { return alloc_.Allocate<T>(); }
   zelk::StringRef copyInto(zelk::StringRef s) {
@@ -32,10 +41,14 @@ public:
       ::new (p + i) T(a[i]);
     return zelk::ArrayRef<T>(p, a.size());
   }
+  // Runs `fn(object)` when the allocator goes away, newest first: for storage objects with
+  // members that own memory of their own (such as a wide APInt).
+  void addDestructor(void *object, void (*fn)(void *)) { destructors_.emplace_back(object, fn); }
   size_t getBytesAllocated() const { return alloc_.getBytesAllocated(); }
 
 private:
   zelk::BumpPtrAllocator alloc_;
+  std::vector<std::pair<void *, void (*)(void *)>> destructors_;
 };
 
 class StorageUniquer {
@@ -74,9 +87,10 @@ public:
     return static_cast<Storage *>(getParametricStorageTypeImpl(id, hash, isEqual, ctor));
   }
 
-  BaseStorage *getParametricStorageTypeImpl(
-      TypeID id, size_t hash, zelk::function_ref<bool(const BaseStorage *)> isEqual,
-      zelk::function_ref<BaseStorage *(StorageAllocator &)> ctorFn);
+  BaseStorage *
+  getParametricStorageTypeImpl(TypeID id, size_t hash,
+                               zelk::function_ref<bool(const BaseStorage *)> isEqual,
+                               zelk::function_ref<BaseStorage *(StorageAllocator &)> ctorFn);
 
   StorageAllocator &getAllocator();
 

@@ -22,9 +22,7 @@ template <typename T, typename Enable = void> struct TypeIDResolver {
 };
 template <typename T, typename Enable> TypeIDStorage TypeIDResolver<T, Enable>::id;
 
-template <template <typename> class T> struct TemplateTypeIDResolver {
-  static TypeIDStorage id;
-};
+template <template <typename> class T> struct TemplateTypeIDResolver { static TypeIDStorage id; };
 template <template <typename> class T> TypeIDStorage TemplateTypeIDResolver<T>::id;
 } // namespace detail
 

@@ -1,6 +1,9 @@
 // Types: uniqued, immutable, compared by handle.
 #pragma once
 
+#include <initializer_list>
+#include <iterator>
+
 #include "vyra/IR/InterfaceMap.h"
 #include "vyra/IR/StorageUniquer.h"
 #include "zelk/ArrayRef.h"
@@ -105,7 +108,10 @@ public:
 
     static TypeID getTypeID() { return TypeID::get<ConcreteT>(); }
     static bool classof(Type t) { return t && t.getTypeID() == TypeID::get<ConcreteT>(); }
-    static bool hasTrait(TypeID id) { return ((id == TypeID::get<Traits>()) || ... || false); }
+    static bool hasTrait(TypeID id) {
+      (void)id;
+      return ((id == TypeID::get<Traits>()) || ... || false);
+    }
     static InterfaceMap getInterfaceMap() {
       InterfaceMap map;
       (detail::addInterfaceOf<Traits<ConcreteT>>(map), ...);
@@ -131,6 +137,9 @@ public:
   TypeRange(const zelk::SmallVectorImpl<Type> &types) : TypeRange(zelk::ArrayRef<Type>(types)) {}
   TypeRange(const std::vector<Type> &types) : TypeRange(zelk::ArrayRef<Type>(types)) {}
   TypeRange(const Type &one) : types_(&one), size_(1) {}
+  // A braced list: valid until the end of the full expression that holds the list.
+  TypeRange(std::initializer_list<Type> types)
+      : TypeRange(zelk::ArrayRef<Type>(types.size() ? std::data(types) : nullptr, types.size())) {}
   TypeRange(const ValueRange &values);
 
   size_t size() const { return size_; }

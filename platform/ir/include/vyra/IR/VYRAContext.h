@@ -33,10 +33,9 @@ public:
   Dialect *getOrLoadDialect(zelk::StringRef ns, TypeID dialectID,
                             zelk::function_ref<std::unique_ptr<Dialect>()> ctor);
   template <typename T> T *getOrLoadDialect() {
-    return static_cast<T *>(getOrLoadDialect(T::getDialectNamespace(), TypeID::get<T>(),
-                                             [this]() -> std::unique_ptr<Dialect> {
-                                               return std::unique_ptr<Dialect>(new T(this));
-                                             }));
+    return static_cast<T *>(getOrLoadDialect(
+        T::getDialectNamespace(), TypeID::get<T>(),
+        [this]() -> std::unique_ptr<Dialect> { return std::unique_ptr<Dialect>(new T(this)); }));
   }
   // True while the dialect of `ns` is being constructed (and for names tests mark as such).
   bool isDialectLoading(zelk::StringRef ns) const;
@@ -50,7 +49,9 @@ public:
 
   // Registered operation names in registration order.
   std::vector<OperationName> getRegisteredOperations() const;
+  // The registered name of `name` or of the op class `opClassID`; null when none is registered.
   detail::OperationNameImplBase *lookupOperationName(zelk::StringRef name) const;
+  detail::OperationNameImplBase *lookupOperationName(TypeID opClassID) const;
   // The shared, unregistered name object for `name` (created on first use).
   detail::OperationNameImplBase *getOrCreateUnregisteredName(zelk::StringRef name);
   // Takes ownership of a registered name's implementation (the registration of one op class).

@@ -1,6 +1,9 @@
 // SSA values: operation results and block arguments.
 #pragma once
 
+#include <initializer_list>
+#include <iterator>
+
 #include "vyra/IR/Location.h"
 #include "vyra/IR/Types.h"
 
@@ -29,7 +32,7 @@ private:
 class OpResultImpl : public ValueImpl {
 public:
   OpResultImpl(Type type, unsigned index) : ValueImpl(type, Kind::OpResult, index) {}
-  // Results are laid out just before their operation, last result closest to it.
+  // Results are laid out just before their operation, result 0 closest to it.
   Operation *getOwner() const;
 };
 
@@ -122,6 +125,10 @@ public:
   ValueRange(const zelk::SmallVectorImpl<Value> &v) : ValueRange(zelk::ArrayRef<Value>(v)) {}
   ValueRange(const std::vector<Value> &v) : ValueRange(zelk::ArrayRef<Value>(v)) {}
   ValueRange(const Value &one) : base_(&one), size_(1), kind_(Kind::Values) {}
+  // A braced list: valid until the end of the full expression that holds the list.
+  ValueRange(std::initializer_list<Value> values)
+      : base_(values.size() ? std::data(values) : nullptr), size_(values.size()),
+        kind_(Kind::Values) {}
   ValueRange(const OpOperand *operands, size_t n)
       : base_(operands), size_(n), kind_(Kind::Operands) {}
   // Results of an operation: `first` is the impl of result 0; results are laid out backwards.
@@ -137,9 +144,8 @@ public:
     case Kind::Operands:
       return static_cast<const OpOperand *>(base_)[i].get();
     case Kind::Results:
-      return Value(const_cast<detail::OpResultImpl *>(static_cast<const detail::OpResultImpl *>(
-                                                          base_)) -
-                   i);
+      return Value(
+          const_cast<detail::OpResultImpl *>(static_cast<const detail::OpResultImpl *>(base_)) - i);
     }
     return Value();
   }

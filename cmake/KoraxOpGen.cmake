@@ -1,0 +1,54 @@
+# Generation of operation classes from definition files (see docs/op-definitions.md).
+#
+# korax_opgen_target(<target> <defs-file>...)
+#   For each definition file <Family>.ops (or <Family>Ops.ops) writes, in the current binary
+#   directory,
+#     include/korax/<Family>Ops.h.inc   the class declarations (included by the public header)
+#     opgen/<Family>Ops.cpp.inc         descriptors and members (included by lib/ops/<Family>.cpp)
+#   and, over all the files given,
+#     opgen/KORAXOpsRegistry.inc        the classes in registration order
+#     include/korax/KORAXOpsAll.h.inc   includes of every family's declarations
+#   The outputs become sources of <target>, whose include path gets both directories.
+include_guard(GLOBAL)
+
+function(korax_opgen_target target)
+  set(inc_dir ${CMAKE_CURRENT_BINARY_DIR}/include/korax)
+  set(src_dir ${CMAKE_CURRENT_BINARY_DIR}/opgen)
+  file(MAKE_DIRECTORY ${inc_dir} ${src_dir})
+  set(outputs)
+  set(defs)
+  foreach(def ${ARGN})
+    get_filename_component(def ${def} ABSOLUTE)
+    get_filename_component(stem ${def} NAME_WE)
+    string(REGEX REPLACE "Ops$" "" family ${stem})
+    set(decls ${inc_dir}/${family}Ops.h.inc)
+    set(members ${src_dir}/${family}Ops.cpp.inc)
+    add_custom_command(OUTPUT ${decls}
+      COMMAND korax-opgen decls ${def} ${decls}
+      DEPENDS korax-opgen ${def}
+      COMMENT "Generating ${family}Ops.h.inc")
+    add_custom_command(OUTPUT ${members}
+      COMMAND korax-opgen defs ${def} ${members}
+      DEPENDS korax-opgen ${def}
+      COMMENT "Generating ${family}Ops.cpp.inc")
+    list(APPEND outputs ${decls} ${members})
+    list(APPEND defs ${def})
+  endforeach()
+  if(defs)
+    set(registry ${src_dir}/KORAXOpsRegistry.inc)
+    set(all ${inc_dir}/KORAXOpsAll.h.inc)
+    add_custom_command(OUTPUT ${registry}
+      COMMAND korax-opgen registry ${registry} ${defs}
+      DEPENDS korax-opgen ${defs}
+      COMMENT "Generating the operation registration list")
+    add_custom_command(OUTPUT ${all}
+      COMMAND korax-opgen includes ${all} ${defs}
+      DEPENDS korax-opgen ${defs}
+      COMMENT "Generating KORAXOpsAll.h.inc")
+    list(APPEND outputs ${registry} ${all})
+  endif()
+  target_sources(${target} PRIVATE ${outputs})
+  target_include_directories(${target}
+    PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/include>
+    PRIVATE ${src_dir})
+endfunction()

@@ -1,0 +1,563 @@
+// The shared type and attribute constraints of the korax operations.
+//
+// Every type constraint is one of a few shapes (a scalar, a ZELK-compatible vector, a scalar or
+// such a vector, a fixed-length builtin vector, a ZELK pointer, ...) over one element test; its
+// summary is derived from the shape and the element. Every attribute constraint is a predicate
+// and a summary. The numbered functions only name the constraint that each number stands for.
+
+#include "Constraints.h"
+
+#include "korax/KORAXAttributes.h"
+#include "vyra/ZELK/AliasAnalysisAttrs.h"
+#include "vyra/ZELK/ConstantRangeAttr.h"
+#include "vyra/ZELK/TypeCompatibility.h"
+#include "vyra/ZELK/ZELKTypes.h"
+
+namespace vyra::KORAX {
+
+//===----------------------------------------------------------------------===//
+// Type constraints
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+enum class Elem : uint8_t { I1, I16, I32, I64, F16, BF16, F32, F64, AnyInteger, ZelkFloat };
+
+bool isElem(Type type, Elem elem) {
+  switch (elem) {
+  case Elem::I1:
+    return type.isSignlessInteger(1);
+  case Elem::I16:
+    return type.isSignlessInteger(16);
+  case Elem::I32:
+    return type.isSignlessInteger(32);
+  case Elem::I64:
+    return type.isSignlessInteger(64);
+  case Elem::F16:
+    return type.isF16();
+  case Elem::BF16:
+    return type.isBF16();
+  case Elem::F32:
+    return type.isF32();
+  case Elem::F64:
+    return type.isF64();
+  case Elem::AnyInteger:
+    return isa<IntegerType>(type);
+  case Elem::ZelkFloat:
+    return ZELK::isCompatibleFloatingPointType(type);
+  }
+  return false;
+}
+
+zelk::StringRef elemSummary(Elem elem) {
+  switch (elem) {
+  case Elem::I1:
+    return "1-bit signless integer";
+  case Elem::I16:
+    return "16-bit signless integer";
+  case Elem::I32:
+    return "32-bit signless integer";
+  case Elem::I64:
+    return "64-bit signless integer";
+  case Elem::F16:
+    return "16-bit float";
+  case Elem::BF16:
+    return "bfloat16 type";
+  case Elem::F32:
+    return "32-bit float";
+  case Elem::F64:
+    return "64-bit float";
+  case Elem::AnyInteger:
+    return "integer";
+  case Elem::ZelkFloat:
+    return "floating point ZELK type";
+  }
+  return {};
+}
+
+enum class Shape : uint8_t {
+  Scalar,             // the element test on the type itself
+  ZelkVector,         // a ZELK-compatible vector whose element type passes
+  ScalarOrZelkVector, // either of the two
+  FixedVector,        // a builtin vector, no scalable dimension, `param` elements that pass
+  Pointer,            // a ZELK pointer in address space `param`
+  AnyPointer,         // a ZELK pointer in any address space
+  ZelkCompatible,     // any type the ZELK dialect accepts as an outer type
+  I32Pair,            // a ZELK struct of exactly two signless 32-bit integers
+};
+
+struct TypeConstraint {
+  Shape shape;
+  Elem elem;
+  unsigned param;
+};
+
+constexpr TypeConstraint scalar(Elem elem) { return {Shape::Scalar, elem, 0}; }
+constexpr TypeConstraint zelkVector(Elem elem) { return {Shape::ZelkVector, elem, 0}; }
+constexpr TypeConstraint scalarOrZelkVector(Elem elem) {
+  return {Shape::ScalarOrZelkVector, elem, 0};
+}
+constexpr TypeConstraint fixedVector(Elem elem, unsigned length) {
+  return {Shape::FixedVector, elem, length};
+}
+constexpr TypeConstraint pointer(unsigned addressSpace) {
+  return {Shape::Pointer, Elem::I1, addressSpace};
+}
+constexpr TypeConstraint kAnyPointer = {Shape::AnyPointer, Elem::I1, 0};
+constexpr TypeConstraint kZelkCompatible = {Shape::ZelkCompatible, Elem::I1, 0};
+constexpr TypeConstraint kI32Pair = {Shape::I32Pair, Elem::I32, 0};
+
+// The element type is read only from a vector that the ZELK dialect accepts.
+bool isZelkVectorOf(Type type, Elem elem) {
+  if (!ZELK::isCompatibleVectorType(type))
+    return false;
+  VectorType vector = dyn_cast<VectorType>(type);
+  return vector && isElem(vector.getElementType(), elem);
+}
+
+bool satisfies(const TypeConstraint &c, Type type) {
+  if (!type)
+    return false;
+  switch (c.shape) {
+  case Shape::Scalar:
+    return isElem(type, c.elem);
+  case Shape::ZelkVector:
+    return isZelkVectorOf(type, c.elem);
+  case Shape::ScalarOrZelkVector:
+    return isElem(type, c.elem) || isZelkVectorOf(type, c.elem);
+  case Shape::FixedVector: {
+    VectorType vector = dyn_cast<VectorType>(type);
+    if (!vector)
+      return false;
+    for (bool scalable : vector.getScalableDims())
+      if (scalable)
+        return false;
+    // The rank is not tested: any shape whose sizes multiply to the length passes.
+    return isElem(vector.getElementType(), c.elem) &&
+           vector.getNumElements() == static_cast<int64_t>(c.param);
+  }
+  case Shape::Pointer: {
+    ZELK::ZELKPointerType ptr = dyn_cast<ZELK::ZELKPointerType>(type);
+    return ptr && ptr.getAddressSpace() == c.param;
+  }
+  case Shape::AnyPointer:
+    return isa<ZELK::ZELKPointerType>(type);
+  case Shape::ZelkCompatible:
+    return ZELK::isCompatibleOuterType(type);
+  case Shape::I32Pair: {
+    ZELK::ZELKStructType st = dyn_cast<ZELK::ZELKStructType>(type);
+    if (!st)
+      return false;
+    zelk::ArrayRef<Type> body = st.getBody();
+    return body.size() == 2 && isElem(body[0], Elem::I32) && isElem(body[1], Elem::I32);
+  }
+  }
+  return false;
+}
+
+void appendSummary(InFlightDiagnostic &diag, const TypeConstraint &c) {
+  zelk::StringRef elem = elemSummary(c.elem);
+  switch (c.shape) {
+  case Shape::Scalar:
+    diag << elem;
+    return;
+  case Shape::ZelkVector:
+    diag << "ZELK dialect-compatible vector of " << elem;
+    return;
+  case Shape::ScalarOrZelkVector:
+    diag << elem << " or ZELK dialect-compatible vector of " << elem;
+    return;
+  case Shape::FixedVector:
+    diag << "fixed-length vector of " << elem << " values of length " << c.param;
+    return;
+  case Shape::Pointer:
+    diag << "ZELK pointer in address space " << c.param;
+    return;
+  case Shape::AnyPointer:
+    diag << "ZELK pointer type";
+    return;
+  case Shape::ZelkCompatible:
+    diag << "ZELK dialect-compatible type";
+    return;
+  case Shape::I32Pair:
+    // The member summaries are joined by "and" without blanks.
+    diag << "ZELK dialect-compatible struct of " << elem << "and" << elem;
+    return;
+  }
+}
+
+zelk::LogicalResult checkType(const TypeConstraint &c, Operation *op, Type type,
+                              zelk::StringRef valueKind, unsigned valueIndex) {
+  if (satisfies(c, type))
+    return zelk::success();
+  InFlightDiagnostic diag = op->emitOpError(valueKind);
+  diag << " #" << valueIndex << " must be ";
+  appendSummary(diag, c);
+  diag << ", but got " << type;
+  return diag;
+}
+
+} // namespace
+
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps1(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(scalar(Elem::ZelkFloat), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps2(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(scalar(Elem::I1), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps3(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(kZelkCompatible, op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps4(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(pointer(3), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps5(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(pointer(1), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps6(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(scalar(Elem::I32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps7(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(scalar(Elem::F32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps8(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(fixedVector(Elem::I32, 3), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps9(Operation *op, Type type,
+                                                               zelk::StringRef kind,
+                                                               unsigned index) {
+  return checkType(fixedVector(Elem::BF16, 16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps10(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F16, 16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps11(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F32, 16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps12(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I32, 2), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps13(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::BF16, 8), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps14(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F16, 8), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps15(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F32, 8), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps16(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I32, 6), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps17(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F16, 2), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps18(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::BF16, 32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps19(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F16, 32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps20(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F32, 32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps21(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::BF16, 2), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps22(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I16, 2), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps23(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F32, 2), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps24(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalar(Elem::BF16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps25(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalar(Elem::F16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps26(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalar(Elem::I64), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps27(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalarOrZelkVector(Elem::ZelkFloat), op, type, kind, index);
+}
+// Numbers 28 and 30 have no shared function: their single users check the type themselves.
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps29(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(kAnyPointer, op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps31(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(kI32Pair, op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps32(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I32, 4), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps33(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(pointer(8), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps34(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I32, 8), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps35(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I16, 4), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps36(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F32, 4), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps37(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F16, 4), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps38(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalar(Elem::F64), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps39(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::F64, 4), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps40(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I32, 16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps41(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I32, 32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps42(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(zelkVector(Elem::I32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps43(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(zelkVector(Elem::F32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps44(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalarOrZelkVector(Elem::F32), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps45(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(fixedVector(Elem::I16, 8), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps46(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(zelkVector(Elem::AnyInteger), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps47(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalarOrZelkVector(Elem::BF16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps48(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalarOrZelkVector(Elem::AnyInteger), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps49(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(scalarOrZelkVector(Elem::F16), op, type, kind, index);
+}
+zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps50(Operation *op, Type type,
+                                                                zelk::StringRef kind,
+                                                                unsigned index) {
+  return checkType(zelkVector(Elem::F16), op, type, kind, index);
+}
+
+//===----------------------------------------------------------------------===//
+// Attribute constraints
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+using ErrorFn = zelk::function_ref<InFlightDiagnostic()>;
+
+template <unsigned Width> bool isSignlessIntegerAttr(Attribute attr) {
+  IntegerAttr integer = dyn_cast<IntegerAttr>(attr);
+  return integer && integer.getType().isSignlessInteger(Width);
+}
+
+template <typename AttrT> bool isKind(Attribute attr) { return isa<AttrT>(attr); }
+
+// An enumeration attribute passes only when its value has a keyword, so that what verifies
+// also prints as text that parses back.
+template <typename AttrT> bool isEnumWithKeyword(Attribute attr) {
+  AttrT enumAttr = dyn_cast<AttrT>(attr);
+  return enumAttr && detail::hasKeyword(enumAttr.getValue());
+}
+
+template <typename ElemT> bool isArrayOf(Attribute attr) {
+  ArrayAttr array = dyn_cast<ArrayAttr>(attr);
+  if (!array)
+    return false;
+  for (Attribute element : array)
+    if (!isa_and_nonnull<ElemT>(element))
+      return false;
+  return true;
+}
+
+// A cache policy: the plain 32-bit integer form, whatever its value, or one of the families.
+template <typename... PolicyAttrs> bool isCachePolicy(Attribute attr) {
+  return isSignlessIntegerAttr<32>(attr) || (isEnumWithKeyword<PolicyAttrs>(attr) || ...);
+}
+
+struct AttrConstraint {
+  bool (*satisfies)(Attribute);
+  zelk::StringRef summary;
+};
+
+// Indexed by the constraint's number; entry 0 is unused.
+const AttrConstraint kAttrConstraints[] = {
+    {nullptr, ""},
+    {isSignlessIntegerAttr<32>, "32-bit signless integer attribute"},
+    {isSignlessIntegerAttr<16>, "16-bit signless integer attribute"},
+    {isKind<ZELK::ConstantRangeAttr>,
+     "A range of two integers, corresponding to ZELK's ConstantRange"},
+    {isCachePolicy<Gfx12CachePolicyAttr>, "gfx12 non-atomic AMDGPU cache policy attribute"},
+    {isArrayOf<ZELK::AliasScopeAttr>, "ZELK dialect alias scope array"},
+    {isArrayOf<ZELK::TBAATagAttr>, "ZELK dialect TBAA tag metadata array"},
+    {isSignlessIntegerAttr<1>, "1-bit signless integer attribute"},
+    {isCachePolicy<PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr>,
+     "pre-gfx12 or gfx942 AMDGPU cache policy attribute"},
+    {isArrayOf<DictionaryAttr>, "Array of dictionary attributes"},
+    {isCachePolicy<Gfx12AtomicCachePolicyAttr, PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr>,
+     "atomic AMDGPU buffer cache policy attribute"},
+    {isCachePolicy<Gfx12CachePolicyAttr, PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr>,
+     "non-atomic AMDGPU buffer cache policy attribute"},
+    {isEnumWithKeyword<SchedGroupMaskAttr>, EnumTraits<SchedGroupMask>::summary},
+    {isEnumWithKeyword<MFMAPermBAttr>, EnumTraits<MFMAPermB>::summary},
+    {isEnumWithKeyword<MFMANegModifierAttr>, EnumTraits<MFMANegModifier>::summary},
+    {isEnumWithKeyword<MatrixFormatAttr>, EnumTraits<MatrixFormat>::summary},
+    {isEnumWithKeyword<WMMACModifierAttr>, EnumTraits<WMMACModifier>::summary},
+    {isEnumWithKeyword<WMMAMatrixScaleAttr>, EnumTraits<WMMAMatrixScale>::summary},
+    {isEnumWithKeyword<WMMAMatrixScaleFormatAttr>, EnumTraits<WMMAMatrixScaleFormat>::summary},
+};
+
+template <unsigned N>
+zelk::LogicalResult checkAttr(Attribute attr, zelk::StringRef attrName, ErrorFn emitError) {
+  static_assert(N >= 1 && N < sizeof(kAttrConstraints) / sizeof(kAttrConstraints[0]));
+  const AttrConstraint &c = kAttrConstraints[N];
+  // Absent attributes pass: presence is the operation's own check.
+  if (!attr || c.satisfies(attr))
+    return zelk::success();
+  if (emitError)
+    emitError() << "attribute '" << attrName << "' failed to satisfy constraint: " << c.summary;
+  return zelk::failure();
+}
+
+template <unsigned N>
+zelk::LogicalResult checkAttrOnOp(Operation *op, Attribute attr, zelk::StringRef attrName) {
+  return checkAttr<N>(attr, attrName, [op] { return op->emitOpError(); });
+}
+
+} // namespace
+
+#define KORAX_ATTR_CONSTRAINT(N)                                                                   \
+  zelk::LogicalResult __vyra_bex_local_attr_constraint_KORAXOps##N(                               \
+      Attribute attr, zelk::StringRef attrName, ErrorFn emitError) {                               \
+    return checkAttr<N>(attr, attrName, emitError);                                                \
+  }                                                                                                \
+  zelk::LogicalResult __vyra_bex_local_attr_constraint_KORAXOps##N(Operation *op, Attribute attr,  \
+                                                                   zelk::StringRef attrName) {     \
+    return checkAttrOnOp<N>(op, attr, attrName);                                                   \
+  }
+
+KORAX_ATTR_CONSTRAINT(1)
+KORAX_ATTR_CONSTRAINT(2)
+KORAX_ATTR_CONSTRAINT(3)
+KORAX_ATTR_CONSTRAINT(4)
+KORAX_ATTR_CONSTRAINT(5)
+KORAX_ATTR_CONSTRAINT(6)
+KORAX_ATTR_CONSTRAINT(7)
+KORAX_ATTR_CONSTRAINT(8)
+KORAX_ATTR_CONSTRAINT(9)
+KORAX_ATTR_CONSTRAINT(10)
+KORAX_ATTR_CONSTRAINT(11)
+KORAX_ATTR_CONSTRAINT(12)
+KORAX_ATTR_CONSTRAINT(13)
+KORAX_ATTR_CONSTRAINT(14)
+KORAX_ATTR_CONSTRAINT(15)
+KORAX_ATTR_CONSTRAINT(16)
+KORAX_ATTR_CONSTRAINT(17)
+KORAX_ATTR_CONSTRAINT(18)
+
+#undef KORAX_ATTR_CONSTRAINT
+
+} // namespace vyra::KORAX

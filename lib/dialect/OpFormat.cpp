@@ -1,0 +1,332 @@
+// The parse and print of assembly formats, driven by the format of an operation's descriptor.
+#include "CachePolicy.h"
+#include "OpModel.h"
+#include "vyra/IR/Operation.h"
+
+namespace vyra::KORAX::opmodel {
+
+namespace {
+
+using Elem = FormatElem;
+using EK = FormatElem::Kind;
+
+zelk::ParseResult parsePunct(AsmParser &p, zelk::StringRef text) {
+  if (text == ",")
+    return p.parseComma();
+  if (text == ":")
+    return p.parseColon();
+  if (text == "->")
+    return p.parseArrow();
+  if (text == "=")
+    return p.parseEqual();
+  if (text == "(")
+    return p.parseLParen();
+  if (text == ")")
+    return p.parseRParen();
+  if (text == "[")
+    return p.parseLSquare();
+  if (text == "]")
+    return p.parseRSquare();
+  if (text == "<")
+    return p.parseLess();
+  return p.parseGreater();
+}
+
+// What parsing collects before operands are resolved.
+struct Collected {
+  zelk::SmallVector<OpAsmParser::UnresolvedOperand, 8> operands;
+  zelk::SmallVector<Type, 8> operandTypes;
+  zelk::SmallVector<Type, 2> resultTypes;
+  zelk::SmallVector<OpAsmParser::UnresolvedOperand, 8> list;
+  SMLoc listLoc;
+  bool hasList = false;
+  FunctionType functionType;
+  bool hasFunctionType = false;
+};
+
+class FormatParser {
+public:
+  FormatParser(const OpDesc &desc, OpAsmParser &parser, OperationState &state)
+      : desc_(desc), p_(parser), state_(state) {
+    c_.operands.resize(desc.numOperands);
+    c_.operandTypes.resize(desc.numOperands);
+    c_.resultTypes.resize(desc.numResults);
+  }
+
+  zelk::ParseResult run() {
+    if (elems(0, desc_.numFormat))
+      return zelk::failure();
+    if (c_.hasFunctionType)
+      state_.addTypes(c_.functionType.getResults());
+    else
+      for (Type t : c_.resultTypes)
+        state_.addType(t);
+    if (c_.hasFunctionType)
+      return p_.resolveOperands(c_.operands, c_.functionType.getInputs(), p_.getNameLoc(),
+                                state_.operands);
+    if (c_.hasList)
+      return p_.resolveOperands(c_.list, c_.operandTypes, c_.listLoc, state_.operands);
+    for (unsigned i = 0; i < desc_.numOperands; ++i)
+      if (p_.resolveOperand(c_.operands[i], c_.operandTypes[i], state_.operands))
+        return zelk::failure();
+    return zelk::success();
+  }
+
+private:
+  void store(unsigned field, Attribute a) {
+    if (a)
+      desc_.field(desc_.stateProperties(state_), field) = a;
+  }
+  void bind(const Elem &e, Type t) {
+    for (unsigned v = 0; v < e.numValues; ++v) {
+      if (e.values[v].isResult)
+        c_.resultTypes[e.values[v].index] = t;
+      else
+        c_.operandTypes[e.values[v].index] = t;
+    }
+  }
+  zelk::ParseResult elems(unsigned begin, unsigned end);
+  zelk::ParseResult elem(const Elem &e);
+
+  const OpDesc &desc_;
+  OpAsmParser &p_;
+  OperationState &state_;
+  Collected c_;
+};
+
+zelk::ParseResult FormatParser::elems(unsigned begin, unsigned end) {
+  for (unsigned i = begin; i < end; ++i) {
+    const Elem &e = desc_.format[i];
+    if (e.kind != EK::OptionalGroup) {
+      if (elem(e))
+        return zelk::failure();
+      continue;
+    }
+    // A group is there when its leading keyword is.
+    unsigned groupEnd = i + 1 + e.count;
+    if (succeeded(p_.parseOptionalKeyword(desc_.format[i + 1].text)) && elems(i + 2, groupEnd))
+      return zelk::failure();
+    i = groupEnd - 1;
+  }
+  return zelk::success();
+}
+
+zelk::ParseResult FormatParser::elem(const Elem &e) {
+  switch (e.kind) {
+  case EK::Operand:
+    return p_.parseOperand(c_.operands[e.index]);
+  case EK::Attr: {
+    const FieldDesc &f = desc_.fields[e.index];
+    Attribute a;
+    if (f.kind->parseWithFallback) {
+      if (f.kind->parseWithFallback(p_, a))
+        return zelk::failure();
+    } else {
+      IntegerAttr i;
+      if (p_.parseAttribute(i, p_.getBuilder().getIntegerType(f.width)))
+        return zelk::failure();
+      a = i;
+    }
+    store(e.index, a);
+    return zelk::success();
+  }
+  case EK::CachePolicy: {
+    Attribute a;
+    if (parseCachePolicy(p_, a))
+      return zelk::failure();
+    store(e.index, a);
+    return zelk::success();
+  }
+  case EK::Punct:
+    return parsePunct(p_, e.text);
+  case EK::Keyword:
+    return p_.parseKeyword(e.text);
+  case EK::AttrDict: {
+    SMLoc loc = p_.getCurrentLocation();
+    if (p_.parseOptionalAttrDict(state_.attributes))
+      return zelk::failure();
+    if (!desc_.numFields)
+      return zelk::success();
+    // Inherent entries are checked where the dictionary begins, behind the operation's prefix.
+    auto prefixed = [&] {
+      InFlightDiagnostic d = p_.emitError(loc);
+      d << "'" << state_.name.getStringRef() << "' op ";
+      return d;
+    };
+    return verifyInherentAttrs(desc_, state_.name, state_.attributes, prefixed);
+  }
+  case EK::Type:
+  case EK::StrippedType: {
+    Type t;
+    if (e.parseType ? e.parseType(p_, t) : p_.parseType(t))
+      return zelk::failure();
+    bind(e, t);
+    return zelk::success();
+  }
+  case EK::Implied:
+    bind(e, e.implied(p_.getBuilder()));
+    return zelk::success();
+  case EK::FunctionalType:
+    if (p_.parseType(c_.functionType))
+      return zelk::failure();
+    c_.hasFunctionType = true;
+    return zelk::success();
+  case EK::OperandList:
+    c_.listLoc = p_.getCurrentLocation();
+    c_.hasList = true;
+    return p_.parseOperandList(c_.list);
+  case EK::OptionalGroup:
+    break;
+  }
+  return zelk::success();
+}
+
+class FormatPrinter {
+public:
+  FormatPrinter(const OpDesc &desc, Operation *op, OpAsmPrinter &printer)
+      : desc_(desc), op_(op), p_(printer), os_(printer.getStream()),
+        props_(op->getPropertiesStorage().get()) {}
+
+  void run() { elems(0, desc_.numFormat); }
+
+private:
+  // A blank before the element, unless the one before it asks for none.
+  void lead() {
+    if (blank_)
+      os_ << ' ';
+    blank_ = true;
+  }
+  Attribute field(unsigned i) const { return desc_.field(props_, i); }
+  // An operation printed before verification may lack operands or results the format names;
+  // those print as null values and types instead of being read out of range.
+  Value operand(unsigned i) const {
+    return i < op_->getNumOperands() ? op_->getOperand(i) : Value();
+  }
+  Type type(const Elem &e) const {
+    ValueRef v = e.values[0];
+    if (v.isResult)
+      return v.index < op_->getNumResults() ? op_->getResult(v.index).getType() : Type();
+    Value o = operand(v.index);
+    return o ? o.getType() : Type();
+  }
+  void printAttr(Attribute a, bool stripped) {
+    if (!a)
+      p_.printAttribute(a);
+    else if (stripped)
+      p_.printStrippedAttrOrType(a);
+    else
+      p_.printAttributeWithoutType(a);
+  }
+  void elems(unsigned begin, unsigned end);
+  void elem(const Elem &e);
+  void attrDict();
+
+  const OpDesc &desc_;
+  Operation *op_;
+  OpAsmPrinter &p_;
+  zelk::raw_ostream &os_;
+  void *props_;
+  bool blank_ = true;
+};
+
+void FormatPrinter::elems(unsigned begin, unsigned end) {
+  for (unsigned i = begin; i < end; ++i) {
+    const Elem &e = desc_.format[i];
+    if (e.kind != EK::OptionalGroup) {
+      elem(e);
+      continue;
+    }
+    if (field(e.index))
+      elems(i + 1, i + 1 + e.count);
+    i += e.count;
+  }
+}
+
+void FormatPrinter::attrDict() {
+  zelk::SmallVector<zelk::StringRef, 8> elided;
+  for (unsigned i = 0; i < desc_.numFormat; ++i) {
+    const Elem &e = desc_.format[i];
+    if (e.kind == EK::Attr || e.kind == EK::CachePolicy)
+      elided.push_back(desc_.fields[e.index].name);
+  }
+  // Default-valued attributes are left out while they are the default itself.
+  VYRAContext *ctx = op_->getContext();
+  for (unsigned i = 0; i < desc_.numFields; ++i) {
+    const FieldDesc &f = desc_.fields[i];
+    if (f.presence == Presence::Default && field(i) && field(i) == f.makeDefault(ctx))
+      elided.push_back(f.name);
+  }
+  p_.printOptionalAttrDict(op_->getAttrDictionary().getValue(), elided);
+}
+
+void FormatPrinter::elem(const Elem &e) {
+  switch (e.kind) {
+  case EK::Operand:
+    lead();
+    if (Value v = operand(e.index))
+      p_.printOperand(v);
+    else
+      os_ << "<<NULL VALUE>>";
+    return;
+  case EK::Attr:
+    lead();
+    printAttr(field(e.index), desc_.fields[e.index].kind->parseWithFallback != nullptr);
+    return;
+  case EK::CachePolicy:
+    lead();
+    printCachePolicy(p_, op_, field(e.index));
+    return;
+  case EK::Punct: {
+    zelk::StringRef t = e.text;
+    if (t == "(" || t == ":" || t == "->" || t == "=")
+      lead();
+    os_ << t;
+    // No blank after an opening bracket; every other mark is followed by one.
+    blank_ = !(t == "(" || t == "[" || t == "<");
+    return;
+  }
+  case EK::Keyword:
+    lead();
+    os_ << e.text;
+    return;
+  case EK::AttrDict:
+    attrDict();
+    blank_ = true;
+    return;
+  case EK::Type:
+    lead();
+    p_.printType(type(e));
+    return;
+  case EK::StrippedType:
+    lead();
+    if (Type t = type(e))
+      p_.printStrippedAttrOrType(t);
+    else
+      p_.printType(t);
+    return;
+  case EK::Implied:
+    return;
+  case EK::FunctionalType:
+    lead();
+    p_.printFunctionalType(op_->getOperandTypes(), op_->getResultTypes());
+    return;
+  case EK::OperandList:
+    lead();
+    p_.printOperands(op_->getOperands());
+    return;
+  case EK::OptionalGroup:
+    return;
+  }
+}
+
+} // namespace
+
+zelk::ParseResult parse(const OpDesc &desc, OpAsmParser &parser, OperationState &state) {
+  return FormatParser(desc, parser, state).run();
+}
+
+void print(const OpDesc &desc, Operation *op, OpAsmPrinter &printer) {
+  FormatPrinter(desc, op, printer).run();
+}
+
+} // namespace vyra::KORAX::opmodel

@@ -1,0 +1,3 @@
+#include "vyra/GPU/TargetAttrInterface.h"
+
+VYRA_DEFINE_EXPLICIT_TYPE_ID(vyra::gpu::TargetAttrInterface)

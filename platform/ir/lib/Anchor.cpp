@@ -1,1 +1,0 @@
-// Anchor so the library always has one source.

@@ -1,0 +1,321 @@
+// The builtin attributes and their uniqued storage.
+#include "vyra/IR/BuiltinAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "vyra/IR/VYRAContext.h"
+
+namespace vyra {
+namespace detail {
+
+struct IntegerAttrStorage : public AttributeStorage {
+  using KeyTy = std::pair<Type, zelk::APInt>;
+  IntegerAttrStorage(Type t, const zelk::APInt &v) : type(t), value(v) {}
+  static size_t hashKey(const KeyTy &k) { return zelk::hash_combine(k.first, k.second); }
+  bool operator==(const KeyTy &k) const { return k.first == type && k.second == value; }
+  static IntegerAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    auto *s = new (a.allocate<IntegerAttrStorage>()) IntegerAttrStorage(k.first, k.second);
+    // Values wider than one word keep their words on the heap.
+    if (k.second.getNumWords() > 1)
+      a.addDestructor(s,
+                      [](void *p) { static_cast<IntegerAttrStorage *>(p)->~IntegerAttrStorage(); });
+    return s;
+  }
+  Type type;
+  zelk::APInt value;
+};
+
+struct FloatAttrStorage : public AttributeStorage {
+  // The value is compared and hashed by its bits, so -0.0 and 0.0 (and NaNs) stay apart.
+  using KeyTy = std::pair<Type, uint64_t>;
+  FloatAttrStorage(Type t, uint64_t b) : type(t), bits(b) {}
+  static size_t hashKey(const KeyTy &k) { return zelk::hash_combine(k.first, k.second); }
+  bool operator==(const KeyTy &k) const { return k.first == type && k.second == bits; }
+  static FloatAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<FloatAttrStorage>()) FloatAttrStorage(k.first, k.second);
+  }
+  Type type;
+  uint64_t bits;
+};
+
+struct StringAttrStorage : public AttributeStorage {
+  using KeyTy = zelk::StringRef;
+  explicit StringAttrStorage(zelk::StringRef v) : value(v) {}
+  static size_t hashKey(const KeyTy &k) { return zelk::hash_value(k); }
+  bool operator==(const KeyTy &k) const { return k == value; }
+  static StringAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<StringAttrStorage>()) StringAttrStorage(a.copyInto(k));
+  }
+  zelk::StringRef value;
+};
+
+struct ArrayAttrStorage : public AttributeStorage {
+  using KeyTy = zelk::ArrayRef<Attribute>;
+  explicit ArrayAttrStorage(KeyTy v) : value(v) {}
+  static size_t hashKey(const KeyTy &k) { return zelk::hash_combine_range(k.begin(), k.end()); }
+  bool operator==(const KeyTy &k) const { return k == value; }
+  static ArrayAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<ArrayAttrStorage>()) ArrayAttrStorage(a.copyInto(k));
+  }
+  zelk::ArrayRef<Attribute> value;
+};
+
+struct DictionaryAttrStorage : public AttributeStorage {
+  using KeyTy = zelk::ArrayRef<NamedAttribute>;
+  explicit DictionaryAttrStorage(KeyTy v) : value(v) {}
+  static size_t hashKey(const KeyTy &k) {
+    zelk::SmallVector<zelk::hash_code, 16> parts;
+    for (const NamedAttribute &e : k)
+      parts.push_back(zelk::hash_combine(e.getName(), e.getValue()));
+    return zelk::hash_combine_range(parts.begin(), parts.end());
+  }
+  bool operator==(const KeyTy &k) const { return k == value; }
+  static DictionaryAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<DictionaryAttrStorage>()) DictionaryAttrStorage(a.copyInto(k));
+  }
+  zelk::ArrayRef<NamedAttribute> value;
+};
+
+struct TypeAttrStorage : public AttributeStorage {
+  using KeyTy = Type;
+  explicit TypeAttrStorage(Type t) : value(t) {}
+  static size_t hashKey(const KeyTy &k) { return hash_value(k); }
+  bool operator==(const KeyTy &k) const { return k == value; }
+  static TypeAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<TypeAttrStorage>()) TypeAttrStorage(k);
+  }
+  Type value;
+};
+
+struct UnitAttrStorage : public AttributeStorage {
+  struct KeyTy {};
+  static size_t hashKey(const KeyTy &) { return 0; }
+  bool operator==(const KeyTy &) const { return true; }
+  static UnitAttrStorage *construct(StorageAllocator &a, const KeyTy &) {
+    return new (a.allocate<UnitAttrStorage>()) UnitAttrStorage();
+  }
+};
+
+} // namespace detail
+
+//===----------------------------------------------------------------------===//
+// NamedAttribute
+//===----------------------------------------------------------------------===//
+
+NamedAttribute::NamedAttribute(StringAttr name, Attribute value) : name_(name), value_(value) {}
+StringAttr NamedAttribute::getName() const { return StringAttr(name_); }
+zelk::StringRef NamedAttribute::getNameStr() const {
+  return name_ ? StringAttr(name_).getValue() : zelk::StringRef();
+}
+zelk::StringRef NamedAttribute::getNameDialect() const {
+  zelk::StringRef name = getNameStr();
+  size_t dot = name.find('.');
+  return dot == zelk::StringRef::npos ? zelk::StringRef() : name.substr(0, dot);
+}
+bool NamedAttribute::operator<(const NamedAttribute &o) const {
+  return getNameStr() < o.getNameStr();
+}
+
+//===----------------------------------------------------------------------===//
+// IntegerAttr and BoolAttr
+//===----------------------------------------------------------------------===//
+
+// The width an integer attribute of `type` holds its value at.
+static unsigned integerAttrWidth(Type type) {
+  if (IntegerType t = vyra::dyn_cast<IntegerType>(type))
+    return t.getWidth();
+  if (vyra::isa<IndexType>(type))
+    return 64;
+  zelk::report_fatal_error("integer attribute of a type that is neither integer nor index", false);
+}
+
+IntegerAttr IntegerAttr::get(Type type, int64_t value) {
+  zelk::APInt v(integerAttrWidth(type), static_cast<uint64_t>(value), /*isSigned=*/true);
+  return Base::get(type.getContext(), type, v);
+}
+
+IntegerAttr IntegerAttr::get(Type type, const zelk::APInt &value) {
+  unsigned width = integerAttrWidth(type);
+  if (value.getBitWidth() == width)
+    return Base::get(type.getContext(), type, value);
+  return Base::get(type.getContext(), type, value.zextOrTrunc(width));
+}
+
+Type IntegerAttr::getType() const { return getImpl()->type; }
+const zelk::APInt &IntegerAttr::getValue() const { return getImpl()->value; }
+int64_t IntegerAttr::getInt() const {
+  IntegerType t = vyra::dyn_cast<IntegerType>(getType());
+  if (t && t.isUnsigned())
+    return static_cast<int64_t>(getUInt());
+  return getSInt();
+}
+int64_t IntegerAttr::getSInt() const { return getValue().getSExtValue(); }
+uint64_t IntegerAttr::getUInt() const { return getValue().getZExtValue(); }
+
+bool BoolAttr::classof(Attribute a) {
+  IntegerAttr i = vyra::dyn_cast_or_null<IntegerAttr>(a);
+  return i && i.getType().isSignlessInteger(1);
+}
+BoolAttr BoolAttr::get(VYRAContext *ctx, bool value) {
+  return BoolAttr(IntegerAttr::get(IntegerType::get(ctx, 1), value ? 1 : 0));
+}
+bool BoolAttr::getValue() const { return !vyra::cast<IntegerAttr>(*this).getValue().isZero(); }
+
+//===----------------------------------------------------------------------===//
+// FloatAttr
+//===----------------------------------------------------------------------===//
+
+namespace {
+// A binary floating-point format narrower than f32.
+struct SmallFloatFormat {
+  int mantissaBits; // stored fraction bits
+  int exponentBits;
+  bool hasInfinity; // false: the top exponent holds finite values and overflow gives NaN
+};
+} // namespace
+
+// Rounds `x` to the nearest value of `format`, ties to even.
+static double roundToFormat(double x, SmallFloatFormat format) {
+  if (std::isnan(x) || x == 0)
+    return x;
+  if (std::isinf(x))
+    return format.hasInfinity ? x : std::nan("");
+  int bias = (1 << (format.exponentBits - 1)) - 1;
+  int minExp = 1 - bias;
+  // Largest finite value: IEEE formats reserve the top exponent; the others lose only the
+  // all-ones pattern (which is NaN), so their top binade ends one step below 2^(maxExp+1).
+  int maxExp = format.hasInfinity ? bias : bias + 1;
+  double maxFinite = format.hasInfinity
+                         ? std::ldexp(2.0 - std::ldexp(1.0, -format.mantissaBits), maxExp)
+                         : std::ldexp(2.0 - std::ldexp(1.0, 1 - format.mantissaBits), maxExp);
+  int exp;
+  std::frexp(x, &exp); // x = m * 2^exp, 0.5 <= |m| < 1
+  int e = std::max(exp - 1, minExp);
+  double quantum = std::ldexp(1.0, e - format.mantissaBits);
+  double r = std::nearbyint(x / quantum) * quantum;
+  if (std::fabs(r) > maxFinite)
+    return format.hasInfinity ? std::copysign(INFINITY, x) : std::nan("");
+  return r;
+}
+
+static double roundToType(Type type, double value) {
+  FloatType f = vyra::dyn_cast<FloatType>(type);
+  if (!f)
+    zelk::report_fatal_error("float attribute of a type that is not a float type", false);
+  switch (f.getKind()) {
+  case FloatType::Kind::F64:
+  case FloatType::Kind::F80:
+  case FloatType::Kind::F128:
+    return value;
+  case FloatType::Kind::F32:
+    return static_cast<float>(value);
+  case FloatType::Kind::F16:
+    return roundToFormat(static_cast<float>(value), {10, 5, true});
+  case FloatType::Kind::BF16:
+    return roundToFormat(static_cast<float>(value), {7, 8, true});
+  case FloatType::Kind::TF32:
+    return roundToFormat(static_cast<float>(value), {10, 8, true});
+  case FloatType::Kind::F8E4M3:
+    return roundToFormat(static_cast<float>(value), {3, 4, false});
+  case FloatType::Kind::F8E5M2:
+    return roundToFormat(static_cast<float>(value), {2, 5, true});
+  }
+  return value;
+}
+
+FloatAttr FloatAttr::get(Type type, double value) {
+  double rounded = roundToType(type, value);
+  uint64_t bits;
+  std::memcpy(&bits, &rounded, sizeof(bits));
+  return Base::get(type.getContext(), type, bits);
+}
+Type FloatAttr::getType() const { return getImpl()->type; }
+double FloatAttr::getValueAsDouble() const {
+  double v;
+  std::memcpy(&v, &getImpl()->bits, sizeof(v));
+  return v;
+}
+
+//===----------------------------------------------------------------------===//
+// StringAttr, UnitAttr, ArrayAttr, TypeAttr
+//===----------------------------------------------------------------------===//
+
+StringAttr StringAttr::get(VYRAContext *ctx, zelk::StringRef value) {
+  return Base::get(ctx, value);
+}
+zelk::StringRef StringAttr::getValue() const { return getImpl()->value; }
+zelk::StringRef StringAttr::getDialectNamespace() const {
+  zelk::StringRef v = getValue();
+  size_t dot = v.find('.');
+  return dot == zelk::StringRef::npos ? zelk::StringRef() : v.substr(0, dot);
+}
+
+UnitAttr UnitAttr::get(VYRAContext *ctx) { return Base::get(ctx); }
+
+ArrayAttr ArrayAttr::get(VYRAContext *ctx, zelk::ArrayRef<Attribute> elements) {
+  return Base::get(ctx, elements);
+}
+zelk::ArrayRef<Attribute> ArrayAttr::getValue() const { return getImpl()->value; }
+
+TypeAttr TypeAttr::get(Type type) {
+  if (!type)
+    zelk::report_fatal_error("type attribute of a null type", false);
+  return Base::get(type.getContext(), type);
+}
+Type TypeAttr::getValue() const { return getImpl()->value; }
+
+//===----------------------------------------------------------------------===//
+// DictionaryAttr
+//===----------------------------------------------------------------------===//
+
+static bool isSortedUnique(zelk::ArrayRef<NamedAttribute> entries) {
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (!(entries[i - 1].getNameStr() < entries[i].getNameStr()))
+      return false;
+  return true;
+}
+
+DictionaryAttr DictionaryAttr::get(VYRAContext *ctx, zelk::ArrayRef<NamedAttribute> entries) {
+  if (isSortedUnique(entries))
+    return Base::get(ctx, entries);
+  zelk::SmallVector<NamedAttribute, 8> sorted(entries.begin(), entries.end());
+  std::stable_sort(sorted.begin(), sorted.end());
+  // Of the entries with one name, keep the last.
+  zelk::SmallVector<NamedAttribute, 8> unique;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i + 1 < sorted.size() && sorted[i].getNameStr() == sorted[i + 1].getNameStr())
+      continue;
+    unique.push_back(sorted[i]);
+  }
+  return Base::get(ctx, zelk::ArrayRef<NamedAttribute>(unique));
+}
+
+DictionaryAttr DictionaryAttr::getWithSorted(VYRAContext *ctx,
+                                             zelk::ArrayRef<NamedAttribute> entries) {
+  // Checking is linear; a caller's mistake then costs a sort instead of a broken dictionary.
+  return get(ctx, entries);
+}
+
+zelk::ArrayRef<NamedAttribute> DictionaryAttr::getValue() const { return getImpl()->value; }
+
+std::optional<NamedAttribute> DictionaryAttr::getNamed(zelk::StringRef name) const {
+  zelk::ArrayRef<NamedAttribute> entries = getValue();
+  const NamedAttribute *it = std::lower_bound(
+      entries.begin(), entries.end(), name,
+      [](const NamedAttribute &e, zelk::StringRef n) { return e.getNameStr() < n; });
+  if (it != entries.end() && it->getNameStr() == name)
+    return *it;
+  return std::nullopt;
+}
+
+Attribute DictionaryAttr::get(zelk::StringRef name) const {
+  std::optional<NamedAttribute> e = getNamed(name);
+  return e ? e->getValue() : Attribute();
+}
+Attribute DictionaryAttr::get(StringAttr name) const {
+  return name ? get(name.getValue()) : Attribute();
+}
+
+} // namespace vyra

@@ -1,0 +1,291 @@
+// The builtin types and their uniqued storage.
+#include "vyra/IR/BuiltinTypes.h"
+
+#include <tuple>
+
+#include "vyra/IR/VYRAContext.h"
+
+namespace vyra {
+namespace detail {
+
+struct IntegerTypeStorage : public TypeStorage {
+  using KeyTy = std::pair<unsigned, IntegerType::SignednessSemantics>;
+  explicit IntegerTypeStorage(const KeyTy &k) : width(k.first), signedness(k.second) {}
+  static size_t hashKey(const KeyTy &k) {
+    return zelk::hash_combine(k.first, static_cast<unsigned>(k.second));
+  }
+  bool operator==(const KeyTy &k) const { return k.first == width && k.second == signedness; }
+  static IntegerTypeStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<IntegerTypeStorage>()) IntegerTypeStorage(k);
+  }
+  unsigned width;
+  IntegerType::SignednessSemantics signedness;
+};
+
+struct FloatTypeStorage : public TypeStorage {
+  using KeyTy = FloatType::Kind;
+  explicit FloatTypeStorage(KeyTy k) : kind(k) {}
+  static size_t hashKey(const KeyTy &k) { return zelk::hash_value(static_cast<unsigned>(k)); }
+  bool operator==(const KeyTy &k) const { return k == kind; }
+  static FloatTypeStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<FloatTypeStorage>()) FloatTypeStorage(k);
+  }
+  FloatType::Kind kind;
+};
+
+// Kinds with a single instance per context.
+struct SimpleTypeStorage : public TypeStorage {
+  struct KeyTy {};
+  static size_t hashKey(const KeyTy &) { return 0; }
+  bool operator==(const KeyTy &) const { return true; }
+  static SimpleTypeStorage *construct(StorageAllocator &a, const KeyTy &) {
+    return new (a.allocate<SimpleTypeStorage>()) SimpleTypeStorage();
+  }
+};
+
+// Shape, element type and (vectors only) the scalable flags, empty when no dimension is scalable.
+struct ShapedStorageKey {
+  zelk::ArrayRef<int64_t> shape;
+  Type elementType;
+  zelk::ArrayRef<bool> scalable;
+  ShapedStorageKey(zelk::ArrayRef<int64_t> s, Type e, zelk::ArrayRef<bool> sc = {})
+      : shape(s), elementType(e), scalable(sc) {}
+  bool operator==(const ShapedStorageKey &o) const {
+    return shape == o.shape && elementType == o.elementType && scalable == o.scalable;
+  }
+  size_t hash() const {
+    return zelk::hash_combine(zelk::hash_combine_range(shape.begin(), shape.end()), elementType,
+                              zelk::hash_combine_range(scalable.begin(), scalable.end()));
+  }
+};
+
+struct VectorTypeStorage : public TypeStorage {
+  using KeyTy = ShapedStorageKey;
+  explicit VectorTypeStorage(const KeyTy &k) : key(k) {}
+  static size_t hashKey(const KeyTy &k) { return k.hash(); }
+  bool operator==(const KeyTy &k) const { return key == k; }
+  static VectorTypeStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<VectorTypeStorage>())
+        VectorTypeStorage(KeyTy(a.copyInto(k.shape), k.elementType, a.copyInto(k.scalable)));
+  }
+  KeyTy key;
+};
+
+struct TensorTypeStorage : public TypeStorage {
+  using KeyTy = ShapedStorageKey;
+  explicit TensorTypeStorage(const KeyTy &k) : key(k) {}
+  static size_t hashKey(const KeyTy &k) { return k.hash(); }
+  bool operator==(const KeyTy &k) const { return key == k; }
+  static TensorTypeStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<TensorTypeStorage>())
+        TensorTypeStorage(KeyTy(a.copyInto(k.shape), k.elementType));
+  }
+  KeyTy key;
+};
+
+// Inputs followed by results in one array.
+struct FunctionTypeStorage : public TypeStorage {
+  using KeyTy = std::pair<zelk::ArrayRef<Type>, unsigned>; // all types, number of inputs
+  FunctionTypeStorage(zelk::ArrayRef<Type> t, unsigned n) : types(t), numInputs(n) {}
+  static size_t hashKey(const KeyTy &k) {
+    return zelk::hash_combine(zelk::hash_combine_range(k.first.begin(), k.first.end()), k.second);
+  }
+  bool operator==(const KeyTy &k) const { return k.first == types && k.second == numInputs; }
+  static FunctionTypeStorage *construct(StorageAllocator &a, const KeyTy &k) {
+    return new (a.allocate<FunctionTypeStorage>())
+        FunctionTypeStorage(a.copyInto(k.first), k.second);
+  }
+  zelk::ArrayRef<Type> types;
+  unsigned numInputs;
+};
+
+} // namespace detail
+
+//===----------------------------------------------------------------------===//
+// Type queries
+//===----------------------------------------------------------------------===//
+
+bool Type::isInteger(unsigned width) const {
+  IntegerType t = vyra::dyn_cast<IntegerType>(*this);
+  return t && t.getWidth() == width;
+}
+bool Type::isSignlessInteger() const {
+  IntegerType t = vyra::dyn_cast<IntegerType>(*this);
+  return t && t.isSignless();
+}
+bool Type::isSignlessInteger(unsigned width) const {
+  IntegerType t = vyra::dyn_cast<IntegerType>(*this);
+  return t && t.isSignless() && t.getWidth() == width;
+}
+static bool isFloatKind(Type t, FloatType::Kind kind) {
+  FloatType f = vyra::dyn_cast<FloatType>(t);
+  return f && f.getKind() == kind;
+}
+bool Type::isF16() const { return isFloatKind(*this, FloatType::Kind::F16); }
+bool Type::isBF16() const { return isFloatKind(*this, FloatType::Kind::BF16); }
+bool Type::isF32() const { return isFloatKind(*this, FloatType::Kind::F32); }
+bool Type::isF64() const { return isFloatKind(*this, FloatType::Kind::F64); }
+bool Type::isIndex() const { return vyra::isa<IndexType>(*this); }
+
+unsigned Type::getIntOrFloatBitWidth() const {
+  if (IntegerType t = vyra::dyn_cast<IntegerType>(*this))
+    return t.getWidth();
+  if (FloatType t = vyra::dyn_cast<FloatType>(*this))
+    return t.getWidth();
+  return 0;
+}
+
+//===----------------------------------------------------------------------===//
+// IntegerType, FloatType, IndexType, NoneType
+//===----------------------------------------------------------------------===//
+
+IntegerType IntegerType::get(VYRAContext *ctx, unsigned width, SignednessSemantics signedness) {
+  if (width > kMaxWidth)
+    zelk::report_fatal_error("integer type width is above the maximum", false);
+  return Base::get(ctx, width, signedness);
+}
+unsigned IntegerType::getWidth() const { return getImpl()->width; }
+IntegerType::SignednessSemantics IntegerType::getSignedness() const {
+  return getImpl()->signedness;
+}
+
+FloatType FloatType::get(VYRAContext *ctx, Kind kind) { return Base::get(ctx, kind); }
+FloatType::Kind FloatType::getKind() const { return getImpl()->kind; }
+
+unsigned FloatType::getWidth() const {
+  switch (getKind()) {
+  case Kind::F8E4M3:
+  case Kind::F8E5M2:
+    return 8;
+  case Kind::BF16:
+  case Kind::F16:
+    return 16;
+  case Kind::TF32:
+    return 19;
+  case Kind::F32:
+    return 32;
+  case Kind::F64:
+    return 64;
+  case Kind::F80:
+    return 80;
+  case Kind::F128:
+    return 128;
+  }
+  return 0;
+}
+
+zelk::StringRef FloatType::getKeyword() const {
+  switch (getKind()) {
+  case Kind::BF16:
+    return "bf16";
+  case Kind::F16:
+    return "f16";
+  case Kind::TF32:
+    return "tf32";
+  case Kind::F32:
+    return "f32";
+  case Kind::F64:
+    return "f64";
+  case Kind::F80:
+    return "f80";
+  case Kind::F128:
+    return "f128";
+  case Kind::F8E4M3:
+    return "f8e4m3";
+  case Kind::F8E5M2:
+    return "f8e5m2";
+  }
+  return "";
+}
+
+IndexType IndexType::get(VYRAContext *ctx) { return Base::get(ctx); }
+NoneType NoneType::get(VYRAContext *ctx) { return Base::get(ctx); }
+
+//===----------------------------------------------------------------------===//
+// Shaped types
+//===----------------------------------------------------------------------===//
+
+static int64_t productOf(zelk::ArrayRef<int64_t> shape) {
+  int64_t n = 1;
+  for (int64_t d : shape)
+    n *= d;
+  return n;
+}
+
+bool ShapedType::classof(Type t) { return vyra::isa<VectorType, RankedTensorType>(t); }
+
+zelk::ArrayRef<int64_t> ShapedType::getShape() const {
+  if (VectorType v = vyra::dyn_cast<VectorType>(*this))
+    return v.getShape();
+  return vyra::cast<RankedTensorType>(*this).getShape();
+}
+Type ShapedType::getElementType() const {
+  if (VectorType v = vyra::dyn_cast<VectorType>(*this))
+    return v.getElementType();
+  return vyra::cast<RankedTensorType>(*this).getElementType();
+}
+int64_t ShapedType::getNumElements() const { return productOf(getShape()); }
+bool ShapedType::hasStaticShape() const {
+  for (int64_t d : getShape())
+    if (d == kDynamic)
+      return false;
+  return true;
+}
+
+VectorType VectorType::get(zelk::ArrayRef<int64_t> shape, Type elementType,
+                           zelk::ArrayRef<bool> scalableDims) {
+  if (!elementType)
+    zelk::report_fatal_error("vector type with a null element type", false);
+  if (!scalableDims.empty() && scalableDims.size() != shape.size())
+    zelk::report_fatal_error("vector type with a scalable flag count other than its rank", false);
+  for (int64_t d : shape)
+    if (d <= 0)
+      zelk::report_fatal_error("vector type with a dimension that is not positive", false);
+  // No scalable dimension is stored as no flags, so both spellings give one type.
+  bool anyScalable = false;
+  for (bool b : scalableDims)
+    anyScalable |= b;
+  if (!anyScalable)
+    scalableDims = {};
+  return Base::get(elementType.getContext(), shape, elementType, scalableDims);
+}
+zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.shape; }
+Type VectorType::getElementType() const { return getImpl()->key.elementType; }
+zelk::ArrayRef<bool> VectorType::getScalableDims() const { return getImpl()->key.scalable; }
+bool VectorType::isScalable() const { return !getImpl()->key.scalable.empty(); }
+int64_t VectorType::getNumElements() const { return productOf(getShape()); }
+bool VectorType::isValidElementType(Type t) {
+  return vyra::isa<IntegerType, FloatType, IndexType>(t);
+}
+
+RankedTensorType RankedTensorType::get(zelk::ArrayRef<int64_t> shape, Type elementType) {
+  if (!elementType)
+    zelk::report_fatal_error("tensor type with a null element type", false);
+  for (int64_t d : shape)
+    if (d < 0 && d != ShapedType::kDynamic)
+      zelk::report_fatal_error("tensor type with a negative dimension", false);
+  return Base::get(elementType.getContext(), shape, elementType);
+}
+zelk::ArrayRef<int64_t> RankedTensorType::getShape() const { return getImpl()->key.shape; }
+Type RankedTensorType::getElementType() const { return getImpl()->key.elementType; }
+
+//===----------------------------------------------------------------------===//
+// FunctionType
+//===----------------------------------------------------------------------===//
+
+FunctionType FunctionType::get(VYRAContext *ctx, TypeRange inputs, TypeRange results) {
+  zelk::SmallVector<Type, 8> all;
+  for (Type t : inputs)
+    all.push_back(t);
+  for (Type t : results)
+    all.push_back(t);
+  return Base::get(ctx, zelk::ArrayRef<Type>(all), static_cast<unsigned>(inputs.size()));
+}
+zelk::ArrayRef<Type> FunctionType::getInputs() const {
+  return getImpl()->types.take_front(getImpl()->numInputs);
+}
+zelk::ArrayRef<Type> FunctionType::getResults() const {
+  return getImpl()->types.drop_front(getImpl()->numInputs);
+}
+
+} // namespace vyra

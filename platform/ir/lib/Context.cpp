@@ -1,0 +1,196 @@
+// The context: dialect registry and loading, operation names, abstract kinds and uniquers.
+#include "vyra/IR/VYRAContext.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "vyra/IR/BuiltinDialect.h"
+#include "vyra/IR/Dialect.h"
+#include "vyra/IR/OperationSupport.h"
+
+namespace vyra {
+
+struct VYRAContext::Impl {
+  // Declared first so that they go last: everything below may refer to uniqued objects.
+  StorageUniquer attributeUniquer;
+  StorageUniquer typeUniquer;
+  DiagnosticEngine diagEngine;
+
+  std::unordered_map<TypeID, std::unique_ptr<AbstractAttribute>> abstractAttributes;
+  std::unordered_map<TypeID, std::unique_ptr<AbstractType>> abstractTypes;
+
+  // Dialects in load order, and by namespace.
+  std::vector<std::unique_ptr<Dialect>> dialects;
+  std::map<std::string, Dialect *, std::less<>> dialectsByName;
+  // Namespaces whose dialect is being constructed right now, and those tests mark as loading.
+  std::set<std::string, std::less<>> constructing;
+  std::set<std::string, std::less<>> loadingForTesting;
+
+  // Registered operation names in registration order, and by name and class identifier.
+  std::vector<std::unique_ptr<detail::OperationNameImplBase>> registered;
+  std::unordered_map<zelk::StringRef, detail::OperationNameImplBase *> registeredByName;
+  std::unordered_map<TypeID, detail::OperationNameImplBase *> registeredByID;
+  // Unregistered names, created on first use.
+  std::unordered_map<zelk::StringRef, std::unique_ptr<detail::OperationNameImplBase>> unregistered;
+
+  ~Impl() {
+    // Operation names and dialects refer to abstract kinds and uniqued strings; drop them first,
+    // dialects in reverse load order.
+    unregistered.clear();
+    registeredByName.clear();
+    registeredByID.clear();
+    registered.clear();
+    while (!dialects.empty())
+      dialects.pop_back();
+  }
+};
+
+VYRAContext::VYRAContext() : impl_(std::make_unique<Impl>()) { getOrLoadDialect<BuiltinDialect>(); }
+
+VYRAContext::~VYRAContext() = default;
+
+Dialect *VYRAContext::getLoadedDialect(zelk::StringRef ns) const {
+  auto it = impl_->dialectsByName.find(ns.view());
+  return it == impl_->dialectsByName.end() ? nullptr : it->second;
+}
+
+Dialect *VYRAContext::getOrLoadDialect(zelk::StringRef ns, TypeID dialectID,
+                                       zelk::function_ref<std::unique_ptr<Dialect>()> ctor) {
+  if (Dialect *loaded = getLoadedDialect(ns)) {
+    if (loaded->getTypeID() != dialectID)
+      zelk::report_fatal_error(
+          ("a dialect of another class is already loaded for namespace '" + ns + "'").c_str(),
+          false);
+    return loaded;
+  }
+  if (impl_->constructing.count(ns.view()))
+    zelk::report_fatal_error(
+        ("dialect '" + ns + "' is loaded again while its constructor runs").c_str(), false);
+  std::string name = ns.str();
+  impl_->constructing.insert(name);
+  std::unique_ptr<Dialect> dialect = ctor();
+  impl_->constructing.erase(name);
+  if (!dialect || dialect->getNamespace() != ns || dialect->getTypeID() != dialectID)
+    zelk::report_fatal_error(
+        ("the constructor for dialect '" + ns + "' made a dialect of another name or class")
+            .c_str(),
+        false);
+  Dialect *result = dialect.get();
+  impl_->dialects.push_back(std::move(dialect));
+  impl_->dialectsByName.emplace(std::move(name), result);
+  return result;
+}
+
+bool VYRAContext::isDialectLoading(zelk::StringRef ns) const {
+  return impl_->constructing.count(ns.view()) != 0 ||
+         impl_->loadingForTesting.count(ns.view()) != 0;
+}
+
+void VYRAContext::setDialectLoadingForTesting(zelk::StringRef ns, bool loading) {
+  if (loading)
+    impl_->loadingForTesting.insert(ns.str());
+  else
+    impl_->loadingForTesting.erase(ns.str());
+}
+
+std::vector<Dialect *> VYRAContext::getLoadedDialects() const {
+  std::vector<Dialect *> result;
+  for (const auto &d : impl_->dialects)
+    result.push_back(d.get());
+  return result;
+}
+
+std::vector<OperationName> VYRAContext::getRegisteredOperations() const {
+  std::vector<OperationName> result;
+  for (const auto &impl : impl_->registered)
+    result.push_back(OperationName(impl.get()));
+  return result;
+}
+
+detail::OperationNameImplBase *VYRAContext::lookupOperationName(zelk::StringRef name) const {
+  auto it = impl_->registeredByName.find(name);
+  return it == impl_->registeredByName.end() ? nullptr : it->second;
+}
+
+detail::OperationNameImplBase *VYRAContext::getOrCreateUnregisteredName(zelk::StringRef name) {
+  auto it = impl_->unregistered.find(name);
+  if (it != impl_->unregistered.end())
+    return it->second.get();
+  StringAttr interned = StringAttr::get(this, name);
+  auto impl =
+      std::make_unique<detail::OperationNameImplBase>(interned, nullptr, TypeID(), InterfaceMap());
+  // Unregistered operations keep their properties as one attribute.
+  impl->setPropertiesTypeID(TypeID::get<Attribute>());
+  detail::OperationNameImplBase *result = impl.get();
+  impl_->unregistered.emplace(interned.getValue(), std::move(impl));
+  return result;
+}
+
+void VYRAContext::registerOperationName(std::unique_ptr<detail::OperationNameImplBase> impl) {
+  zelk::StringRef name = impl->getName().getValue();
+  if (impl_->registeredByName.count(name))
+    zelk::report_fatal_error(("operation '" + name + "' is already registered").c_str(), false);
+  impl_->registeredByName.emplace(name, impl.get());
+  impl_->registeredByID.emplace(impl->getTypeID(), impl.get());
+  impl_->registered.push_back(std::move(impl));
+}
+
+detail::OperationNameImplBase *VYRAContext::lookupOperationName(TypeID opClassID) const {
+  auto it = impl_->registeredByID.find(opClassID);
+  return it == impl_->registeredByID.end() ? nullptr : it->second;
+}
+
+StorageUniquer &VYRAContext::getAttributeUniquer() { return impl_->attributeUniquer; }
+StorageUniquer &VYRAContext::getTypeUniquer() { return impl_->typeUniquer; }
+
+const AbstractAttribute *VYRAContext::lookupAbstractAttribute(TypeID id) const {
+  auto it = impl_->abstractAttributes.find(id);
+  return it == impl_->abstractAttributes.end() ? nullptr : it->second.get();
+}
+
+const AbstractType *VYRAContext::lookupAbstractType(TypeID id) const {
+  auto it = impl_->abstractTypes.find(id);
+  return it == impl_->abstractTypes.end() ? nullptr : it->second.get();
+}
+
+void VYRAContext::registerAbstractAttribute(TypeID id, std::unique_ptr<AbstractAttribute> abs) {
+  if (!impl_->abstractAttributes.emplace(id, std::move(abs)).second)
+    zelk::report_fatal_error("an attribute kind is registered twice", false);
+}
+
+void VYRAContext::registerAbstractType(TypeID id, std::unique_ptr<AbstractType> abs) {
+  if (!impl_->abstractTypes.emplace(id, std::move(abs)).second)
+    zelk::report_fatal_error("a type kind is registered twice", false);
+}
+
+DiagnosticEngine &VYRAContext::getDiagEngine() { return impl_->diagEngine; }
+
+size_t VYRAContext::getUniquedBytes() const {
+  return impl_->attributeUniquer.getAllocator().getBytesAllocated() +
+         impl_->typeUniquer.getAllocator().getBytesAllocated();
+}
+
+const AbstractAttribute &AbstractAttribute::lookup(TypeID typeID, VYRAContext *ctx) {
+  const AbstractAttribute *abs = ctx->lookupAbstractAttribute(typeID);
+  if (!abs)
+    zelk::report_fatal_error("attribute kind used in a context that does not have it registered "
+                             "(its dialect is not loaded)",
+                             false);
+  return *abs;
+}
+
+const AbstractType &AbstractType::lookup(TypeID typeID, VYRAContext *ctx) {
+  const AbstractType *abs = ctx->lookupAbstractType(typeID);
+  if (!abs)
+    zelk::report_fatal_error("type kind used in a context that does not have it registered "
+                             "(its dialect is not loaded)",
+                             false);
+  return *abs;
+}
+
+VYRAContext *Type::getContext() const { return getDialect().getContext(); }
+VYRAContext *Attribute::getContext() const { return getDialect().getContext(); }
+
+} // namespace vyra

@@ -1,0 +1,429 @@
+// Parsing of operations, regions and blocks, and the value scopes that bind SSA names.
+#include "ParserImpl.h"
+#include "vyra/IR/Verifier.h"
+
+namespace vyra::detail {
+
+//===----------------------------------------------------------------------===//
+// Value scopes
+//===----------------------------------------------------------------------===//
+
+void ParserImpl::pushScope(bool isolated) {
+  scopes_.push_back(Scope{static_cast<uint32_t>(defs_.size()), isolated});
+}
+
+void ParserImpl::popScope() {
+  uint32_t first = scopes_.back().firstDef;
+  while (defs_.size() > first) {
+    const ValueDef &def = defs_.back();
+    if (def.shadowed == NameTable::kNone)
+      names_.erase(def.name);
+    else
+      names_.set(def.name, def.shadowed);
+    defs_.pop_back();
+  }
+  scopes_.pop_back();
+}
+
+uint32_t ParserImpl::visibleFrom() const {
+  for (size_t i = scopes_.size(); i-- > 0;)
+    if (scopes_[i].isolated)
+      return static_cast<uint32_t>(i);
+  return 0;
+}
+
+zelk::ParseResult ParserImpl::defineValue(zelk::StringRef name, SMLoc loc, Operation *op,
+                                          Value value, unsigned firstResult, unsigned count) {
+  uint32_t existing = names_.lookup(name);
+  if (existing != NameTable::kNone && defs_[existing].scope >= visibleFrom())
+    return emitError(loc) << "redefinition of SSA value '" << name << "'";
+  defs_.push_back(ValueDef{name, op, value, firstResult, count, existing,
+                           static_cast<uint32_t>(scopes_.size() - 1)});
+  names_.set(name, static_cast<uint32_t>(defs_.size() - 1));
+  return zelk::success();
+}
+
+namespace {
+// Pops a value scope when destroyed, so that a failed parse leaves the scopes consistent.
+class ScopeGuard {
+public:
+  ScopeGuard(ParserImpl &p, void (ParserImpl::*pop)()) : p_(p), pop_(pop) {}
+  ~ScopeGuard() { (p_.*pop_)(); }
+
+private:
+  ParserImpl &p_;
+  void (ParserImpl::*pop_)();
+};
+
+bool isIsolated(const OperationName &name) {
+  return name.isRegistered() && name.hasTrait<OpTrait::IsolatedFromAbove>();
+}
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Operands
+//===----------------------------------------------------------------------===//
+
+zelk::ParseResult ParserImpl::parseOperand(OpAsmParser::UnresolvedOperand &result,
+                                           bool allowResultNumber) {
+  if (tok_.isNot(Token::percent_identifier))
+    return emitErrorHere("expected SSA operand");
+  result.location = SMLoc::getFromPointer(tok_.begin);
+  result.name = tok_.spelling();
+  result.number = 0;
+  consume();
+  // `%name#N`: the `#N` follows the name without a blank.
+  if (tok_.is(Token::hash_identifier) && tok_.begin == prevEnd_) {
+    zelk::StringRef digits = tok_.identifierBody();
+    bool allDigits = !digits.empty();
+    for (char c : digits)
+      allDigits &= c >= '0' && c <= '9';
+    if (allDigits) {
+      if (!allowResultNumber)
+        return emitErrorHere("result number not allowed here");
+      uint64_t n = 0;
+      for (char c : digits) {
+        n = n * 10 + static_cast<uint64_t>(c - '0');
+        if (n > 0xffffffffu)
+          return emitErrorHere("result number too large");
+      }
+      result.number = static_cast<unsigned>(n);
+      consume();
+    }
+  }
+  return zelk::success();
+}
+
+zelk::ParseResult ParserImpl::resolveOperand(const OpAsmParser::UnresolvedOperand &operand,
+                                             Type type, zelk::SmallVectorImpl<Value> &result) {
+  uint32_t index = names_.lookup(operand.name);
+  if (index == NameTable::kNone || defs_[index].scope < visibleFrom())
+    return emitError(operand.location)
+           << "use of undeclared SSA value name '" << operand.name << "'";
+  const ValueDef &def = defs_[index];
+  if (operand.number >= def.count)
+    return emitError(operand.location)
+           << "result number " << operand.number << " of '" << operand.name
+           << "' is out of range: it names " << def.count << " value(s)";
+  Value value = def.op ? Value(def.op->getResult(def.firstResult + operand.number)) : def.value;
+  if (!type)
+    return emitError(operand.location) << "no type given for operand '" << operand.name << "'";
+  if (value.getType() != type)
+    return emitError(operand.location)
+           << "use of value '" << operand.name << "' expects different type than prior uses: '"
+           << type << "' vs '" << value.getType() << "'";
+  result.push_back(value);
+  return zelk::success();
+}
+
+//===----------------------------------------------------------------------===//
+// The module
+//===----------------------------------------------------------------------===//
+
+OwningOpRef<ModuleOp> ParserImpl::parseModule(const ParserConfig &config) {
+  OwningOpRef<ModuleOp> module =
+      ModuleOp::create(getLocation(SMLoc::getFromPointer(lexer_.getBufferBegin())));
+  {
+    pushScope(/*isolated=*/true);
+    ScopeGuard scope(*this, &ParserImpl::popScope);
+    Block *body = module.get().getBody();
+    while (!atEnd()) {
+      if (tok_.is(Token::hash_identifier)) {
+        if (parseAliasDefinition())
+          return nullptr;
+        continue;
+      }
+      if (parseOperation(body))
+        return nullptr;
+    }
+  }
+  if (config.verifyAfterParse && zelk::failed(verify(module.get().getOperation())))
+    return nullptr;
+  return module;
+}
+
+//===----------------------------------------------------------------------===//
+// Operations
+//===----------------------------------------------------------------------===//
+
+zelk::ParseResult ParserImpl::parseOperation(Block *block) {
+  const char *start = tok_.begin;
+  zelk::SmallVector<ResultGroup, 1> groups;
+  size_t numResults = 0;
+  if (tok_.is(Token::percent_identifier)) {
+    do {
+      ResultGroup group{tok_.spelling(), SMLoc::getFromPointer(tok_.begin), 1};
+      if (tok_.isNot(Token::percent_identifier))
+        return emitErrorHere("expected SSA value name");
+      consume();
+      if (consumeIf(Token::colon)) {
+        if (tok_.isNot(Token::integer))
+          return emitErrorHere("expected the number of results after ':'");
+        uint64_t n = 0;
+        for (char c : tok_.spelling()) {
+          if (c < '0' || c > '9' || n > 0xffffff)
+            return emitErrorHere("invalid number of results");
+          n = n * 10 + static_cast<uint64_t>(c - '0');
+        }
+        if (n == 0)
+          return emitErrorHere("a result group must name at least one result");
+        group.count = static_cast<unsigned>(n);
+        consume();
+      }
+      numResults += group.count;
+      groups.push_back(group);
+    } while (consumeIf(Token::comma));
+    if (parseToken(Token::equal, "'=' after the result names"))
+      return zelk::failure();
+  }
+
+  Location loc = getLocation(SMLoc::getFromPointer(start));
+  Operation *op;
+  if (tok_.is(Token::string))
+    op = parseGenericOperation(loc);
+  else if (tok_.is(Token::bare_identifier))
+    op = parseCustomOperation(loc, numResults);
+  else
+    return emitErrorHere("expected operation name");
+  if (!op)
+    return zelk::failure();
+
+  if (!groups.empty() && op->getNumResults() != numResults) {
+    (void)(emitError(SMLoc::getFromPointer(start))
+           << "operation defines " << op->getNumResults() << " results but was provided "
+           << numResults << " to bind");
+    op->destroy();
+    return zelk::failure();
+  }
+  block->push_back(op);
+  unsigned first = 0;
+  for (const ResultGroup &group : groups) {
+    if (defineValue(group.name, group.loc, op, Value(), first, group.count))
+      return zelk::failure();
+    first += group.count;
+  }
+  return zelk::success();
+}
+
+Operation *ParserImpl::parseGenericOperation(Location loc) {
+  const char *start = tok_.begin;
+  SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
+  std::string nameText = getStringValue(tok_);
+  if (nameText.empty()) {
+    (void)emitErrorHere("empty operation name is invalid");
+    return nullptr;
+  }
+  consume();
+  std::optional<OperationName> name;
+  if (auto registered = RegisteredOperationName::lookup(nameText, ctx_))
+    name = *registered;
+  else if (ctx_->allowsUnregisteredDialects())
+    name = OperationName(nameText, ctx_);
+  else {
+    (void)(emitError(nameLoc) << "unregistered operation '" << nameText
+                              << "' (unregistered operations are not allowed)");
+    return nullptr;
+  }
+  FrameScope saved(*this);
+  frame_.nameLoc = nameLoc;
+  frame_.isolatedRegions = isIsolated(*name);
+
+  zelk::SmallVector<OpAsmParser::UnresolvedOperand, 4> operands;
+  if (parseToken(Token::l_paren, "'(' to begin the operand list"))
+    return nullptr;
+  if (!consumeIf(Token::r_paren)) {
+    do {
+      operands.emplace_back();
+      if (parseOperand(operands.back(), /*allowResultNumber=*/true))
+        return nullptr;
+    } while (consumeIf(Token::comma));
+    if (parseToken(Token::r_paren, "')' to end the operand list"))
+      return nullptr;
+  }
+
+  Attribute properties;
+  if (consumeIf(Token::less)) {
+    properties = parseAttribute(Type());
+    if (!properties || parseToken(Token::greater, "'>' to end the properties"))
+      return nullptr;
+  }
+
+  zelk::SmallVector<std::unique_ptr<Region>, 1> regions;
+  if (tok_.is(Token::l_paren) && parseGenericRegions(regions, frame_.isolatedRegions))
+    return nullptr;
+
+  NamedAttrList attributes;
+  if (tok_.is(Token::l_brace) && parseAttributeDict(attributes))
+    return nullptr;
+
+  if (parseToken(Token::colon, "':' followed by the operation's function type"))
+    return nullptr;
+  SMLoc typeLoc = SMLoc::getFromPointer(tok_.begin);
+  Type type = parseType();
+  if (!type)
+    return nullptr;
+  FunctionType fnType = dyn_cast<FunctionType>(type);
+  if (!fnType) {
+    (void)(emitError(typeLoc) << "invalid kind of type specified: expected "
+                              << FunctionType::name << ", but found " << type);
+    return nullptr;
+  }
+  if (operands.size() != fnType.getNumInputs()) {
+    (void)(emitError(typeLoc) << "number of operands and types do not match: got "
+                              << operands.size() << " operands and " << fnType.getNumInputs()
+                              << " types");
+    return nullptr;
+  }
+
+  OperationState state(loc, *name);
+  for (size_t i = 0; i < operands.size(); ++i)
+    if (resolveOperand(operands[i], fnType.getInput(i), state.operands))
+      return nullptr;
+  state.addTypes(fnType.getResults());
+  state.attributes = std::move(attributes);
+  for (auto &region : regions)
+    state.addRegion(std::move(region));
+  if (properties && !name->isRegistered())
+    state.propertiesAttr = properties;
+
+  Operation *op = Operation::create(state);
+  if (properties && name->isRegistered()) {
+    auto emitAtOp = [&]() { return emitError(SMLoc::getFromPointer(start)); };
+    if (zelk::failed(op->setPropertiesFromAttribute(properties, emitAtOp))) {
+      op->destroy();
+      return nullptr;
+    }
+  }
+  return op;
+}
+
+zelk::ParseResult
+ParserImpl::parseGenericRegions(zelk::SmallVectorImpl<std::unique_ptr<Region>> &regions,
+                                bool isolated) {
+  if (parseToken(Token::l_paren, "'('"))
+    return zelk::failure();
+  do {
+    regions.push_back(std::make_unique<Region>());
+    if (parseRegion(*regions.back(), {}, isolated))
+      return zelk::failure();
+  } while (consumeIf(Token::comma));
+  return parseToken(Token::r_paren, "')' to end the region list");
+}
+
+Operation *ParserImpl::parseCustomOperation(Location loc, size_t numResults) {
+  SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
+  zelk::StringRef opName = tok_.spelling();
+  OperationName::Impl::ParseAssemblyFn parseFn = nullptr;
+  std::optional<OperationName> name;
+  if (auto registered = RegisteredOperationName::lookup(opName, ctx_)) {
+    name = *registered;
+    parseFn = registered->getImpl()->getParseAssemblyFn();
+  } else if (Dialect *dialect = ctx_->getLoadedDialect(opName.split('.').first)) {
+    if (auto hook = dialect->getParseOperationHook(opName)) {
+      name = OperationName(opName, ctx_);
+      parseFn = *hook;
+    }
+  }
+  if (!parseFn) {
+    (void)(emitErrorHere() << "custom op '" << opName << "' is unknown");
+    return nullptr;
+  }
+  consume();
+
+  FrameScope saved(*this);
+  frame_.nameLoc = nameLoc;
+  frame_.numResults = numResults;
+  frame_.isolatedRegions = isIsolated(*name);
+  OperationState state(loc, *name);
+  OpAsmParser parser(*this);
+  unsigned errorsBefore = numErrors_;
+  if (parseFn(parser, state)) {
+    if (numErrors_ == errorsBefore)
+      (void)(emitError(nameLoc) << "failed to parse custom op '" << opName << "'");
+    return nullptr;
+  }
+  return Operation::create(state);
+}
+
+//===----------------------------------------------------------------------===//
+// Regions and blocks
+//===----------------------------------------------------------------------===//
+
+zelk::ParseResult ParserImpl::parseRegion(Region &region,
+                                          zelk::ArrayRef<OpAsmParser::Argument> arguments,
+                                          bool isolated) {
+  NestingGuard guard(*this);
+  if (!guard.ok())
+    return zelk::failure();
+  if (parseToken(Token::l_brace, "'{' to begin a region"))
+    return zelk::failure();
+  pushScope(isolated);
+  ScopeGuard scope(*this, &ParserImpl::popScope);
+
+  Block *block = region.emplaceBlock();
+  for (const OpAsmParser::Argument &arg : arguments) {
+    if (!arg.type)
+      return emitError(arg.ssaName.location)
+             << "region argument '" << arg.ssaName.name << "' has no type";
+    Location argLoc = arg.sourceLoc ? *arg.sourceLoc : getLocation(arg.ssaName.location);
+    BlockArgument value = block->addArgument(arg.type, argLoc);
+    if (defineValue(arg.ssaName.name, arg.ssaName.location, nullptr, value, 0, 1))
+      return zelk::failure();
+  }
+  if (tok_.is(Token::caret_identifier)) {
+    if (!arguments.empty())
+      return emitErrorHere("invalid block name in a region with named arguments");
+    if (parseBlockLabel(block))
+      return zelk::failure();
+  }
+  while (!consumeIf(Token::r_brace)) {
+    if (atEnd())
+      return emitErrorHere("expected '}' to end the region");
+    if (tok_.is(Token::caret_identifier)) {
+      block = region.emplaceBlock();
+      if (parseBlockLabel(block))
+        return zelk::failure();
+      continue;
+    }
+    if (parseOperation(block))
+      return zelk::failure();
+  }
+  return zelk::success();
+}
+
+zelk::ParseResult ParserImpl::parseBlockLabel(Block *block) {
+  consume(); // the ^name
+  if (consumeIf(Token::l_paren) && !consumeIf(Token::r_paren)) {
+    do {
+      OpAsmParser::UnresolvedOperand name;
+      if (parseOperand(name, /*allowResultNumber=*/false) ||
+          parseToken(Token::colon, "':' after the block argument name"))
+        return zelk::failure();
+      Type type = parseType();
+      if (!type)
+        return zelk::failure();
+      BlockArgument value = block->addArgument(type, getLocation(name.location));
+      if (defineValue(name.name, name.location, nullptr, value, 0, 1))
+        return zelk::failure();
+    } while (consumeIf(Token::comma));
+    if (parseToken(Token::r_paren, "')' to end the block arguments"))
+      return zelk::failure();
+  }
+  return parseToken(Token::colon, "':' after the block label");
+}
+
+//===----------------------------------------------------------------------===//
+// The module operation
+//===----------------------------------------------------------------------===//
+
+} // namespace vyra::detail
+
+namespace vyra {
+
+zelk::ParseResult ModuleOp::parse(OpAsmParser &parser, OperationState &state) {
+  if (parser.parseOptionalAttrDictWithKeyword(state.attributes))
+    return zelk::failure();
+  return parser.parseRegion(*state.addRegion());
+}
+
+} // namespace vyra

@@ -1,0 +1,238 @@
+// The state of one parse: the lexer and current token, diagnostics, attribute aliases, the value
+// scopes, and the context of the operation or dialect item being parsed. The AsmParser services
+// forward to it.
+#pragma once
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Lexer.h"
+#include "vyra/IR/OpImplementation.h"
+#include "vyra/IR/Parser.h"
+
+namespace vyra::detail {
+
+// Maps buffer positions to 1-based line and column numbers. Scans the buffer lazily, once.
+class LineIndex {
+public:
+  LineIndex(const char *begin, const char *end) : begin_(begin), end_(end), scanned_(begin) {
+    lineStarts_.push_back(begin);
+  }
+  // Line and column of `p` (clamped into the buffer).
+  std::pair<unsigned, unsigned> lookup(const char *p);
+
+private:
+  const char *begin_;
+  const char *end_;
+  const char *scanned_;
+  std::vector<const char *> lineStarts_;
+};
+
+// An open-addressing hash map from names (views into the buffer) to 32-bit values.
+class NameTable {
+public:
+  static constexpr uint32_t kNone = ~0u;
+  uint32_t lookup(zelk::StringRef name) const;
+  void set(zelk::StringRef name, uint32_t value);
+  void erase(zelk::StringRef name);
+
+private:
+  struct Slot {
+    const char *ptr = nullptr; // null: empty
+    uint32_t len = 0;
+    uint32_t hash = 0;
+    uint32_t value = 0;
+  };
+  static uint32_t hashName(zelk::StringRef name);
+  size_t findSlot(zelk::StringRef name, uint32_t hash) const;
+  void grow();
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
+class ParserImpl {
+public:
+  ParserImpl(zelk::StringRef buffer, VYRAContext *ctx, zelk::StringRef bufferName);
+  ~ParserImpl();
+  ParserImpl(const ParserImpl &) = delete;
+  ParserImpl &operator=(const ParserImpl &) = delete;
+
+  VYRAContext *getContext() const { return ctx_; }
+  Builder &getBuilder() { return builder_; }
+
+  //===--- Tokens ---------------------------------------------------------===//
+  const Token &tok() const { return tok_; }
+  void consume() {
+    prevEnd_ = tok_.end;
+    tok_ = lexer_.lexToken();
+  }
+  bool consumeIf(Token::Kind kind) {
+    if (tok_.isNot(kind))
+      return false;
+    consume();
+    return true;
+  }
+  // Re-lexes starting at `p` (inside the buffer).
+  void resetTo(const char *p) {
+    lexer_.resetPointer(p);
+    tok_ = lexer_.lexToken();
+  }
+  // The end of the last consumed token.
+  const char *getPrevEnd() const { return prevEnd_; }
+  // The token after the current one, without consuming anything.
+  Token peekToken() const {
+    Lexer copy = lexer_;
+    return copy.lexToken();
+  }
+  bool atEnd() const { return tok_.is(Token::eof); }
+  const char *getBufferEnd() const { return lexer_.getBufferEnd(); }
+
+  //===--- Diagnostics -----------------------------------------------------===//
+  Location getLocation(SMLoc loc);
+  InFlightDiagnostic emitError(SMLoc loc, zelk::StringRef message = {});
+  InFlightDiagnostic emitErrorHere(zelk::StringRef message = {}) {
+    return emitError(SMLoc::getFromPointer(tok_.begin), message);
+  }
+  // Consumes a token of `kind` or reports "expected WHAT".
+  zelk::ParseResult parseToken(Token::Kind kind, zelk::StringRef what);
+  unsigned getNumErrors() const { return numErrors_; }
+
+  // Guards recursion: false (after reporting) when nesting gets too deep.
+  bool enterNesting();
+  void exitNesting() { --depth_; }
+  static constexpr unsigned kMaxNesting = 256;
+
+  //===--- Types (TypeParser.cpp) -------------------------------------------===//
+  Type parseType();
+  OptionalParseResult parseOptionalType(Type &result);
+  // Whether the current token begins a full type: a builtin type keyword, `!` or `(`.
+  bool startsType() const;
+  // `T (, T)*`
+  zelk::ParseResult parseTypeList(zelk::SmallVectorImpl<Type> &result);
+  // A single type or a parenthesized, possibly empty, list.
+  zelk::ParseResult parseFunctionResultTypes(zelk::SmallVectorImpl<Type> &result);
+  static bool isBuiltinTypeKeyword(zelk::StringRef kw);
+
+  //===--- Attributes (AttributeParser.cpp) ----------------------------------===//
+  Attribute parseAttribute(Type type);
+  OptionalParseResult parseOptionalAttribute(Attribute &result, Type type);
+  bool startsAttribute() const;
+  // `{name = value, unit_name, ...}` appended to `attrs`; names may not repeat.
+  zelk::ParseResult parseAttributeDict(NamedAttrList &attrs);
+  OptionalParseResult parseOptionalInteger(zelk::APInt &result);
+  // A quoted string's value.
+  std::string getStringValue(const Token &t) const;
+  // Definitions `#name = attr`.
+  zelk::ParseResult parseAliasDefinition();
+
+  //===--- Operations (OperationParser.cpp) ----------------------------------===//
+  OwningOpRef<ModuleOp> parseModule(const ParserConfig &config);
+  zelk::ParseResult parseOperation(Block *block);
+  // `{ ops }` with the entry block's arguments; `isolated` hides the values of enclosing
+  // regions.
+  zelk::ParseResult parseRegion(Region &region, zelk::ArrayRef<OpAsmParser::Argument> arguments,
+                                bool isolated);
+  zelk::ParseResult parseOperand(OpAsmParser::UnresolvedOperand &result, bool allowResultNumber);
+  zelk::ParseResult resolveOperand(const OpAsmParser::UnresolvedOperand &operand, Type type,
+                                   zelk::SmallVectorImpl<Value> &result);
+
+  // What the operation or dialect item being parsed looks like to its hook.
+  struct Frame {
+    SMLoc nameLoc;
+    size_t numResults = 0;
+    // The regions of the operation being parsed are isolated from above.
+    bool isolatedRegions = false;
+    // The text of the dialect attribute or type being parsed (after its namespace).
+    zelk::StringRef symbolSpec;
+  };
+  Frame &frame() { return frame_; }
+
+  // Parses the body of a dialect attribute (`#ns.xxx`) or type (`!ns.xxx`) at the current token.
+  Attribute parseDialectAttribute(Type type);
+  Type parseDialectType();
+
+private:
+  struct ValueDef {
+    zelk::StringRef name; // with its '%'
+    Operation *op;        // results [firstResult, firstResult + count) of op, or null
+    Value value;          // the block argument when `op` is null
+    unsigned firstResult;
+    unsigned count;
+    uint32_t shadowed; // the definition of the same name in an outer isolated scope
+    uint32_t scope;
+  };
+  struct Scope {
+    uint32_t firstDef;
+    bool isolated;
+  };
+  void pushScope(bool isolated);
+  void popScope();
+  zelk::ParseResult defineValue(zelk::StringRef name, SMLoc loc, Operation *op, Value value,
+                                unsigned firstResult, unsigned count);
+  // The innermost scope whose definitions are visible (the nearest isolated one).
+  uint32_t visibleFrom() const;
+
+  struct ResultGroup {
+    zelk::StringRef name;
+    SMLoc loc;
+    unsigned count;
+  };
+  Operation *parseGenericOperation(Location loc);
+  Operation *parseCustomOperation(Location loc, size_t numResults);
+  zelk::ParseResult parseGenericRegions(zelk::SmallVectorImpl<std::unique_ptr<Region>> &regions,
+                                        bool isolated);
+  zelk::ParseResult parseBlockLabel(Block *block);
+
+  VYRAContext *ctx_;
+  Builder builder_;
+  zelk::StringRef bufferName_;
+  Lexer lexer_;
+  Token tok_;
+  const char *prevEnd_;
+  LineIndex lines_;
+
+  unsigned numErrors_ = 0;
+  const char *reportedLexError_ = nullptr;
+  std::unique_ptr<ScopedDiagnosticHandler> errorCounter_;
+  unsigned depth_ = 0;
+  StringAttr filenameAttr_;
+
+  std::unordered_map<std::string_view, Attribute> aliases_;
+
+  std::vector<ValueDef> defs_;
+  std::vector<Scope> scopes_;
+  NameTable names_;
+
+  Frame frame_;
+};
+
+// Saves the parser's frame and restores it when destroyed.
+class FrameScope {
+public:
+  explicit FrameScope(ParserImpl &p) : p_(p), saved_(p.frame()) {}
+  ~FrameScope() { p_.frame() = saved_; }
+
+private:
+  ParserImpl &p_;
+  ParserImpl::Frame saved_;
+};
+
+// Enters one level of nesting, and leaves it when destroyed; `ok()` is false (after a
+// diagnostic) when the limit is reached.
+class NestingGuard {
+public:
+  explicit NestingGuard(ParserImpl &p) : p_(p), ok_(p.enterNesting()) {}
+  ~NestingGuard() {
+    if (ok_)
+      p_.exitNesting();
+  }
+  bool ok() const { return ok_; }
+
+private:
+  ParserImpl &p_;
+  bool ok_;
+};
+
+} // namespace vyra::detail

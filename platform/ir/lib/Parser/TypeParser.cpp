@@ -1,0 +1,341 @@
+// Parsing of types: the builtin types and the `!dialect.xxx` form handed to a dialect.
+#include "ParserImpl.h"
+
+namespace vyra::detail {
+
+namespace {
+// The width of `iN`, `siN` or `uiN`: `digits` must be all digits.
+bool isAllDigits(zelk::StringRef digits) {
+  if (digits.empty())
+    return false;
+  for (char c : digits)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+// Splits an integer type keyword into its signedness and its width digits.
+bool splitIntegerKeyword(zelk::StringRef kw, IntegerType::SignednessSemantics &signedness,
+                         zelk::StringRef &digits) {
+  if (kw.starts_with("i")) {
+    signedness = IntegerType::Signless;
+    digits = kw.drop_front(1);
+  } else if (kw.starts_with("si")) {
+    signedness = IntegerType::Signed;
+    digits = kw.drop_front(2);
+  } else if (kw.starts_with("ui")) {
+    signedness = IntegerType::Unsigned;
+    digits = kw.drop_front(2);
+  } else {
+    return false;
+  }
+  return isAllDigits(digits);
+}
+
+std::optional<FloatType::Kind> floatKindOf(zelk::StringRef kw) {
+  if (kw == "f16")
+    return FloatType::Kind::F16;
+  if (kw == "bf16")
+    return FloatType::Kind::BF16;
+  if (kw == "tf32")
+    return FloatType::Kind::TF32;
+  if (kw == "f32")
+    return FloatType::Kind::F32;
+  if (kw == "f64")
+    return FloatType::Kind::F64;
+  if (kw == "f80")
+    return FloatType::Kind::F80;
+  if (kw == "f128")
+    return FloatType::Kind::F128;
+  return std::nullopt;
+}
+
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// The text of a dialect item starting at `p`: its mnemonic, and the balanced `<...>` right after
+// it when there is one.
+zelk::StringRef dialectSymbolSpec(const char *p, const char *end) {
+  const char *q = p;
+  while (q != end && isIdentifierChar(*q))
+    ++q;
+  if (q == end || *q != '<')
+    return zelk::StringRef(p, q - p);
+  unsigned depth = 0;
+  for (; q != end; ++q) {
+    char c = *q;
+    if (c == '"') {
+      for (++q; q != end && *q != '"'; ++q)
+        if (*q == '\\' && q + 1 != end)
+          ++q;
+      if (q == end)
+        break;
+    } else if (c == '<' || c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == '>' || c == ')' || c == ']' || c == '}') {
+      if (depth == 0 || --depth == 0) {
+        ++q;
+        break;
+      }
+    }
+  }
+  return zelk::StringRef(p, q - p);
+}
+} // namespace
+
+bool ParserImpl::isBuiltinTypeKeyword(zelk::StringRef kw) {
+  IntegerType::SignednessSemantics signedness;
+  zelk::StringRef digits;
+  return splitIntegerKeyword(kw, signedness, digits) || floatKindOf(kw) || kw == "index" ||
+         kw == "none" || kw == "vector" || kw == "tensor";
+}
+
+bool ParserImpl::startsType() const {
+  switch (tok_.kind) {
+  case Token::exclamation_identifier:
+  case Token::l_paren:
+    return true;
+  case Token::bare_identifier:
+    return isBuiltinTypeKeyword(tok_.spelling());
+  default:
+    return false;
+  }
+}
+
+OptionalParseResult ParserImpl::parseOptionalType(Type &result) {
+  if (!startsType())
+    return std::nullopt;
+  result = parseType();
+  return zelk::ParseResult(zelk::success(static_cast<bool>(result)));
+}
+
+zelk::ParseResult ParserImpl::parseTypeList(zelk::SmallVectorImpl<Type> &result) {
+  do {
+    Type t = parseType();
+    if (!t)
+      return zelk::failure();
+    result.push_back(t);
+  } while (consumeIf(Token::comma));
+  return zelk::success();
+}
+
+zelk::ParseResult ParserImpl::parseFunctionResultTypes(zelk::SmallVectorImpl<Type> &result) {
+  if (!consumeIf(Token::l_paren)) {
+    Type t = parseType();
+    if (!t)
+      return zelk::failure();
+    result.push_back(t);
+    return zelk::success();
+  }
+  if (consumeIf(Token::r_paren))
+    return zelk::success();
+  if (parseTypeList(result))
+    return zelk::failure();
+  return parseToken(Token::r_paren, "')'");
+}
+
+namespace {
+struct Shape {
+  zelk::SmallVector<int64_t, 4> dims;
+  zelk::SmallVector<bool, 4> scalable;
+  bool anyScalable = false;
+};
+} // namespace
+
+// Reads `(N | [N] | ?)x` repeatedly at character level (a shape such as `2x3x` has no token
+// boundaries), then lexes on from the element type.
+static zelk::ParseResult parseDimensions(ParserImpl &p, bool allowScalable, bool allowDynamic,
+                                         Shape &shape) {
+  const char *q = p.tok().begin;
+  const char *bufEnd = p.getBufferEnd();
+  for (;;) {
+    const char *dimStart = q;
+    bool scalable = false;
+    int64_t size = 0;
+    if (q != bufEnd && *q == '[' && allowScalable) {
+      scalable = true;
+      ++q;
+    }
+    if (q != bufEnd && *q == '?' && allowDynamic && !scalable) {
+      ++q;
+      size = ShapedType::kDynamic;
+    } else if (q != bufEnd && isDigitChar(*q)) {
+      for (; q != bufEnd && isDigitChar(*q); ++q) {
+        if (size > (INT64_MAX - 9) / 10) {
+          p.resetTo(dimStart);
+          return p.emitErrorHere("dimension size too large");
+        }
+        size = size * 10 + (*q - '0');
+      }
+    } else {
+      if (scalable) {
+        p.resetTo(q);
+        return p.emitErrorHere("expected a dimension size");
+      }
+      p.resetTo(dimStart);
+      return zelk::success();
+    }
+    if (scalable) {
+      if (q == bufEnd || *q != ']') {
+        p.resetTo(q);
+        return p.emitErrorHere("expected ']'");
+      }
+      ++q;
+    }
+    if (q == bufEnd || *q != 'x') {
+      p.resetTo(q);
+      return p.emitErrorHere("expected 'x' in a dimension list");
+    }
+    ++q;
+    shape.dims.push_back(size);
+    shape.scalable.push_back(scalable);
+    shape.anyScalable |= scalable;
+  }
+}
+
+Type ParserImpl::parseType() {
+  NestingGuard guard(*this);
+  if (!guard.ok())
+    return Type();
+
+  switch (tok_.kind) {
+  case Token::exclamation_identifier:
+    return parseDialectType();
+  case Token::l_paren: {
+    consume();
+    zelk::SmallVector<Type, 4> inputs, results;
+    if (!consumeIf(Token::r_paren)) {
+      if (parseTypeList(inputs) || parseToken(Token::r_paren, "')'"))
+        return Type();
+    }
+    if (parseToken(Token::arrow, "'->' in a function type") || parseFunctionResultTypes(results))
+      return Type();
+    return FunctionType::get(ctx_, inputs, results);
+  }
+  case Token::bare_identifier:
+    break;
+  default:
+    (void)emitErrorHere("expected type");
+    return Type();
+  }
+
+  zelk::StringRef kw = tok_.spelling();
+  SMLoc start = SMLoc::getFromPointer(tok_.begin);
+  IntegerType::SignednessSemantics signedness;
+  zelk::StringRef digits;
+  if (splitIntegerKeyword(kw, signedness, digits)) {
+    uint64_t width = 0;
+    for (char c : digits) {
+      width = width * 10 + static_cast<uint64_t>(c - '0');
+      if (width > IntegerType::kMaxWidth)
+        break;
+    }
+    if (width == 0) {
+      (void)emitErrorHere("invalid integer width 0");
+      return Type();
+    }
+    if (width > IntegerType::kMaxWidth) {
+      (void)(emitErrorHere() << "integer bitwidth is limited to " << IntegerType::kMaxWidth
+                             << " bits");
+      return Type();
+    }
+    consume();
+    return IntegerType::get(ctx_, static_cast<unsigned>(width), signedness);
+  }
+  if (auto kind = floatKindOf(kw)) {
+    consume();
+    return FloatType::get(ctx_, *kind);
+  }
+  if (kw == "index") {
+    consume();
+    return IndexType::get(ctx_);
+  }
+  if (kw == "none") {
+    consume();
+    return NoneType::get(ctx_);
+  }
+  bool isVector = kw == "vector";
+  if (!isVector && kw != "tensor") {
+    (void)emitErrorHere("expected type");
+    return Type();
+  }
+  consume();
+  if (parseToken(Token::less, "'<'"))
+    return Type();
+  Shape shape;
+  if (parseDimensions(*this, /*allowScalable=*/isVector, /*allowDynamic=*/!isVector, shape))
+    return Type();
+  SMLoc elementLoc = SMLoc::getFromPointer(tok_.begin);
+  Type element = parseType();
+  if (!element || parseToken(Token::greater, "'>'"))
+    return Type();
+  if (!isVector)
+    return RankedTensorType::get(shape.dims, element);
+  for (int64_t d : shape.dims)
+    if (d <= 0) {
+      (void)emitError(start, "vector types must have positive constant sizes");
+      return Type();
+    }
+  if (!VectorType::isValidElementType(element)) {
+    (void)(emitError(elementLoc) << "vector elements must be integer, index or floating-point "
+                                    "types, but found "
+                                 << element);
+    return Type();
+  }
+  return VectorType::get(shape.dims, element,
+                         shape.anyScalable ? zelk::ArrayRef<bool>(shape.scalable)
+                                           : zelk::ArrayRef<bool>());
+}
+
+Type ParserImpl::parseDialectType() {
+  SMLoc start = SMLoc::getFromPointer(tok_.begin);
+  zelk::StringRef full = tok_.spelling();
+  auto [ns, mnemonic] = tok_.identifierBody().split('.');
+  if (mnemonic.empty()) {
+    (void)(emitErrorHere() << "invalid type '" << full << "': expected '!dialect.mnemonic'");
+    return Type();
+  }
+  Dialect *dialect = ctx_->getLoadedDialect(ns);
+  if (!dialect) {
+    (void)(emitErrorHere() << "unknown dialect '" << ns << "' in type '" << full << "'");
+    return Type();
+  }
+  const char *body = tok_.begin + 1 + ns.size() + 1;
+  FrameScope saved(*this);
+  frame_.nameLoc = start;
+  frame_.symbolSpec = dialectSymbolSpec(body, getBufferEnd());
+  resetTo(body);
+  unsigned errorsBefore = numErrors_;
+  DialectAsmParser parser(*this);
+  Type type = dialect->parseType(parser);
+  if (!type && numErrors_ == errorsBefore)
+    (void)(emitError(start) << "failed to parse type '" << full << "'");
+  return type;
+}
+
+Attribute ParserImpl::parseDialectAttribute(Type type) {
+  SMLoc start = SMLoc::getFromPointer(tok_.begin);
+  zelk::StringRef full = tok_.spelling();
+  auto [ns, mnemonic] = tok_.identifierBody().split('.');
+  Dialect *dialect = ctx_->getLoadedDialect(ns);
+  if (!dialect) {
+    (void)(emitErrorHere() << "unknown dialect '" << ns << "' in attribute '" << full << "'");
+    return Attribute();
+  }
+  if (mnemonic.empty()) {
+    (void)(emitErrorHere() << "expected an attribute mnemonic after '" << full << "'");
+    return Attribute();
+  }
+  const char *body = tok_.begin + 1 + ns.size() + 1;
+  FrameScope saved(*this);
+  frame_.nameLoc = start;
+  frame_.symbolSpec = dialectSymbolSpec(body, getBufferEnd());
+  resetTo(body);
+  unsigned errorsBefore = numErrors_;
+  DialectAsmParser parser(*this);
+  Attribute attr = dialect->parseAttribute(parser, type);
+  if (!attr && numErrors_ == errorsBefore)
+    (void)(emitError(start) << "failed to parse attribute '" << full << "'");
+  return attr;
+}
+
+} // namespace vyra::detail

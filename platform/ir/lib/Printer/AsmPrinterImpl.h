@@ -1,0 +1,88 @@
+// The state of one print: the stream, indentation, the names of values, and the printing of
+// types, attributes and operations that the AsmPrinter services forward to.
+#pragma once
+
+#include <vector>
+
+#include "vyra/IR/OpImplementation.h"
+
+namespace vyra::detail {
+
+// An open-addressing hash map from pointers to 32-bit numbers.
+class PointerMap {
+public:
+  static constexpr uint32_t kNone = ~0u;
+  uint32_t lookup(const void *key) const;
+  void insert(const void *key, uint32_t value);
+
+private:
+  struct Slot {
+    const void *key = nullptr;
+    uint32_t value = 0;
+  };
+  size_t find(const void *key) const;
+  void grow();
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
+// The names values print with: `%N` (and `%N#i` for multi-result operations) numbered in order
+// of definition within each isolated-from-above operation, `%argN` for block arguments.
+class SSANameState {
+public:
+  // Numbers every value under `root` as a print of `root` would.
+  void numberValuesIn(Operation *root);
+  // The operation whose walk names `op`'s values as a print of the whole IR does: the nearest
+  // isolated-from-above ancestor, or the outermost one.
+  static Operation *namingRootOf(Operation *op);
+  // The number of `op`'s results (kNone when it has none or was not numbered).
+  uint32_t getResultNumber(Operation *op) const { return map_.lookup(op); }
+  uint32_t getArgumentNumber(BlockArgument arg) const { return map_.lookup(arg.getImpl()); }
+
+private:
+  struct Counters {
+    uint32_t nextValue = 0;
+    uint32_t nextArgument = 0;
+  };
+  void numberRegions(Operation *op, Counters &outer);
+  PointerMap map_;
+};
+
+class AsmPrinterImpl {
+public:
+  AsmPrinterImpl(zelk::raw_ostream &os, OpPrintingFlags flags = {},
+                 SSANameState *names = nullptr)
+      : os(os), flags(flags), names(names) {}
+
+  zelk::raw_ostream &os;
+  OpPrintingFlags flags;
+  SSANameState *names;
+  unsigned indent = 0;
+
+  //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
+  void printType(Type type);
+  void printAttribute(Attribute attr, bool elideType = false);
+  void printStrippedAttribute(Attribute attr);
+  void printStrippedType(Type type);
+  void printString(zelk::StringRef s);
+  void printKeywordOrString(zelk::StringRef s);
+  // Shortest text that reads back as `value`, with a '.' or exponent (f32 values as floats).
+  void printFloatValue(double value, FloatType type);
+  void printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entries);
+  void printTypeList(TypeRange types);
+  void printArrowTypeList(TypeRange types);
+  void printDecimal(uint64_t value);
+
+  //===--- Operations (OperationPrinter.cpp) ---------------------------------===//
+  // Results, then the custom or generic form.
+  void printOperation(Operation *op);
+  // The generic form from the quoted name on.
+  void printGenericOp(Operation *op);
+  void printRegion(Region &region, bool printEntryBlockArgs);
+  void printValue(Value value);
+  void printOptionalAttrDict(zelk::ArrayRef<NamedAttribute> attrs,
+                             zelk::ArrayRef<zelk::StringRef> elided);
+  void printNewline();
+};
+
+} // namespace vyra::detail

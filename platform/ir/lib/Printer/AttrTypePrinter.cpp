@@ -1,0 +1,465 @@
+// Printing of types and attributes, and the AsmPrinter services over them.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "../Parser/Lexer.h"
+#include "AsmPrinterImpl.h"
+
+namespace vyra {
+namespace detail {
+
+namespace {
+// The registered name without the dialect prefix ("zelk.ptr" -> "ptr").
+zelk::StringRef mnemonicOf(zelk::StringRef registeredName, zelk::StringRef ns) {
+  if (registeredName.size() > ns.size() && registeredName.starts_with(ns) &&
+      registeredName[ns.size()] == '.')
+    return registeredName.drop_front(ns.size() + 1);
+  return registeredName;
+}
+
+bool isBuiltin(Dialect &dialect) { return dialect.getNamespace() == "builtin"; }
+
+// What a dialect's print hook wrote, without its leading mnemonic and one blank; empty when it
+// did not begin with the mnemonic.
+zelk::StringRef stripMnemonic(zelk::StringRef text, zelk::StringRef mnemonic) {
+  if (!text.starts_with(mnemonic))
+    return {};
+  zelk::StringRef rest = text.drop_front(mnemonic.size());
+  if (!rest.empty() && isIdentifierChar(rest[0]))
+    return {};
+  if (!rest.empty() && rest[0] == ' ')
+    rest = rest.drop_front();
+  return rest;
+}
+
+// The bit pattern a non-finite value prints with, in the type's own encoding (f64 for the
+// types held as doubles).
+uint64_t nonFiniteBits(double value, FloatType type) {
+  bool negative = std::signbit(value);
+  bool isNaN = std::isnan(value);
+  switch (type.getKind()) {
+  case FloatType::Kind::F16:
+    return (negative ? 0x8000u : 0u) | (isNaN ? 0x7E00u : 0x7C00u);
+  case FloatType::Kind::BF16:
+    return (negative ? 0x8000u : 0u) | (isNaN ? 0x7FC0u : 0x7F80u);
+  case FloatType::Kind::F32:
+  case FloatType::Kind::TF32:
+    return std::bit_cast<uint32_t>(static_cast<float>(value));
+  default:
+    return std::bit_cast<uint64_t>(value);
+  }
+}
+} // namespace
+
+void AsmPrinterImpl::printDecimal(uint64_t value) {
+  char buf[24];
+  char *p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  os.write(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
+//===----------------------------------------------------------------------===//
+// Types
+//===----------------------------------------------------------------------===//
+
+void AsmPrinterImpl::printTypeList(TypeRange types) {
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (i)
+      os << ", ";
+    printType(types[i]);
+  }
+}
+
+void AsmPrinterImpl::printArrowTypeList(TypeRange types) {
+  os << " -> ";
+  if (types.size() == 1 && !isa_and_nonnull<FunctionType>(types[0])) {
+    printType(types[0]);
+    return;
+  }
+  os << '(';
+  printTypeList(types);
+  os << ')';
+}
+
+void AsmPrinterImpl::printType(Type type) {
+  if (!type) {
+    os << "<<NULL TYPE>>";
+    return;
+  }
+  if (IntegerType it = dyn_cast<IntegerType>(type)) {
+    os << (it.isSigned() ? "si" : it.isUnsigned() ? "ui" : "i");
+    printDecimal(it.getWidth());
+    return;
+  }
+  if (FloatType ft = dyn_cast<FloatType>(type)) {
+    os << ft.getKeyword();
+    return;
+  }
+  if (isa<IndexType>(type)) {
+    os << "index";
+    return;
+  }
+  if (isa<NoneType>(type)) {
+    os << "none";
+    return;
+  }
+  if (VectorType vt = dyn_cast<VectorType>(type)) {
+    os << "vector<";
+    zelk::ArrayRef<int64_t> shape = vt.getShape();
+    zelk::ArrayRef<bool> scalable = vt.getScalableDims();
+    for (size_t i = 0; i < shape.size(); ++i) {
+      bool isScalable = i < scalable.size() && scalable[i];
+      if (isScalable)
+        os << '[';
+      os << static_cast<long long>(shape[i]);
+      if (isScalable)
+        os << ']';
+      os << 'x';
+    }
+    printType(vt.getElementType());
+    os << '>';
+    return;
+  }
+  if (RankedTensorType tt = dyn_cast<RankedTensorType>(type)) {
+    os << "tensor<";
+    for (int64_t d : tt.getShape()) {
+      if (d == ShapedType::kDynamic)
+        os << '?';
+      else
+        os << static_cast<long long>(d);
+      os << 'x';
+    }
+    printType(tt.getElementType());
+    os << '>';
+    return;
+  }
+  if (FunctionType fn = dyn_cast<FunctionType>(type)) {
+    os << '(';
+    printTypeList(fn.getInputs());
+    os << ')';
+    printArrowTypeList(fn.getResults());
+    return;
+  }
+  Dialect &dialect = type.getDialect();
+  zelk::StringRef mnemonic = mnemonicOf(type.getAbstractType().getName(), dialect.getNamespace());
+  if (isBuiltin(dialect)) {
+    os << "<<UNPRINTABLE TYPE " << type.getAbstractType().getName() << ">>";
+    return;
+  }
+  os << '!' << dialect.getNamespace() << '.';
+  uint64_t before = os.tell();
+  DialectAsmPrinter printer(*this);
+  dialect.printType(type, printer);
+  if (os.tell() == before)
+    os << mnemonic;
+}
+
+void AsmPrinterImpl::printStrippedType(Type type) {
+  if (!type || isBuiltin(type.getDialect())) {
+    printType(type);
+    return;
+  }
+  Dialect &dialect = type.getDialect();
+  std::string text;
+  zelk::raw_string_ostream tmp(text);
+  AsmPrinterImpl sub(tmp, flags, names);
+  DialectAsmPrinter printer(sub);
+  dialect.printType(type, printer);
+  zelk::StringRef rest =
+      stripMnemonic(text, mnemonicOf(type.getAbstractType().getName(), dialect.getNamespace()));
+  if (rest.empty())
+    printType(type);
+  else
+    os << rest;
+}
+
+//===----------------------------------------------------------------------===//
+// Attributes
+//===----------------------------------------------------------------------===//
+
+void AsmPrinterImpl::printString(zelk::StringRef s) {
+  static const char hex[] = "0123456789ABCDEF";
+  os << '"';
+  const char *runStart = s.begin();
+  for (const char *p = s.begin(); p != s.end(); ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
+      continue;
+    os.write(runStart, static_cast<size_t>(p - runStart));
+    runStart = p + 1;
+    if (c == '"' || c == '\\') {
+      char esc[2] = {'\\', static_cast<char>(c)};
+      os.write(esc, 2);
+    } else if (c == '\n') {
+      os << "\\n";
+    } else if (c == '\t') {
+      os << "\\t";
+    } else {
+      char esc[3] = {'\\', hex[c >> 4], hex[c & 15]};
+      os.write(esc, 3);
+    }
+  }
+  os.write(runStart, static_cast<size_t>(s.end() - runStart));
+  os << '"';
+}
+
+void AsmPrinterImpl::printKeywordOrString(zelk::StringRef s) {
+  if (isBareIdentifier(s))
+    os << s;
+  else
+    printString(s);
+}
+
+void AsmPrinterImpl::printFloatValue(double value, FloatType type) {
+  if (!std::isfinite(value)) {
+    os << "0x";
+    uint64_t bits = type ? nonFiniteBits(value, type) : std::bit_cast<uint64_t>(value);
+    char buf[20];
+    int n = std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(bits));
+    os.write(buf, static_cast<size_t>(n));
+    return;
+  }
+  bool asFloat = type && (type.getKind() == FloatType::Kind::F32 ||
+                          type.getKind() == FloatType::Kind::TF32);
+  char buf[40];
+  int n = 0;
+  for (int precision = 1; precision <= 17; ++precision) {
+    n = std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+    double back = std::strtod(buf, nullptr);
+    if (asFloat ? static_cast<float>(back) == static_cast<float>(value) : back == value)
+      break;
+  }
+  zelk::StringRef text(buf, static_cast<size_t>(n));
+  size_t e = text.find('e');
+  if (text.find('.') == zelk::StringRef::npos) {
+    // Floats are written with a '.' so that they read back as floats: 1 -> 1.0, 1e+20 -> 1.0e+20.
+    if (e == zelk::StringRef::npos) {
+      os << text << ".0";
+    } else {
+      os << text.substr(0, e) << ".0" << text.substr(e);
+    }
+    return;
+  }
+  os << text;
+}
+
+void AsmPrinterImpl::printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i)
+      os << ", ";
+    const NamedAttribute &entry = entries[i];
+    if (!entry.getName())
+      os << "<<NULL NAME>>";
+    else
+      printKeywordOrString(entry.getNameStr());
+    if (isa_and_nonnull<UnitAttr>(entry.getValue()))
+      continue;
+    os << " = ";
+    printAttribute(entry.getValue());
+  }
+}
+
+void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
+  if (!attr) {
+    os << "<<NULL ATTRIBUTE>>";
+    return;
+  }
+  if (IntegerAttr ia = dyn_cast<IntegerAttr>(attr)) {
+    Type type = ia.getType();
+    IntegerType it = dyn_cast<IntegerType>(type);
+    if (it && it.getWidth() == 1 && it.isSignless()) {
+      os << (ia.getValue().isZero() ? "false" : "true");
+      return;
+    }
+    const zelk::APInt &value = ia.getValue();
+    bool isUnsigned = it && it.isUnsigned();
+    if (value.getBitWidth() <= 64) {
+      if (isUnsigned)
+        printDecimal(value.getZExtValue());
+      else if (value.isNegative()) {
+        os << '-';
+        printDecimal(0 - static_cast<uint64_t>(value.getSExtValue()));
+      } else {
+        printDecimal(value.getZExtValue());
+      }
+    } else {
+      value.print(os, !isUnsigned);
+    }
+    if (!elideType && !(it && it.getWidth() == 64 && it.isSignless())) {
+      os << " : ";
+      printType(type);
+    }
+    return;
+  }
+  if (FloatAttr fa = dyn_cast<FloatAttr>(attr)) {
+    FloatType type = dyn_cast<FloatType>(fa.getType());
+    printFloatValue(fa.getValueAsDouble(), type);
+    if (!elideType && !(type && type.getKind() == FloatType::Kind::F64)) {
+      os << " : ";
+      printType(fa.getType());
+    }
+    return;
+  }
+  if (StringAttr sa = dyn_cast<StringAttr>(attr)) {
+    printString(sa.getValue());
+    return;
+  }
+  if (isa<UnitAttr>(attr)) {
+    os << "unit";
+    return;
+  }
+  if (ArrayAttr aa = dyn_cast<ArrayAttr>(attr)) {
+    os << '[';
+    zelk::ArrayRef<Attribute> elements = aa.getValue();
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (i)
+        os << ", ";
+      printAttribute(elements[i]);
+    }
+    os << ']';
+    return;
+  }
+  if (DictionaryAttr da = dyn_cast<DictionaryAttr>(attr)) {
+    os << '{';
+    printDictionaryEntries(da.getValue());
+    os << '}';
+    return;
+  }
+  if (TypeAttr ta = dyn_cast<TypeAttr>(attr)) {
+    printType(ta.getValue());
+    return;
+  }
+  if (FileLineColLoc loc = dyn_cast<FileLineColLoc>(attr)) {
+    os << "loc(";
+    printString(loc.getFilename());
+    os << ':';
+    printDecimal(loc.getLine());
+    os << ':';
+    printDecimal(loc.getColumn());
+    os << ')';
+    return;
+  }
+  if (isa<UnknownLoc>(attr)) {
+    os << "loc(unknown)";
+    return;
+  }
+  Dialect &dialect = attr.getDialect();
+  zelk::StringRef mnemonic =
+      mnemonicOf(attr.getAbstractAttribute().getName(), dialect.getNamespace());
+  if (isBuiltin(dialect)) {
+    os << "<<UNPRINTABLE ATTRIBUTE " << attr.getAbstractAttribute().getName() << ">>";
+    return;
+  }
+  os << '#' << dialect.getNamespace() << '.';
+  uint64_t before = os.tell();
+  DialectAsmPrinter printer(*this);
+  dialect.printAttribute(attr, printer);
+  if (os.tell() == before)
+    os << mnemonic;
+}
+
+void AsmPrinterImpl::printStrippedAttribute(Attribute attr) {
+  if (!attr || isBuiltin(attr.getDialect())) {
+    printAttribute(attr);
+    return;
+  }
+  Dialect &dialect = attr.getDialect();
+  std::string text;
+  zelk::raw_string_ostream tmp(text);
+  AsmPrinterImpl sub(tmp, flags, names);
+  DialectAsmPrinter printer(sub);
+  dialect.printAttribute(attr, printer);
+  zelk::StringRef rest = stripMnemonic(
+      text, mnemonicOf(attr.getAbstractAttribute().getName(), dialect.getNamespace()));
+  if (rest.empty())
+    printAttribute(attr);
+  else
+    os << rest;
+}
+
+} // namespace detail
+
+//===----------------------------------------------------------------------===//
+// AsmPrinter services
+//===----------------------------------------------------------------------===//
+
+AsmPrinter::~AsmPrinter() = default;
+
+zelk::raw_ostream &AsmPrinter::getStream() const { return impl_->os; }
+void AsmPrinter::printType(Type type) { impl_->printType(type); }
+void AsmPrinter::printAttribute(Attribute attr) { impl_->printAttribute(attr); }
+void AsmPrinter::printAttributeWithoutType(Attribute attr) {
+  impl_->printAttribute(attr, /*elideType=*/true);
+}
+void AsmPrinter::printStrippedAttrOrType(Attribute attr) { impl_->printStrippedAttribute(attr); }
+void AsmPrinter::printStrippedAttrOrType(Type type) { impl_->printStrippedType(type); }
+void AsmPrinter::printString(zelk::StringRef s) { impl_->printString(s); }
+void AsmPrinter::printKeywordOrString(zelk::StringRef s) { impl_->printKeywordOrString(s); }
+void AsmPrinter::printSymbolName(zelk::StringRef name) {
+  impl_->os << '@';
+  impl_->printKeywordOrString(name);
+}
+void AsmPrinter::printFloat(double value) { impl_->printFloatValue(value, FloatType()); }
+void AsmPrinter::printFunctionalType(TypeRange inputs, TypeRange results) {
+  impl_->os << '(';
+  impl_->printTypeList(inputs);
+  impl_->os << ')';
+  impl_->printArrowTypeList(results);
+}
+void AsmPrinter::printArrowTypeList(TypeRange types) { impl_->printArrowTypeList(types); }
+zelk::LogicalResult AsmPrinter::printAlias(Attribute) { return zelk::failure(); }
+zelk::LogicalResult AsmPrinter::printAlias(Type) { return zelk::failure(); }
+
+//===----------------------------------------------------------------------===//
+// print / dump of types, attributes and locations
+//===----------------------------------------------------------------------===//
+
+void Type::print(zelk::raw_ostream &os) const {
+  detail::AsmPrinterImpl printer(os);
+  printer.printType(*this);
+}
+
+void Type::dump() const {
+  print(zelk::errs());
+  zelk::errs() << "\n";
+}
+
+zelk::raw_ostream &operator<<(zelk::raw_ostream &os, Type t) {
+  t.print(os);
+  return os;
+}
+
+void Attribute::print(zelk::raw_ostream &os) const {
+  detail::AsmPrinterImpl printer(os);
+  printer.printAttribute(*this);
+}
+
+void Attribute::dump() const {
+  print(zelk::errs());
+  zelk::errs() << "\n";
+}
+
+zelk::raw_ostream &operator<<(zelk::raw_ostream &os, Attribute a) {
+  a.print(os);
+  return os;
+}
+
+void Location::print(zelk::raw_ostream &os) const {
+  if (FileLineColLoc loc = dyn_cast<FileLineColLoc>(Attribute(impl_))) {
+    os << loc.getFilename() << ':' << loc.getLine() << ':' << loc.getColumn();
+    return;
+  }
+  if (isa_and_nonnull<UnknownLoc>(Attribute(impl_))) {
+    os << "<unknown>";
+    return;
+  }
+  os << "<<NULL LOCATION>>";
+}
+
+} // namespace vyra

@@ -1,0 +1,44 @@
+// The check of operations that carry alias-analysis metadata.
+#include "vyra/ZELK/AliasAnalysisOpInterface.h"
+
+#include "vyra/ZELK/AliasAnalysisAttrs.h"
+
+using namespace vyra;
+using namespace vyra::ZELK;
+
+namespace {
+// Every element of `array` (when present) must be an `ElementT`.
+template <typename ElementT>
+zelk::LogicalResult verifyElements(Operation *op, ArrayAttr array, zelk::StringRef attrName,
+                                   zelk::StringRef elementKind) {
+  if (!array)
+    return zelk::success();
+  for (size_t i = 0; i < array.size(); ++i) {
+    Attribute element = array[i];
+    if (isa_and_nonnull<ElementT>(element))
+      continue;
+    InFlightDiagnostic diag = op->emitOpError();
+    diag << "expected '" << attrName << "' to hold only " << elementKind
+         << " attributes, but element #" << static_cast<uint64_t>(i) << " is ";
+    if (element)
+      diag << element;
+    else
+      diag << "null";
+    return diag;
+  }
+  return zelk::success();
+}
+} // namespace
+
+zelk::LogicalResult vyra::ZELK::detail::verifyAliasAnalysisOpInterface(Operation *op) {
+  auto iface = dyn_cast<AliasAnalysisOpInterface>(op);
+  if (!iface)
+    return op->emitOpError("does not implement the alias analysis interface");
+  if (failed(verifyElements<AliasScopeAttr>(op, iface.getAliasScopesOrNull(), "alias_scopes",
+                                            "alias scope")) ||
+      failed(verifyElements<AliasScopeAttr>(op, iface.getNoAliasScopesOrNull(), "noalias_scopes",
+                                            "alias scope")) ||
+      failed(verifyElements<TBAATagAttr>(op, iface.getTBAATagsOrNull(), "tbaa", "TBAA tag")))
+    return zelk::failure();
+  return zelk::success();
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the build in $KORAX_BUILD_DIR (default build/) into a fresh prefix, then builds and
+# runs the consumer project tests/consumer against it (find_package(korax CONFIG)), and runs the
+# installed korax-opt on the examples.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KORAX_BUILD_DIR:-$root/build}"
+prefix="$build/install-check/prefix"
+consumer="$build/install-check/consumer"
+rm -rf "$build/install-check"
+ninja -C "$build" -j"$(nproc)" korax-opt
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake -S "$root/tests/consumer" -B "$consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+ninja -C "$consumer" -j"$(nproc)"
+"$consumer/consumer"
+for f in "$root"/examples/*.kir; do
+  "$prefix/bin/korax-opt" "$f" >/dev/null
+done
+echo "install check passed"

@@ -1,0 +1,33 @@
+// Parses, verifies and prints a small function through the installed headers and libraries.
+#include <cstdio>
+
+#include "vyra/IR/Parser.h"
+#include "vyra/IR/VYRAContext.h"
+#include "vyra/IR/Verifier.h"
+#include "vyra/ZELK/ZELKDialect.h"
+#if __has_include("korax/KORAXDialect.h")
+#include "korax/KORAXDialect.h"
+#endif
+
+int main() {
+  vyra::VYRAContext ctx;
+  ctx.getOrLoadDialect<vyra::ZELK::ZELKDialect>();
+#if __has_include("korax/KORAXDialect.h")
+  ctx.getOrLoadDialect<vyra::KORAX::KORAXDialect>();
+#endif
+  const char *text = "zelk.func @f(%a: i32) {\n  zelk.return\n}\n";
+  vyra::OwningOpRef<vyra::ModuleOp> module = vyra::parseSourceString(text, &ctx, "consumer");
+  if (!module || vyra::verify(module.get().getOperation()).failed()) {
+    std::fprintf(stderr, "consumer: the module did not parse and verify\n");
+    return 1;
+  }
+  std::string out;
+  zelk::raw_string_ostream os(out);
+  module.get().getOperation()->print(os);
+  if (out.find("zelk.func @f") == std::string::npos) {
+    std::fprintf(stderr, "consumer: unexpected output:\n%s", out.c_str());
+    return 1;
+  }
+  std::printf("consumer: ok\n");
+  return 0;
+}

@@ -1,0 +1,371 @@
+// Bytecode failures: writes that cannot be encoded, typed reads of the wrong kind, malformed
+// containers, every truncation and random damage of a file, and the nesting limit.
+#include <random>
+
+#include "BytecodeTestUtils.h"
+#include "vyra/IR/Diagnostics.h"
+
+using namespace vyra;
+using namespace bctest;
+
+namespace {
+
+using FB = FileBuilder;
+
+class BytecodeErrors : public BytecodeTestBase {
+protected:
+  // Writes `op`, expecting failure with exactly `message` (full form) and nothing written.
+  void expectWriteFailure(Operation *op, const std::string &message) {
+    DiagnosticCollector diags(&ctx);
+    std::string bytes;
+    zelk::raw_string_ostream os(bytes);
+    EXPECT_TRUE(zelk::failed(writeBytecodeToFile(op, os)));
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
+    EXPECT_EQ(diags.printed()[0], message);
+  }
+  // Reads `bytes`, expecting failure with one error whose full form is `message`.
+  void expectReadFailure(const std::string &bytes, const std::string &message) {
+    DiagnosticCollector diags(&ctx);
+    EXPECT_FALSE(read(bytes));
+    ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
+    EXPECT_EQ(diags.printed()[0], message);
+  }
+
+  // A module exercising most of the format: properties of both kinds, dialect attributes,
+  // regions with block arguments, several location forms, forward references.
+  void buildRichModule() {
+    using namespace vyra::ZELK;
+    Builder b(&ctx);
+    Type i32 = b.getI32Type();
+    auto func = ZELKFuncOp::create(builder, loc(1, 1), "f", b.getFunctionType({i32}, {}));
+    OpBuilder body = OpBuilder::atBlockEnd(&func.getBody());
+    auto domain = AliasScopeDomainAttr::get(&ctx, b.getStringAttr("d"));
+    auto scope = AliasScopeAttr::get(&ctx, b.getStringAttr("s"), domain);
+    Operation *p = PropsOp::create(body, loc(2, 5), b.getArrayAttr({scope}),
+                                   b.getI32IntegerAttr(-3), {i32}, {func.getBody().getArgument(0)});
+    DictPropsOp::create(body, loc(3, 5, "b.kir"), b.getStringAttr("x"));
+    builder = body;
+    Operation *region =
+        generic("test.region", {VectorType::get({4}, b.getF32Type(), {true})}, {p->getResult(0)},
+                {b.getNamedAttr("r", ConstantRangeAttr::get(&ctx, 8, 1, 5)),
+                 b.getNamedAttr("f", b.getF32FloatAttr(2.5f))},
+                1, b.getDictionaryAttr({b.getNamedAttr("u", b.getUnitAttr())}));
+    Block *block = region->getRegion(0).emplaceBlock();
+    block->addArgument(ZELKPointerType::get(&ctx, 3), loc(9, 9));
+    builder.setInsertionPointToEnd(block);
+    Operation *use = generic("test.use", {}, {block->getArgument(0)});
+    Operation *def = generic("test.def", {b.getIndexType()});
+    use->setOperand(0, def->getResult(0));
+    ZELKReturnOp::create(body, UnknownLoc::get(&ctx));
+  }
+};
+
+//===----------------------------------------------------------------------===//
+// Writer
+//===----------------------------------------------------------------------===//
+
+TEST_F(BytecodeErrors, NullRequiredAttributeFailsTheWholeWrite) {
+  Builder b(&ctx);
+  // A valid operation first, so that a partial file would have something in it.
+  PropsOp::create(builder, loc(1, 1), Attribute(), b.getI32IntegerAttr(1));
+  PropsOp::create(builder, loc(4, 2), b.getArrayAttr({}), Attribute());
+  expectWriteFailure(module.get(),
+                     "in.kir:4:2: error: 'bctest.props' op cannot be written as bytecode: a "
+                     "required attribute is null");
+}
+
+TEST_F(BytecodeErrors, OperandsThatCannotBeReferenced) {
+  Type i32 = IntegerType::get(&ctx, 32);
+  Operation *def = generic("test.def", {i32});
+  Operation *use = generic("test.use", {}, {def->getResult(0), def->getResult(0)});
+  // Written alone, the use refers to a value outside the written operations.
+  expectWriteFailure(use, "in.kir:1:1: error: 'test.use' op cannot be written as bytecode: "
+                          "operand #0 is not defined in the written operations");
+  use->setOperand(1, Value());
+  expectWriteFailure(module.get(), "in.kir:1:1: error: 'test.use' op cannot be written as "
+                                   "bytecode: operand #1 is null");
+}
+
+TEST_F(BytecodeErrors, DialectAttributeWhoseTextDoesNotReadBack) {
+  using namespace vyra::ZELK;
+  Builder b(&ctx);
+  // A member without a node prints as a placeholder that no parser accepts.
+  auto desc = TBAATypeDescriptorAttr::get(&ctx, b.getStringAttr("t"), {TBAAMember{Attribute(), 0}});
+  generic("test.op", {}, {}, {b.getNamedAttr("tbaa", desc)});
+  DiagnosticCollector diags(&ctx);
+  std::string bytes;
+  zelk::raw_string_ostream os(bytes);
+  EXPECT_TRUE(zelk::failed(writeBytecodeToFile(module.get(), os)));
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
+  EXPECT_NE(diags.printed()[0].find("'test.op' op cannot be written as bytecode: attribute '"),
+            std::string::npos)
+      << diags.printed()[0];
+  EXPECT_NE(diags.printed()[0].find("' does not read back from its text form"), std::string::npos);
+}
+
+TEST_F(BytecodeErrors, NestingLimitOfTheWriter) {
+  Operation *op = module.get();
+  // The module and 255 nested operations are within the limit; one more is not.
+  for (int depth = 1; depth <= 256; ++depth) {
+    if (depth == 256) {
+      std::string bytes = write(module.get());
+      EXPECT_TRUE(read(bytes));
+    }
+    Block *block =
+        op->getRegion(0).empty() ? op->getRegion(0).emplaceBlock() : &op->getRegion(0).front();
+    builder.setInsertionPointToEnd(block);
+    op = generic("test.nest", {}, {}, {}, 1);
+  }
+  expectWriteFailure(module.get(), "in.kir:1:1: error: 'test.nest' op cannot be written as "
+                                   "bytecode: operations are nested deeper than 256 levels");
+}
+
+//===----------------------------------------------------------------------===//
+// Typed reads
+//===----------------------------------------------------------------------===//
+
+// The loose dialect writes any attribute into the fields the strict one types.
+class BytecodeTypedReads : public BytecodeErrors {
+protected:
+  std::string writeLoose(Attribute scopesIn(VYRAContext *), Attribute variantIn(VYRAContext *)) {
+    VYRAContext loose;
+    loose.getOrLoadDialect<LooseBytecodeTestDialect>();
+    OwningOpRef<ModuleOp> m = ModuleOp::create(UnknownLoc::get(&loose));
+    OpBuilder b = OpBuilder::atBlockEnd(m.get().getBody());
+    LoosePropsOp::create(b, UnknownLoc::get(&loose), scopesIn(&loose), variantIn(&loose));
+    std::string bytes;
+    zelk::raw_string_ostream os(bytes);
+    EXPECT_TRUE(zelk::succeeded(writeBytecodeToFile(m.get(), os)));
+    return bytes;
+  }
+};
+
+TEST_F(BytecodeTypedReads, WrongKindOfRequiredField) {
+  std::string bytes =
+      writeLoose([](VYRAContext *) { return Attribute(); },
+                 [](VYRAContext *c) -> Attribute { return StringAttr::get(c, "x"); });
+  DiagnosticCollector diags(&ctx);
+  EXPECT_FALSE(read(bytes));
+  ASSERT_EQ(diags.messages().size(), 1u) << diags.joined();
+  EXPECT_EQ(diags.messages()[0], "error: expected vyra::IntegerAttr, but got: \"x\"");
+  EXPECT_EQ(diags.printed()[0].rfind("<bytecode>:0:", 0), 0u) << diags.printed()[0];
+}
+
+TEST_F(BytecodeTypedReads, WrongKindOfOptionalFieldStopsTheRead) {
+  // `scopes` is read first; its failure ends the read before `variant`.
+  std::string bytes =
+      writeLoose([](VYRAContext *c) -> Attribute { return Builder(c).getI32IntegerAttr(5); },
+                 [](VYRAContext *c) -> Attribute { return StringAttr::get(c, "never read"); });
+  DiagnosticCollector diags(&ctx);
+  EXPECT_FALSE(read(bytes));
+  ASSERT_EQ(diags.messages().size(), 1u) << diags.joined();
+  EXPECT_EQ(diags.messages()[0], "error: expected vyra::ArrayAttr, but got: 5 : i32");
+}
+
+TEST_F(BytecodeTypedReads, RightKindsReadBack) {
+  std::string bytes =
+      writeLoose([](VYRAContext *c) -> Attribute { return Builder(c).getArrayAttr({}); },
+                 [](VYRAContext *c) -> Attribute { return Builder(c).getI32IntegerAttr(8); });
+  OwningOpRef<ModuleOp> back = read(bytes);
+  ASSERT_TRUE(back);
+  PropsOp op(&back.get().getBody()->front());
+  auto &props = op->getOrCreateProperties<PropsOp::Properties>();
+  EXPECT_TRUE(props.scopes == Builder(&ctx).getArrayAttr({}));
+  EXPECT_TRUE(props.variant == Builder(&ctx).getI32IntegerAttr(8));
+}
+
+//===----------------------------------------------------------------------===//
+// Malformed containers
+//===----------------------------------------------------------------------===//
+
+struct MalformedCase {
+  const char *name;
+  std::string bytes;
+  const char *message; // the full diagnostic
+};
+
+// Sections: strings, types, attributes, operations.
+std::string withOps(std::initializer_list<std::string> strings, const std::string &types,
+                    const std::string &attrs, const std::string &ops) {
+  std::string stringTable;
+  {
+    std::string entries;
+    for (const std::string &s : strings) {
+      FB::varint(entries, s.size());
+      entries += s;
+    }
+    stringTable = FB::table(strings.size(), entries);
+  }
+  return FB::file({stringTable, types, attrs, ops});
+}
+
+const std::string kNoTable = FB::varints({0});
+// An i32 type entry, given the string index of "builtin.integer".
+std::string i32Types(uint64_t kind) { return FB::table(1, FB::varints({kind, 32 << 2})); }
+
+std::vector<MalformedCase> malformedCases() {
+  // A leaf "test.op" (string 0) with unknown location.
+  std::string leaf = FB::varints({0, 0, 0});
+  return {
+      {"Empty", "", "<bytecode>:0:1: error: not a bytecode file (missing \"KRXB\" magic)"},
+      {"WrongMagic", "KRXA\x01",
+       "<bytecode>:0:1: error: not a bytecode file (missing \"KRXB\" magic)"},
+      {"Version", FB::file({}, 2),
+       "<bytecode>:0:5: error: unsupported bytecode version 2 (expected 1)"},
+      {"TruncatedVersion", "KRXB\x80",
+       "<bytecode>:0:5: error: unexpected end of bytecode while reading the version"},
+      {"OverlongVarint", "KRXB" + std::string(11, '\xff'),
+       "<bytecode>:0:5: error: malformed varint while reading the version"},
+      {"SectionTooLong", "KRXB\x01" + FB::varints({100}),
+       "<bytecode>:0:6: error: the string table section needs 100 bytes, but only 0 remain"},
+      {"TrailingData", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0}) + leaf) + "x",
+       "<bytecode>:0:18: error: unexpected data at the end of the file (1 byte)"},
+      {"HugeStringCount", FB::file({FB::varints({1ULL << 40}), kNoTable, kNoTable, kNoTable}),
+       "<bytecode>:0:7: error: invalid string count 1099511627776: only 0 bytes remain"},
+      {"StringTooLong", FB::file({FB::varints({1, 9}) + "ab", kNoTable, kNoTable, kNoTable}),
+       "<bytecode>:0:8: error: string of 9 bytes but only 2 bytes remain"},
+      {"KindStringOutOfRange",
+       FB::file({kNoTable, FB::table(1, FB::varints({5})), kNoTable, kNoTable}),
+       "<bytecode>:0:10: error: string index 5 out of range (0 strings)"},
+      {"TypeRefersToItself",
+       withOps({"builtin.vector"}, FB::table(1, FB::varints({0, 1, 8, 0, 0})), kNoTable, ""),
+       "<bytecode>:0:29: error: type index 0 out of range (0 types)"},
+      {"VectorDimensionZero",
+       withOps({"builtin.vector"}, FB::table(1, FB::varints({0, 1, 0, 0, 0})), kNoTable, ""),
+       "<bytecode>:0:26: error: invalid dimension 0"},
+      {"IntegerTooWide",
+       withOps({"builtin.integer"},
+               FB::table(1, FB::varints({0, uint64_t(IntegerType::kMaxWidth + 1) << 2})), kNoTable,
+               ""),
+       "<bytecode>:0:26: error: invalid integer type (width 16777217, signedness 0)"},
+      {"FloatKind", withOps({"builtin.float"}, FB::table(1, FB::varints({0, 200})), kNoTable, ""),
+       "<bytecode>:0:24: error: invalid float type kind 200"},
+      {"IntegerValueTooLarge",
+       withOps({"builtin.integer"}, FB::table(1, FB::varints({0, 8 << 2})),
+               FB::table(1, FB::varints({0, 0, 600})), ""),
+       "<bytecode>:0:33: error: integer value 300 does not fit in 8 bits"},
+      {"IntegerAttrOfFloatType",
+       withOps({"builtin.integer", "builtin.float"}, FB::table(1, FB::varints({1, 3})),
+               FB::table(1, FB::varints({0, 0, 2})), ""),
+       "<bytecode>:0:47: error: invalid type f32 of an integer attribute"},
+      {"DictionaryOutOfOrder",
+       withOps({"builtin.dictionary", "b", "a", "builtin.unit"}, kNoTable,
+               FB::table(2, FB::varints({3, 0, 2, 1, 1, 2, 1})), ""),
+       "<bytecode>:0:49: error: dictionary entry 'a' is out of order"},
+      {"TextOfAnotherKind",
+       withOps({"zelk.tbaa_root", "5 : i32"}, kNoTable, FB::table(1, FB::varints({0, 1})), ""),
+       "<bytecode>:0:36: error: attribute '5 : i32' is of kind 'builtin.integer', expected "
+       "'zelk.tbaa_root'"},
+      {"UnregisteredOperationWithStreamProperties",
+       withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1 << 4, 0, 0})),
+       "<bytecode>:0:20: error: operation 'test.op' has no bytecode encoding of properties"},
+      {"OperandOfNoValue",
+       withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1, 0, 1, 0})),
+       "<bytecode>:0:22: error: operand refers to an undefined value"},
+      {"MoreValuesThanDeclared",
+       withOps({"test.op", "builtin.integer"}, i32Types(1), kNoTable,
+               FB::varints({0, 0, 2, 0, 1, 0})),
+       "<bytecode>:0:37: error: more values are defined than the 0 declared"},
+      {"FewerValuesThanDeclared", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({1}) + leaf),
+       "<bytecode>:0:23: error: 1 values are declared but 0 are defined"},
+      {"NoPreviousFile", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 0, 1, 1})),
+       "<bytecode>:0:21: error: location refers to a previous file, but there is none"},
+      {"UnknownFlags", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 64, 0})),
+       "<bytecode>:0:20: error: invalid operation flags 64"},
+      {"RegionCountZero", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 8, 0, 0})),
+       "<bytecode>:0:22: error: invalid region count 0"},
+      {"RootModuleWithoutBlock",
+       withOps({"builtin.module"}, kNoTable, kNoTable, FB::varints({0, 0, 8, 0, 1, 0})),
+       "<bytecode>:0:1: error: the top-level module must have one region with one block"},
+      {"AbsentRequiredProperty",
+       withOps({"bctest.props"}, kNoTable, kNoTable, FB::varints({0, 0, 1 << 4, 0, 2, 0, 0})),
+       "<bytecode>:0:27: error: expected an attribute, but it is absent"},
+      {"UnreadProperties",
+       withOps({"bctest.props", "builtin.integer"}, i32Types(1),
+               FB::table(1, FB::varints({1, 0, 14})), FB::varints({0, 0, 1 << 4, 0, 3, 0, 1, 0})),
+       "<bytecode>:0:46: error: unexpected data at the end of the properties of 'bctest.props' "
+       "(1 byte)"},
+      {"PropertiesDictionaryOfWrongKind",
+       withOps({"bctest.dict_props", "builtin.integer"}, i32Types(1),
+               FB::table(1, FB::varints({1, 0, 14})), FB::varints({0, 0, 2 << 4, 0, 0})),
+       "<bytecode>:0:47: error: invalid properties of 'bctest.dict_props': expected "
+       "DictionaryAttr to set properties"},
+  };
+}
+
+class BytecodeMalformed : public BytecodeErrors,
+                          public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(BytecodeMalformed, IsRejectedWithItsMessage) {
+  expectReadFailure(GetParam().bytes, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BytecodeMalformed, ::testing::ValuesIn(malformedCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(BytecodeErrors, UnregisteredOperationsNeedPermission) {
+  std::string bytes = withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 0, 0}));
+  EXPECT_TRUE(read(bytes));
+  ctx.allowUnregisteredDialects(false);
+  expectReadFailure(bytes, "<bytecode>:0:18: error: operation 'test.op' is not registered "
+                           "(unregistered operations are not allowed)");
+}
+
+TEST_F(BytecodeErrors, NestingLimitOfTheReader) {
+  // A chain of `n` "test.op" operations, each holding the next in its one block.
+  auto chain = [](int n) {
+    std::string ops = FB::varints({0});
+    for (int i = 1; i < n; ++i)
+      ops += FB::varints({0, 8, 0, 1, 1, 0, 1});
+    ops += FB::varints({0, 0, 0});
+    return withOps({"test.op"}, kNoTable, kNoTable, ops);
+  };
+  EXPECT_TRUE(read(chain(256)));
+  DiagnosticCollector diags(&ctx);
+  EXPECT_FALSE(read(chain(257)));
+  ASSERT_EQ(diags.messages().size(), 1u);
+  EXPECT_EQ(diags.messages()[0], "error: operations are nested deeper than 256 levels");
+}
+
+//===----------------------------------------------------------------------===//
+// Truncation and damage
+//===----------------------------------------------------------------------===//
+
+TEST_F(BytecodeErrors, EveryTruncationIsRejected) {
+  buildRichModule();
+  std::string bytes = write(module.get());
+  ASSERT_TRUE(read(bytes));
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    DiagnosticCollector diags(&ctx);
+    EXPECT_FALSE(read(bytes.substr(0, n))) << "prefix of " << n << " bytes";
+    EXPECT_FALSE(diags.messages().empty()) << "prefix of " << n << " bytes";
+  }
+}
+
+TEST_F(BytecodeErrors, RandomDamageNeverCrashes) {
+  buildRichModule();
+  std::string bytes = write(module.get());
+  std::mt19937 rng(20240917);
+  int rejected = 0;
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    std::string damaged = bytes;
+    for (unsigned flips = 1 + rng() % 3; flips > 0; --flips)
+      damaged[rng() % damaged.size()] = static_cast<char>(rng() % 256);
+    DiagnosticCollector diags(&ctx);
+    OwningOpRef<ModuleOp> back = read(damaged);
+    if (!back) {
+      ++rejected;
+      EXPECT_FALSE(diags.messages().empty()) << "iteration " << iteration;
+      continue;
+    }
+    // Whatever was read is usable: it writes again (or fails cleanly).
+    std::string again;
+    zelk::raw_string_ostream os(again);
+    (void)writeBytecodeToFile(back.get(), os);
+  }
+  EXPECT_GT(rejected, 1000);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "CoreTestDialect.h"
+
+namespace coretest {
+
+std::optional<Attribute> PropOp::getInherentAttr(VYRAContext *, const Properties &p,
+                                                 zelk::StringRef name) {
+  if (name == "alpha")
+    return p.alpha;
+  if (name == "beta")
+    return p.beta;
+  return std::nullopt;
+}
+
+void PropOp::setInherentAttr(Properties &p, zelk::StringRef name, Attribute value) {
+  if (name == "alpha")
+    p.alpha = value;
+  else if (name == "beta")
+    p.beta = value;
+}
+
+void PropOp::populateInherentAttrs(VYRAContext *ctx, const Properties &p, NamedAttrList &attrs) {
+  if (p.alpha)
+    attrs.append(StringAttr::get(ctx, "alpha"), p.alpha);
+  if (p.beta)
+    attrs.append(StringAttr::get(ctx, "beta"), p.beta);
+}
+
+zelk::LogicalResult PropOp::setPropertiesFromAttr(Properties &p, Attribute attr,
+                                                  zelk::function_ref<InFlightDiagnostic()> err) {
+  DictionaryAttr dict = dyn_cast_or_null<DictionaryAttr>(attr);
+  if (!dict) {
+    if (err)
+      err() << "expected a dictionary of properties";
+    return zelk::failure();
+  }
+  p.alpha = dict.get("alpha");
+  p.beta = dict.get("beta");
+  return zelk::success();
+}
+
+Attribute PropOp::getPropertiesAsAttr(VYRAContext *ctx, const Properties &p) {
+  NamedAttrList list;
+  populateInherentAttrs(ctx, p, list);
+  return list.getDictionary(ctx);
+}
+
+void PropOp::populateDefaultProperties(const OperationName &name, Properties &p) {
+  if (!p.beta)
+    p.beta = IntegerAttr::get(IntegerType::get(name.getContext(), 32), 7);
+}
+
+zelk::LogicalResult PropOp::verifyInvariantsImpl() {
+  if (!getOperation()->getPropertiesStorage().as<Properties>()->alpha)
+    return emitOpError("requires attribute 'alpha'");
+  return zelk::success();
+}
+
+zelk::LogicalResult CosOp::verifyInvariantsImpl() {
+  Type t = getOperation()->getOperand(0).getType();
+  if (!t.isF32())
+    return emitOpError("operand #0 must be f32, but got ") << t;
+  return zelk::success();
+}
+
+CoreTestDialect::CoreTestDialect(VYRAContext *ctx)
+    : Dialect(getDialectNamespace(), ctx, TypeID::get<CoreTestDialect>()) {
+  sawItselfLoading = ctx->isDialectLoading(getDialectNamespace());
+  addOperations<PropOp, CosOp, PureOp, ReadOp, IsolatedOp>();
+}
+
+zelk::LogicalResult CoreTestDialect::verifyOperationAttribute(Operation *op, NamedAttribute attr) {
+  if (attr.getNameStr() == "ctest.bad")
+    return op->emitError("'ctest.bad' is not allowed");
+  return zelk::success();
+}
+
+LoaderDialect::LoaderDialect(VYRAContext *ctx)
+    : Dialect(getDialectNamespace(), ctx, TypeID::get<LoaderDialect>()) {
+  if (!ctx->isDialectLoading(CoreTestDialect::getDialectNamespace())) {
+    ctx->getOrLoadDialect<CoreTestDialect>();
+    loadedCoreTest = true;
+  }
+}
+
+Operation *makeOp(VYRAContext *ctx, zelk::StringRef name, zelk::ArrayRef<Value> operands,
+                  zelk::ArrayRef<Type> results, unsigned numRegions) {
+  OperationState state(UnknownLoc::get(ctx), name);
+  state.addOperands(ValueRange(operands));
+  state.addTypes(TypeRange(results));
+  for (unsigned i = 0; i < numRegions; ++i)
+    state.addRegion()->emplaceBlock();
+  return Operation::create(state);
+}
+
+} // namespace coretest

@@ -1,0 +1,21 @@
+// The body of the korax-opt driver, shared by the shipped tool and by the test build that also
+// loads the test dialect.
+#pragma once
+
+#include "zelk/FunctionRef.h"
+
+namespace vyra {
+class VYRAContext;
+} // namespace vyra
+
+namespace korax::opt {
+
+// Loads the dialects every build of the driver knows: ZELK and, when built, korax.
+void loadDefaultDialects(vyra::VYRAContext &ctx);
+
+// Runs the driver on the command line. `loadDialects` is called on every fresh context (one per
+// input chunk) and must load every dialect the input may use. Returns the exit status: 0 on
+// success, 1 on any error.
+int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)> loadDialects);
+
+} // namespace korax::opt

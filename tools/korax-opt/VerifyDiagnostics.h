@@ -1,0 +1,61 @@
+// Checking the diagnostics a chunk of input reports against the ones its comments expect:
+//   // expected-error {{text}}        on the line of the comment
+//   // expected-note@+1 {{text}}      on the next line (@-N: N lines above)
+// with the kinds error, warning, note and remark. A diagnostic matches an expectation of the same
+// kind and line whose text it contains; each expectation matches once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vyra/IR/Diagnostics.h"
+
+namespace korax::opt {
+
+class DiagnosticVerifier {
+public:
+  // Scans `text` for expectations. Line numbers are those of `text` itself, so a chunk of a
+  // larger file is passed with the lines before it kept as empty lines.
+  DiagnosticVerifier(std::string_view bufferName, std::string_view text);
+
+  // Records a reported diagnostic and its notes.
+  void record(const vyra::Diagnostic &diag);
+  // True when some error was recorded.
+  bool sawError() const { return sawError_; }
+
+  // Matches what was recorded against what was expected and writes every mismatch (and every
+  // malformed expectation) to `os` as "FILE:LINE:COL: error: ...". True when all matched.
+  bool finish(zelk::raw_ostream &os);
+
+private:
+  struct Expected {
+    vyra::DiagnosticSeverity severity;
+    unsigned line;    // the line the diagnostic must be reported on
+    unsigned srcLine; // where the expectation is written
+    unsigned srcCol;
+    std::string text;
+    bool matched = false;
+  };
+  struct Reported {
+    vyra::DiagnosticSeverity severity;
+    bool inBuffer; // located in this buffer, with a line
+    unsigned line;
+    std::string where; // the printed location
+    std::string message;
+  };
+
+  void scanLine(std::string_view line, unsigned lineNo);
+  void recordOne(const vyra::Diagnostic &diag);
+
+  std::string bufferName_;
+  std::vector<Expected> expected_;
+  std::vector<Reported> reported_;
+  std::vector<std::string> malformed_;
+  bool sawError_ = false;
+};
+
+// "error", "warning", "note" or "remark".
+const char *severityName(vyra::DiagnosticSeverity severity);
+
+} // namespace korax::opt
