@@ -21,6 +21,10 @@ install(DIRECTORY ${PROJECT_BINARY_DIR}/lib/include/
   OPTIONAL FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")
 
 set(KORAX_INSTALLED_LIBRARIES korax vyra_zelk vyra_gpu vyra_ir zelk_support)
+# The libraries are built without RTTI, and their headers define polymorphic classes inline
+# (streams, dialects, interfaces): code compiled with RTTI would need type information the
+# libraries do not have. Installed consumers therefore compile with -fno-rtti too.
+target_compile_options(zelk_support INTERFACE $<INSTALL_INTERFACE:-fno-rtti>)
 install(TARGETS ${KORAX_INSTALLED_LIBRARIES}
   EXPORT koraxTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -37,7 +41,8 @@ install(EXPORT koraxTargets
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/koraxConfig.cmake.in
   ${PROJECT_BINARY_DIR}/koraxConfig.cmake
-  INSTALL_DESTINATION ${KORAX_INSTALL_CMAKEDIR})
+  INSTALL_DESTINATION ${KORAX_INSTALL_CMAKEDIR}
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/koraxConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMinorVersion)

@@ -7,14 +7,15 @@
 #     opgen/<Family>Ops.cpp.inc         descriptors and members (included by lib/ops/<Family>.cpp)
 #   and, over all the files given,
 #     opgen/KORAXOpsRegistry.inc        the classes in registration order
-#     include/korax/KORAXOpsAll.h.inc   includes of every family's declarations
-#   The outputs become sources of <target>, whose include path gets both directories.
+#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's declarations
+#   The outputs become sources of <target>; its include path gets include/ (public) and opgen/
+#   (private, so that the registration files of one target are not seen by another).
 include_guard(GLOBAL)
 
 function(korax_opgen_target target)
   set(inc_dir ${CMAKE_CURRENT_BINARY_DIR}/include/korax)
   set(src_dir ${CMAKE_CURRENT_BINARY_DIR}/opgen)
-  file(MAKE_DIRECTORY ${inc_dir} ${src_dir})
+  file(MAKE_DIRECTORY ${inc_dir} ${src_dir}/korax)
   set(outputs)
   set(defs)
   foreach(def ${ARGN})
@@ -36,7 +37,7 @@ function(korax_opgen_target target)
   endforeach()
   if(defs)
     set(registry ${src_dir}/KORAXOpsRegistry.inc)
-    set(all ${inc_dir}/KORAXOpsAll.h.inc)
+    set(all ${src_dir}/korax/KORAXOpsAll.h.inc)
     add_custom_command(OUTPUT ${registry}
       COMMAND korax-opgen registry ${registry} ${defs}
       DEPENDS korax-opgen ${defs}

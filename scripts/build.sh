@@ -4,7 +4,7 @@
 # Afterwards: build/bin/korax-opt examples/kernel.kir
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KORAX_BUILD_DIR:-$root/build}"
+build="$(realpath -m "${KORAX_BUILD_DIR:-$root/build}")"
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
 ninja -C "$build" -j"$(nproc)" korax-opt

@@ -4,7 +4,7 @@
 # installed korax-opt on the examples.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KORAX_BUILD_DIR:-$root/build}"
+build="$(realpath -m "${KORAX_BUILD_DIR:-$root/build}")"
 prefix="$build/install-check/prefix"
 consumer="$build/install-check/consumer"
 rm -rf "$build/install-check"

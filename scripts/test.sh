@@ -4,7 +4,7 @@
 # -DKORAX_SANITIZE=address,undefined.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KORAX_BUILD_DIR:-$root/build}"
+build="$(realpath -m "${KORAX_BUILD_DIR:-$root/build}")"
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DKORAX_BUILD_TESTS=ON "$@" >/dev/null
 ninja -C "$build" -j"$(nproc)"

@@ -213,21 +213,6 @@ extern template class EnumAttrBase<Gfx942CachePolicyAttr, Gfx942CachePolicy>;
 extern template class EnumAttrBase<Gfx12CachePolicyAttr, Gfx12CachePolicy>;
 extern template class EnumAttrBase<Gfx12AtomicCachePolicyAttr, Gfx12AtomicCachePolicy>;
 
-/// The attribute class that wraps each enumeration.
-template <KORAXEnum E> struct EnumAttrOf;
-template <> struct EnumAttrOf<BufferOOBMode> { using type = BufferOOBModeAttr; };
-template <> struct EnumAttrOf<MFMAPermB> { using type = MFMAPermBAttr; };
-template <> struct EnumAttrOf<MFMANegModifier> { using type = MFMANegModifierAttr; };
-template <> struct EnumAttrOf<MatrixFormat> { using type = MatrixFormatAttr; };
-template <> struct EnumAttrOf<WMMAMatrixScale> { using type = WMMAMatrixScaleAttr; };
-template <> struct EnumAttrOf<WMMAMatrixScaleFormat> { using type = WMMAMatrixScaleFormatAttr; };
-template <> struct EnumAttrOf<WMMACModifier> { using type = WMMACModifierAttr; };
-template <> struct EnumAttrOf<SchedGroupMask> { using type = SchedGroupMaskAttr; };
-template <> struct EnumAttrOf<PreGfx12CachePolicy> { using type = PreGfx12CachePolicyAttr; };
-template <> struct EnumAttrOf<Gfx942CachePolicy> { using type = Gfx942CachePolicyAttr; };
-template <> struct EnumAttrOf<Gfx12CachePolicy> { using type = Gfx12CachePolicyAttr; };
-template <> struct EnumAttrOf<Gfx12AtomicCachePolicy> { using type = Gfx12AtomicCachePolicyAttr; };
-
 } // namespace vyra::KORAX
 
 namespace vyra {

@@ -23,9 +23,7 @@ public:
   vyra::StringAttr getKernelAttrName() const { return kernelAttrName_; }
   vyra::StringAttr getReqdWorkGroupSizeAttrName() const { return reqdWorkGroupSizeAttrName_; }
   vyra::StringAttr getFlatWorkGroupSizeAttrName() const { return flatWorkGroupSizeAttrName_; }
-  vyra::StringAttr getMaxFlatWorkGroupSizeAttrName() const {
-    return maxFlatWorkGroupSizeAttrName_;
-  }
+  vyra::StringAttr getMaxFlatWorkGroupSizeAttrName() const { return maxFlatWorkGroupSizeAttrName_; }
   vyra::StringAttr getWavesPerEuAttrName() const { return wavesPerEuAttrName_; }
   vyra::StringAttr getUnsafeFpAtomicsAttrName() const { return unsafeFpAtomicsAttrName_; }
   vyra::StringAttr getLastUseAttrName() const { return lastUseAttrName_; }

@@ -24,14 +24,13 @@ namespace detail {
 
 /// The seven parameters; the strings are copies owned by the context.
 struct KORAXTargetAttrStorage : public vyra::AttributeStorage {
-  using KeyTy = std::tuple<int, zelk::StringRef, zelk::StringRef, zelk::StringRef,
-                           zelk::StringRef, vyra::DictionaryAttr, vyra::ArrayAttr>;
+  using KeyTy = std::tuple<int, zelk::StringRef, zelk::StringRef, zelk::StringRef, zelk::StringRef,
+                           vyra::DictionaryAttr, vyra::ArrayAttr>;
 
   KORAXTargetAttrStorage(int O, zelk::StringRef triple, zelk::StringRef chip,
                          zelk::StringRef features, zelk::StringRef abi, vyra::DictionaryAttr flags,
                          vyra::ArrayAttr link)
-      : O(O), triple(triple), chip(chip), features(features), abi(abi), flags(flags),
-        link(link) {}
+      : O(O), triple(triple), chip(chip), features(features), abi(abi), flags(flags), link(link) {}
 
   KeyTy getAsKey() const { return KeyTy(O, triple, chip, features, abi, flags, link); }
   bool operator==(const KeyTy &key) const { return key == getAsKey(); }
@@ -81,8 +80,8 @@ public:
   /// The validity checks, in order: `O` in 0..3, non-empty triple, non-empty chip, `abi` one
   /// of "400", "500", "600", every `link` element a string. The first failure is reported
   /// through `emitError`; `features` and `flags` are not examined.
-  static zelk::LogicalResult verify(zelk::function_ref<vyra::InFlightDiagnostic()> emitError,
-                                    int O, zelk::StringRef triple, zelk::StringRef chip,
+  static zelk::LogicalResult verify(zelk::function_ref<vyra::InFlightDiagnostic()> emitError, int O,
+                                    zelk::StringRef triple, zelk::StringRef chip,
                                     zelk::StringRef features, zelk::StringRef abi,
                                     vyra::DictionaryAttr flags, vyra::ArrayAttr link);
   static zelk::LogicalResult

@@ -15,8 +15,8 @@ inline void emitValueParameterFailure(AsmParser &parser, zelk::StringRef qualifi
   zelk::StringRef className =
       sep == zelk::StringRef::npos ? qualifiedClass : qualifiedClass.drop_front(sep + 1);
   parser.emitError(parser.getCurrentLocation())
-      << "failed to parse KORAX_" << className << " parameter 'value' which is to be a `::"
-      << qualifiedEnum << "`";
+      << "failed to parse KORAX_" << className
+      << " parameter 'value' which is to be a `::" << qualifiedEnum << "`";
 }
 
 } // namespace vyra::KORAX

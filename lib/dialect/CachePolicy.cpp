@@ -35,7 +35,7 @@ bool printFamily(OpAsmPrinter &printer, Attribute policy, zelk::StringRef family
 
 zelk::ParseResult parseCachePolicy(OpAsmParser &parser, Attribute &result) {
   unsigned immediate = 0;
-  OptionalParseResult integer = parser.parseOptionalInteger(immediate);
+  OptionalParseResult integer = parser.parseOptionalIntegerAndCheck(immediate);
   if (integer.has_value()) {
     // A literal that does not fit has been reported ("integer value too large").
     if (failed(*integer))

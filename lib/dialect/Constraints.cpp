@@ -36,7 +36,7 @@ bool isElem(Type type, Elem elem) {
   case Elem::F16:
     return type.isF16();
   case Elem::BF16:
-    return type.isBF16();
+    return isa<BFloat16Type>(type);
   case Elem::F32:
     return type.isF32();
   case Elem::F64:
@@ -530,7 +530,7 @@ zelk::LogicalResult checkAttrOnOp(Operation *op, Attribute attr, zelk::StringRef
 } // namespace
 
 #define KORAX_ATTR_CONSTRAINT(N)                                                                   \
-  zelk::LogicalResult __vyra_bex_local_attr_constraint_KORAXOps##N(                               \
+  zelk::LogicalResult __vyra_bex_local_attr_constraint_KORAXOps##N(                                \
       Attribute attr, zelk::StringRef attrName, ErrorFn emitError) {                               \
     return checkAttr<N>(attr, attrName, emitError);                                                \
   }                                                                                                \

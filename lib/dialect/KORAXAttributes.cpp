@@ -49,8 +49,8 @@ template <BitSetEnum E> zelk::FailureOr<E> parseBitSetField(AsmParser &parser) {
     }
     std::optional<E> value = symbolizeEnum<E>(keyword);
     if (!value) {
-      parser.emitError(loc, "expected one of [") << getEnumKeywordList<E>() << "] for "
-                                                 << EnumTraits<E>::summary << ", got: " << keyword;
+      parser.emitError(loc, "expected one of [")
+          << getEnumKeywordList<E>() << "] for " << EnumTraits<E>::summary << ", got: " << keyword;
       return zelk::failure();
     }
     bits = static_cast<U>(bits | static_cast<U>(*value));

@@ -79,8 +79,7 @@ void KORAXDialect::initialize() {
   addInterface(std::make_unique<KORAXInlinerInterface>(this));
 
   // Another library attaches the implementation.
-  declarePromisedInterface(TypeID::get<KORAXTargetAttr>(),
-                           TypeID::get<gpu::TargetAttrInterface>());
+  declarePromisedInterface(TypeID::get<KORAXTargetAttr>(), TypeID::get<gpu::TargetAttrInterface>());
 }
 
 zelk::LogicalResult KORAXDialect::verifyOperationAttribute(Operation *op, NamedAttribute attr) {

@@ -13,9 +13,8 @@ namespace vyra::KORAX {
 namespace detail {
 
 size_t KORAXTargetAttrStorage::hashKey(const KeyTy &key) {
-  return zelk::hash_combine(std::get<0>(key), std::get<1>(key), std::get<2>(key),
-                            std::get<3>(key), std::get<4>(key), std::get<5>(key),
-                            std::get<6>(key));
+  return zelk::hash_combine(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
+                            std::get<4>(key), std::get<5>(key), std::get<6>(key));
 }
 
 KORAXTargetAttrStorage *KORAXTargetAttrStorage::construct(StorageAllocator &allocator,
@@ -24,8 +23,8 @@ KORAXTargetAttrStorage *KORAXTargetAttrStorage::construct(StorageAllocator &allo
   // string stays an empty reference).
   return new (allocator.allocate<KORAXTargetAttrStorage>()) KORAXTargetAttrStorage(
       std::get<0>(key), allocator.copyInto(std::get<1>(key)), allocator.copyInto(std::get<2>(key)),
-      allocator.copyInto(std::get<3>(key)), allocator.copyInto(std::get<4>(key)),
-      std::get<5>(key), std::get<6>(key));
+      allocator.copyInto(std::get<3>(key)), allocator.copyInto(std::get<4>(key)), std::get<5>(key),
+      std::get<6>(key));
 }
 
 } // namespace detail
@@ -141,7 +140,15 @@ Attribute KORAXTargetAttr::replaceImmediateSubElements(Attribute attr,
 namespace {
 
 // The parameters in their fixed order, with the type that the parse failure message names.
-enum Param : unsigned { ParamO, ParamTriple, ParamChip, ParamFeatures, ParamAbi, ParamFlags, ParamLink };
+enum Param : unsigned {
+  ParamO,
+  ParamTriple,
+  ParamChip,
+  ParamFeatures,
+  ParamAbi,
+  ParamFlags,
+  ParamLink
+};
 struct ParamInfo {
   zelk::StringRef name;
   zelk::StringRef typeText;
@@ -160,10 +167,9 @@ constexpr unsigned kNumParams = sizeof(kParams) / sizeof(kParams[0]);
 // The values read so far; parameters not given keep their defaults.
 struct TargetParams {
   int O = KORAXTargetAttr::kDefaultO;
-  std::string strings[4] = {KORAXTargetAttr::kDefaultTriple.str(),
-                            KORAXTargetAttr::kDefaultChip.str(),
-                            KORAXTargetAttr::kDefaultFeatures.str(),
-                            KORAXTargetAttr::kDefaultAbi.str()};
+  std::string strings[4] = {
+      KORAXTargetAttr::kDefaultTriple.str(), KORAXTargetAttr::kDefaultChip.str(),
+      KORAXTargetAttr::kDefaultFeatures.str(), KORAXTargetAttr::kDefaultAbi.str()};
   DictionaryAttr flags;
   ArrayAttr link;
   bool seen[kNumParams] = {};
@@ -225,7 +231,8 @@ Attribute KORAXTargetAttr::parse(AsmParser &parser, Type) {
         return {};
       while (succeeded(parser.parseOptionalComma())) {
         if (parser.parseKeyword(&name)) {
-          (void)parser.emitError(parser.getCurrentLocation(), "expected a parameter name in struct");
+          (void)parser.emitError(parser.getCurrentLocation(),
+                                 "expected a parameter name in struct");
           return {};
         }
         if (failed(parseParam(parser, name, params)))
@@ -235,8 +242,8 @@ Attribute KORAXTargetAttr::parse(AsmParser &parser, Type) {
     if (parser.parseGreater())
       return {};
   }
-  return get(parser.getContext(), params.O, params.strings[0], params.strings[1],
-             params.strings[2], params.strings[3], params.flags, params.link);
+  return get(parser.getContext(), params.O, params.strings[0], params.strings[1], params.strings[2],
+             params.strings[3], params.flags, params.link);
 }
 
 void KORAXTargetAttr::print(AsmPrinter &printer) const {

@@ -15,7 +15,16 @@ int main() {
 #if __has_include("korax/KORAXDialect.h")
   ctx.getOrLoadDialect<vyra::KORAX::KORAXDialect>();
 #endif
+#if __has_include("korax/KORAXDialect.h")
+  const char *text = "zelk.func @f(%a: f32) attributes {korax.kernel} {\n"
+                     "  %0 = korax.cos %a f32 -> f32\n"
+                     "  zelk.return\n"
+                     "}\n";
+  const char *expected = "%0 = korax.cos %arg0 f32 -> f32";
+#else
   const char *text = "zelk.func @f(%a: i32) {\n  zelk.return\n}\n";
+  const char *expected = "zelk.func @f(%arg0: i32)";
+#endif
   vyra::OwningOpRef<vyra::ModuleOp> module = vyra::parseSourceString(text, &ctx, "consumer");
   if (!module || vyra::verify(module.get().getOperation()).failed()) {
     std::fprintf(stderr, "consumer: the module did not parse and verify\n");
@@ -24,7 +33,7 @@ int main() {
   std::string out;
   zelk::raw_string_ostream os(out);
   module.get().getOperation()->print(os);
-  if (out.find("zelk.func @f") == std::string::npos) {
+  if (out.find(expected) == std::string::npos) {
     std::fprintf(stderr, "consumer: unexpected output:\n%s", out.c_str());
     return 1;
   }

@@ -59,3 +59,31 @@ TEST_F(DialectTest, UnknownMnemonics) {
 
 } // namespace
 } // namespace korax_test
+
+namespace korax_test {
+namespace {
+
+// Where the errors point: an unknown mnemonic at the mnemonic, a bad keyword at the keyword,
+// the class's message where the field parser stopped.
+TEST_F(DialectTest, ErrorLocations) {
+  auto columns = [this](zelk::StringRef text) {
+    diags.clear();
+    EXPECT_FALSE(parseAttr(text)) << text.str();
+    std::vector<std::string> cols;
+    for (const std::string &line : diags.printed()) {
+      // "FILE:LINE:COL: error: ..."
+      size_t error = line.find(": error:");
+      size_t colon = line.rfind(':', error - 1);
+      cols.push_back(line.substr(colon + 1, error - colon - 1));
+    }
+    diags.clear();
+    return cols;
+  };
+  EXPECT_EQ(columns("#korax.mfma_perms none"), std::vector<std::string>{"8"});
+  EXPECT_EQ(columns("#korax.mfma_perm_b bcast_first_64"), (std::vector<std::string>{"20", "34"}));
+  EXPECT_EQ(columns("#korax.sched_group_mask valu|vmem|salu"),
+            (std::vector<std::string>{"30", "34"}));
+}
+
+} // namespace
+} // namespace korax_test

@@ -55,91 +55,142 @@ TEST_F(ConstraintsTest, TypeConstraints) {
   const TypeCase cases[] = {
       {TC(1), "floating point ZELK type", {h, b, f, d}, {i32, tf32, v({4}, f)}},
       {TC(2), "1-bit signless integer", {i1}, {si(1), ui(1), i8, v({4}, i1)}},
-      {TC(3), "ZELK dialect-compatible type", {i32, f, ptr(), st({i32}), v({4}, f)},
+      {TC(3),
+       "ZELK dialect-compatible type",
+       {i32, f, ptr(), st({i32}), v({4}, f)},
        {si(32), index, tensor16}},
       {TC(4), "ZELK pointer in address space 3", {ptr(3)}, {ptr(0), ptr(1), i64}},
       {TC(5), "ZELK pointer in address space 1", {ptr(1)}, {ptr(0), ptr(3), i64}},
       {TC(6), "32-bit signless integer", {i32}, {v({1}, i32), si(32), ui(32), i64}},
       {TC(7), "32-bit float", {f}, {b, h, d, v({4}, f), v({1}, f)}},
-      {TC(8), "fixed-length vector of 32-bit signless integer values of length 3", {v({3}, i32)},
+      {TC(8),
+       "fixed-length vector of 32-bit signless integer values of length 3",
+       {v({3}, i32)},
        {v({3}, si(32)), v({3}, ui(32)), v({4}, i32), i32}},
-      {TC(9), "fixed-length vector of bfloat16 type values of length 16", {v({16}, b)},
+      {TC(9),
+       "fixed-length vector of bfloat16 type values of length 16",
+       {v({16}, b)},
        {v({16}, h), v({16}, i16)}},
-      {TC(10), "fixed-length vector of 16-bit float values of length 16", {v({16}, h)},
+      {TC(10),
+       "fixed-length vector of 16-bit float values of length 16",
+       {v({16}, h)},
        {v({16}, b), v({16}, i16)}},
-      {TC(11), "fixed-length vector of 32-bit float values of length 16",
-       {v({16}, f), v({4, 4}, f), v({16, 1}, f)}, {f, v({16}, h), tensor16, v({15}, f)}},
-      {TC(12), "fixed-length vector of 32-bit signless integer values of length 2", {v({2}, i32)},
+      {TC(11),
+       "fixed-length vector of 32-bit float values of length 16",
+       {v({16}, f), v({4, 4}, f), v({16, 1}, f)},
+       {f, v({16}, h), tensor16, v({15}, f)}},
+      {TC(12),
+       "fixed-length vector of 32-bit signless integer values of length 2",
+       {v({2}, i32)},
        {v({2}, i64), rank0}},
-      {TC(13), "fixed-length vector of bfloat16 type values of length 8", {v({8}, b)},
-       {v({8}, h)}},
-      {TC(14), "fixed-length vector of 16-bit float values of length 8", {v({8}, h)},
-       {v({8}, b)}},
-      {TC(15), "fixed-length vector of 32-bit float values of length 8", {v({2, 4}, f)},
+      {TC(13), "fixed-length vector of bfloat16 type values of length 8", {v({8}, b)}, {v({8}, h)}},
+      {TC(14), "fixed-length vector of 16-bit float values of length 8", {v({8}, h)}, {v({8}, b)}},
+      {TC(15),
+       "fixed-length vector of 32-bit float values of length 8",
+       {v({2, 4}, f)},
        {v({8}, d), f}},
-      {TC(16), "fixed-length vector of 32-bit signless integer values of length 6",
-       {v({6}, i32), v({2, 3}, i32)}, {v({6}, i16)}},
-      {TC(17), "fixed-length vector of 16-bit float values of length 2", {v({2}, h)},
+      {TC(16),
+       "fixed-length vector of 32-bit signless integer values of length 6",
+       {v({6}, i32), v({2, 3}, i32)},
+       {v({6}, i16)}},
+      {TC(17),
+       "fixed-length vector of 16-bit float values of length 2",
+       {v({2}, h)},
        {v({2}, i16), v({2}, b)}},
-      {TC(18), "fixed-length vector of bfloat16 type values of length 32", {v({32}, b)},
+      {TC(18),
+       "fixed-length vector of bfloat16 type values of length 32",
+       {v({32}, b)},
        {v({32}, h)}},
-      {TC(19), "fixed-length vector of 16-bit float values of length 32", {v({32}, h)},
+      {TC(19),
+       "fixed-length vector of 16-bit float values of length 32",
+       {v({32}, h)},
        {v({32}, b)}},
-      {TC(20), "fixed-length vector of 32-bit float values of length 32", {v({32}, f)},
+      {TC(20),
+       "fixed-length vector of 32-bit float values of length 32",
+       {v({32}, f)},
        {v({16}, f), f}},
-      {TC(21), "fixed-length vector of bfloat16 type values of length 2", {v({2}, b)},
-       {v({2}, h)}},
-      {TC(22), "fixed-length vector of 16-bit signless integer values of length 2",
-       {v({2}, i16)}, {v({2}, h), v({2}, si(16))}},
-      {TC(23), "fixed-length vector of 32-bit float values of length 2", {v({2}, f)},
+      {TC(21), "fixed-length vector of bfloat16 type values of length 2", {v({2}, b)}, {v({2}, h)}},
+      {TC(22),
+       "fixed-length vector of 16-bit signless integer values of length 2",
+       {v({2}, i16)},
+       {v({2}, h), v({2}, si(16))}},
+      {TC(23),
+       "fixed-length vector of 32-bit float values of length 2",
+       {v({2}, f)},
        {v({2}, h), rank0}},
       {TC(24), "bfloat16 type", {b}, {h, v({2}, b)}},
       {TC(25), "16-bit float", {h}, {b, v({2}, h)}},
       {TC(26), "64-bit signless integer", {i64}, {i32, si(64)}},
       {TC(27),
        "floating point ZELK type or ZELK dialect-compatible vector of floating point ZELK type",
-       {f, h, v({2}, h), v({4}, f)}, {v({4}, i32), i32, v({2, 2}, f)}},
+       {f, h, v({2}, h), v({4}, f)},
+       {v({4}, i32), i32, v({2, 2}, f)}},
       {TC(29), "ZELK pointer type", {ptr(0), ptr(3)}, {i64}},
       {TC(31),
        "ZELK dialect-compatible struct of 32-bit signless integerand32-bit signless integer",
        {st({i32, i32}), st({i32, i32}, true), ident},
        {st({}), st({i32}), st({i32, i32, i32}), st({i32, i64}), st({si(32), i32}), i32}},
-      {TC(32), "fixed-length vector of 32-bit signless integer values of length 4",
-       {v({4}, i32), v({2, 2}, i32)}, {scalable4, v({3}, i32)}},
+      {TC(32),
+       "fixed-length vector of 32-bit signless integer values of length 4",
+       {v({4}, i32), v({2, 2}, i32)},
+       {scalable4, v({3}, i32)}},
       {TC(33), "ZELK pointer in address space 8", {ptr(8)}, {ptr(0), i64}},
-      {TC(34), "fixed-length vector of 32-bit signless integer values of length 8",
-       {v({8}, i32)}, {v({4}, i32)}},
-      {TC(35), "fixed-length vector of 16-bit signless integer values of length 4",
-       {v({4}, i16)}, {v({4}, h)}},
-      {TC(36), "fixed-length vector of 32-bit float values of length 4", {v({4}, f)},
+      {TC(34),
+       "fixed-length vector of 32-bit signless integer values of length 8",
+       {v({8}, i32)},
+       {v({4}, i32)}},
+      {TC(35),
+       "fixed-length vector of 16-bit signless integer values of length 4",
+       {v({4}, i16)},
+       {v({4}, h)}},
+      {TC(36),
+       "fixed-length vector of 32-bit float values of length 4",
+       {v({4}, f)},
        {v({4}, i32), vec({4}, f, {true})}},
-      {TC(37), "fixed-length vector of 16-bit float values of length 4", {v({4}, h)},
-       {v({4}, b)}},
+      {TC(37), "fixed-length vector of 16-bit float values of length 4", {v({4}, h)}, {v({4}, b)}},
       {TC(38), "64-bit float", {d}, {f}},
-      {TC(39), "fixed-length vector of 64-bit float values of length 4", {v({4}, d)},
-       {v({4}, f)}},
-      {TC(40), "fixed-length vector of 32-bit signless integer values of length 16",
-       {v({16}, i32)}, {v({16}, f)}},
-      {TC(41), "fixed-length vector of 32-bit signless integer values of length 32",
-       {v({32}, i32)}, {v({16}, i32)}},
-      {TC(42), "ZELK dialect-compatible vector of 32-bit signless integer",
-       {v({4}, i32), v({1}, i32)}, {i32, v({4}, f), v({2, 2}, i32)}},
-      {TC(43), "ZELK dialect-compatible vector of 32-bit float", {v({4}, f)},
+      {TC(39), "fixed-length vector of 64-bit float values of length 4", {v({4}, d)}, {v({4}, f)}},
+      {TC(40),
+       "fixed-length vector of 32-bit signless integer values of length 16",
+       {v({16}, i32)},
+       {v({16}, f)}},
+      {TC(41),
+       "fixed-length vector of 32-bit signless integer values of length 32",
+       {v({32}, i32)},
+       {v({16}, i32)}},
+      {TC(42),
+       "ZELK dialect-compatible vector of 32-bit signless integer",
+       {v({4}, i32), v({1}, i32)},
+       {i32, v({4}, f), v({2, 2}, i32)}},
+      {TC(43),
+       "ZELK dialect-compatible vector of 32-bit float",
+       {v({4}, f)},
        {f, v({4}, h), ptr(), v({2, 2}, f)}},
-      {TC(44), "32-bit float or ZELK dialect-compatible vector of 32-bit float", {f, v({8}, f)},
+      {TC(44),
+       "32-bit float or ZELK dialect-compatible vector of 32-bit float",
+       {f, v({8}, f)},
        {v({4}, h), v({2, 2}, f)}},
-      {TC(45), "fixed-length vector of 16-bit signless integer values of length 8",
-       {v({8}, i16)}, {v({8}, h)}},
-      {TC(46), "ZELK dialect-compatible vector of integer", {v({4}, i8), v({2}, i32)},
+      {TC(45),
+       "fixed-length vector of 16-bit signless integer values of length 8",
+       {v({8}, i16)},
+       {v({8}, h)}},
+      {TC(46),
+       "ZELK dialect-compatible vector of integer",
+       {v({4}, i8), v({2}, i32)},
        {i32, si(8), v({4}, f), v({2, 2}, i32)}},
-      {TC(47), "bfloat16 type or ZELK dialect-compatible vector of bfloat16 type",
-       {b, v({16}, b)}, {h, v({2, 2}, b)}},
-      {TC(48), "integer or ZELK dialect-compatible vector of integer",
-       {si(8), ui(4), i32, i1, v({4}, i8)}, {f, v({4}, f), v({2, 2}, i32)}},
-      {TC(49), "16-bit float or ZELK dialect-compatible vector of 16-bit float", {h, v({4}, h)},
+      {TC(47),
+       "bfloat16 type or ZELK dialect-compatible vector of bfloat16 type",
+       {b, v({16}, b)},
+       {h, v({2, 2}, b)}},
+      {TC(48),
+       "integer or ZELK dialect-compatible vector of integer",
+       {si(8), ui(4), i32, i1, v({4}, i8)},
+       {f, v({4}, f), v({2, 2}, i32)}},
+      {TC(49),
+       "16-bit float or ZELK dialect-compatible vector of 16-bit float",
+       {h, v({4}, h)},
        {b, v({2, 2}, h)}},
-      {TC(50), "ZELK dialect-compatible vector of 16-bit float", {v({4}, h)},
-       {h, v({2, 2}, h)}},
+      {TC(50), "ZELK dialect-compatible vector of 16-bit float", {v({4}, h)}, {h, v({2, 2}, h)}},
   };
 #undef TC
 
@@ -161,11 +212,19 @@ TEST_F(ConstraintsTest, TypeConstraints) {
     for (Type type : fail) {
       EXPECT_TRUE(failed(c.fn(probe, type, "operand", 3)))
           << "constraint " << c.number << " on " << print(type);
-      EXPECT_EQ(takeDiags(), std::vector<std::string>{"error: 'test.probe' op operand #3 must be " +
-                                                      std::string(c.summary) + ", but got " +
-                                                      print(type)});
+      EXPECT_EQ(takeDiags(),
+                std::vector<std::string>{"error: 'test.probe' op operand #3 must be " +
+                                         std::string(c.summary) + ", but got " + print(type)});
     }
   }
+}
+
+// A missing type (an operation built without one) fails like any other type.
+TEST_F(ConstraintsTest, NullTypeFailsCleanly) {
+  EXPECT_TRUE(failed(__vyra_bex_local_type_constraint_KORAXOps11(probe, Type(), "operand", 1)));
+  EXPECT_TRUE(failed(__vyra_bex_local_type_constraint_KORAXOps31(probe, Type(), "operand", 1)));
+  EXPECT_TRUE(failed(__vyra_bex_local_type_constraint_KORAXOps44(probe, Type(), "result", 0)));
+  EXPECT_EQ(takeDiags().size(), 3u);
 }
 
 TEST_F(ConstraintsTest, TypeConstraintNamesTheValueKind) {
@@ -181,12 +240,29 @@ using AttrOpConstraintFn = zelk::LogicalResult (*)(Operation *, Attribute, zelk:
 
 TEST_F(ConstraintsTest, AttributeConstraints) {
 #define AC(N)                                                                                      \
-  {static_cast<AttrConstraintFn>(&__vyra_bex_local_attr_constraint_KORAXOps##N),                   \
-   static_cast<AttrOpConstraintFn>(&__vyra_bex_local_attr_constraint_KORAXOps##N)}
-  const std::pair<AttrConstraintFn, AttrOpConstraintFn> fns[19] = {
-      {nullptr, nullptr}, AC(1),  AC(2),  AC(3),  AC(4),  AC(5),  AC(6),
-      AC(7),              AC(8),  AC(9),  AC(10), AC(11), AC(12), AC(13),
-      AC(14),             AC(15), AC(16), AC(17), AC(18)};
+  {                                                                                                \
+    static_cast<AttrConstraintFn>(&__vyra_bex_local_attr_constraint_KORAXOps##N),                  \
+        static_cast<AttrOpConstraintFn>(&__vyra_bex_local_attr_constraint_KORAXOps##N)             \
+  }
+  const std::pair<AttrConstraintFn, AttrOpConstraintFn> fns[19] = {{nullptr, nullptr},
+                                                                   AC(1),
+                                                                   AC(2),
+                                                                   AC(3),
+                                                                   AC(4),
+                                                                   AC(5),
+                                                                   AC(6),
+                                                                   AC(7),
+                                                                   AC(8),
+                                                                   AC(9),
+                                                                   AC(10),
+                                                                   AC(11),
+                                                                   AC(12),
+                                                                   AC(13),
+                                                                   AC(14),
+                                                                   AC(15),
+                                                                   AC(16),
+                                                                   AC(17),
+                                                                   AC(18)};
 #undef AC
   const char *summaries[19] = {
       "",
@@ -210,9 +286,9 @@ TEST_F(ConstraintsTest, AttributeConstraints) {
       "matrix scale exponent formats",
   };
 
-  auto scope = ZELK::AliasScopeAttr::get(
-      &ctx, builder.getStringAttr("s"),
-      ZELK::AliasScopeDomainAttr::get(&ctx, builder.getStringAttr("d")));
+  auto scope =
+      ZELK::AliasScopeAttr::get(&ctx, builder.getStringAttr("s"),
+                                ZELK::AliasScopeDomainAttr::get(&ctx, builder.getStringAttr("d")));
   auto root = ZELK::TBAARootAttr::get(&ctx, builder.getStringAttr("r"));
   auto desc = ZELK::TBAATypeDescriptorAttr::get(&ctx, builder.getStringAttr("int"),
                                                 {ZELK::TBAAMember{root, 0}});
@@ -276,9 +352,10 @@ TEST_F(ConstraintsTest, AttributeConstraints) {
       if (expected) {
         EXPECT_TRUE(got.empty());
       } else {
-        EXPECT_EQ(got, std::vector<std::string>{
-                           std::string("error: attribute 'attr' failed to satisfy constraint: ") +
-                           summaries[n]})
+        EXPECT_EQ(got,
+                  std::vector<std::string>{
+                      std::string("error: attribute 'attr' failed to satisfy constraint: ") +
+                      summaries[n]})
             << "constraint " << n << " on " << c.what;
       }
     }

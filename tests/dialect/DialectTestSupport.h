@@ -45,8 +45,8 @@ public:
   }
 
   // Types used across the tests.
-  vyra::IntegerType intTy(unsigned width, vyra::IntegerType::SignednessSemantics s =
-                                              vyra::IntegerType::Signless) {
+  vyra::IntegerType intTy(unsigned width,
+                          vyra::IntegerType::SignednessSemantics s = vyra::IntegerType::Signless) {
     return vyra::IntegerType::get(&ctx, width, s);
   }
   vyra::VectorType vec(zelk::ArrayRef<int64_t> shape, vyra::Type elem,

@@ -226,14 +226,14 @@ TEST_F(DialectTest, EnumAttrsAreUniquedPerClassAndValue) {
 }
 
 TEST_F(DialectTest, IntegerFormKeepsTheBitPattern) {
-  IntegerAttr cmod = ZELK::IntrinsicIntegerAttrInterface(
-                         WMMACModifierAttr::get(&ctx, WMMACModifier::neg_abs))
-                         .getIntegerAttr();
+  IntegerAttr cmod =
+      ZELK::IntrinsicIntegerAttrInterface(WMMACModifierAttr::get(&ctx, WMMACModifier::neg_abs))
+          .getIntegerAttr();
   EXPECT_EQ(cmod.getType(), intTy(16));
   EXPECT_EQ(cmod.getValue().getZExtValue(), 3u);
 
-  IntegerAttr vol = Gfx12AtomicCachePolicyAttr::get(&ctx, Gfx12AtomicCachePolicy::volatile_)
-                        .getIntegerAttr();
+  IntegerAttr vol =
+      Gfx12AtomicCachePolicyAttr::get(&ctx, Gfx12AtomicCachePolicy::volatile_).getIntegerAttr();
   EXPECT_EQ(vol.getType(), intTy(32));
   EXPECT_EQ(vol.getValue().getZExtValue(), 0x80000000u);
 

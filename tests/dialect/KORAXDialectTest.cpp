@@ -104,8 +104,8 @@ TEST_F(DialectTest, RegistersTheMathClassesFirst) {
   for (OperationName name : ctx.getRegisteredOperations())
     if (name.getDialect() == dialect)
       names.push_back(name.getStringRef().str());
-  const char *first[] = {"korax.cos",  "korax.exp", "korax.exp2", "korax.log", "korax.rcp",
-                         "korax.rsq",  "korax.sin", "korax.sqrt", "korax.tanh"};
+  const char *first[] = {"korax.cos", "korax.exp", "korax.exp2", "korax.log", "korax.rcp",
+                         "korax.rsq", "korax.sin", "korax.sqrt", "korax.tanh"};
   ASSERT_GE(names.size(), 10u);
   for (size_t i = 0; i < 9; ++i)
     EXPECT_EQ(names[i], first[i]);
@@ -172,8 +172,8 @@ TEST_F(DialectOpTest, VerifierReportsKernelOnTheOperation) {
   EXPECT_TRUE(succeeded(verify(module->getOperation())));
   math->setDiscardableAttr("korax.kernel", UnitAttr::get(&ctx));
   EXPECT_TRUE(failed(verify(module->getOperation())));
-  EXPECT_EQ(takeDiags(), std::vector<std::string>{
-                             "error: 'korax.kernel' attribute attached to unexpected op"});
+  EXPECT_EQ(takeDiags(),
+            std::vector<std::string>{"error: 'korax.kernel' attribute attached to unexpected op"});
 }
 
 TEST_F(DialectOpTest, InlinerAcceptsEveryOperation) {

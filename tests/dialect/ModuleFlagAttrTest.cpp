@@ -66,9 +66,11 @@ TEST_F(DialectTest, ModuleFlagAttrParseErrors) {
 TEST_F(DialectTest, ModuleFlagAttrsAreDistinctKinds) {
   auto flag = BufferOOBModeModuleFlagAttr::get(&ctx, BufferOOBMode::strict);
   EXPECT_EQ(flag, BufferOOBModeModuleFlagAttr::get(&ctx, BufferOOBMode::strict));
-  EXPECT_NE(Attribute(flag), Attribute(TBufferOOBModeModuleFlagAttr::get(&ctx, BufferOOBMode::strict)));
+  EXPECT_NE(Attribute(flag),
+            Attribute(TBufferOOBModeModuleFlagAttr::get(&ctx, BufferOOBMode::strict)));
   EXPECT_NE(Attribute(flag), Attribute(BufferOOBModeAttr::get(&ctx, BufferOOBMode::strict)));
-  EXPECT_EQ(flag.getModuleFlagValue(), Attribute(BufferOOBModeAttr::get(&ctx, BufferOOBMode::strict)));
+  EXPECT_EQ(flag.getModuleFlagValue(),
+            Attribute(BufferOOBModeAttr::get(&ctx, BufferOOBMode::strict)));
   EXPECT_EQ(flag.getValue(), BufferOOBMode::strict);
   // `get` stores any value; such a mode prints without a keyword.
   auto odd = TBufferOOBModeModuleFlagAttr::get(&ctx, static_cast<BufferOOBMode>(9));

@@ -40,9 +40,9 @@ TEST_F(TargetAttrTest, DefaultsPrintAsTheBareMnemonic) {
   EXPECT_FALSE(defaults.getFlags());
   EXPECT_FALSE(defaults.getLink());
   EXPECT_EQ(print(defaults), "#korax.target");
-  for (const char *text : {"#korax.target", "#korax.target<>",
-                           "#korax.target<O = 2, abi = \"600\", features = \"\">",
-                           "#korax.target<chip = \"gfx900\", triple = \"amdgcn-amd-amdhsa\">"})
+  for (const char *text :
+       {"#korax.target", "#korax.target<>", "#korax.target<O = 2, abi = \"600\", features = \"\">",
+        "#korax.target<chip = \"gfx900\", triple = \"amdgcn-amd-amdhsa\">"})
     EXPECT_EQ(parseAttr(text), Attribute(defaults)) << text;
   EXPECT_TRUE(takeDiags().empty());
 }
@@ -58,7 +58,8 @@ TEST_F(TargetAttrTest, PrintsNonDefaultParametersInOrder) {
        "#korax.target<features = \"+wavefrontsize64\">"},
       {"#korax.target<link = [\"a.bc\", \"b.bc\"], O = 0>",
        "#korax.target<O = 0, link = [\"a.bc\", \"b.bc\"]>"},
-      {"#korax.target<chip = \"with \\\"quote\\\"\">", "#korax.target<chip = \"with \\\"quote\\\"\">"},
+      {"#korax.target<chip = \"with \\\"quote\\\"\">",
+       "#korax.target<chip = \"with \\\"quote\\\"\">"},
   };
   for (const auto &[input, printed] : cases) {
     Attribute attr = parseAttr(input);
@@ -104,26 +105,31 @@ TEST_F(TargetAttrTest, ParseErrors) {
            "' which is to be a " + type;
   };
   const Case cases[] = {
-      {"#korax.target<O = 1, O = 2>",
-       {"error: duplicate or unknown struct parameter name: O"}, 1},
+      {"#korax.target<O = 1, O = 2>", {"error: duplicate or unknown struct parameter name: O"}, 1},
       {"#korax.target<foo = 1>", {"error: duplicate or unknown struct parameter name: foo"}, 1},
       {"#korax.target<O = 1,>",
-       {"error: expected valid keyword", "error: expected a parameter name in struct"}, 2},
+       {"error: expected valid keyword", "error: expected a parameter name in struct"},
+       2},
       {"#korax.target<chip = gfx900>",
-       {"error: expected string", param("chip", "`::zelk::StringRef`")}, 2},
+       {"error: expected string", param("chip", "`::zelk::StringRef`")},
+       2},
       {"#korax.target<triple = 3>",
-       {"error: expected string", param("triple", "`::zelk::StringRef`")}, 2},
+       {"error: expected string", param("triple", "`::zelk::StringRef`")},
+       2},
       {"#korax.target<features = x>",
-       {"error: expected string", param("features", "`::zelk::StringRef`")}, 2},
+       {"error: expected string", param("features", "`::zelk::StringRef`")},
+       2},
       {"#korax.target<abi = 600>",
-       {"error: expected string", param("abi", "`::zelk::StringRef`")}, 2},
+       {"error: expected string", param("abi", "`::zelk::StringRef`")},
+       2},
       {"#korax.target<O = \"3\">", {"error: expected integer value", param("O", "`int`")}, 2},
-      {"#korax.target<O = 4294967296>",
-       {"error: integer value too large", param("O", "`int`")}, 2},
+      {"#korax.target<O = 4294967296>", {"error: integer value too large", param("O", "`int`")}, 2},
       {"#korax.target<flags = [1]>",
-       {"error: invalid kind of attribute specified", param("flags", "`DictionaryAttr`")}, 2},
+       {"error: invalid kind of attribute specified", param("flags", "`DictionaryAttr`")},
+       2},
       {"#korax.target<link = {a}>",
-       {"error: invalid kind of attribute specified", param("link", "`ArrayAttr`")}, 2},
+       {"error: invalid kind of attribute specified", param("link", "`ArrayAttr`")},
+       2},
       // Reported by the framework's parser alone.
       {"#korax.target<\"O\" = 1>", {}, 1},
       {"#korax.target<O 3>", {}, 1},
@@ -144,9 +150,9 @@ TEST_F(TargetAttrTest, ParseErrors) {
 
 // Parsing does not check: invalid values parse and print unchanged.
 TEST_F(TargetAttrTest, ParsingAppliesNoChecks) {
-  for (const char *text : {"#korax.target<O = 7>", "#korax.target<O = -1>",
-                           "#korax.target<chip = \"\">", "#korax.target<abi = \"123\">",
-                           "#korax.target<triple = \"\">"}) {
+  for (const char *text :
+       {"#korax.target<O = 7>", "#korax.target<O = -1>", "#korax.target<chip = \"\">",
+        "#korax.target<abi = \"123\">", "#korax.target<triple = \"\">"}) {
     Attribute attr = parseAttr(text);
     ASSERT_TRUE(attr) << text;
     EXPECT_EQ(print(attr), text);
@@ -184,8 +190,10 @@ TEST_F(TargetAttrTest, VerifyReportsTheFirstFailureOnly) {
 }
 
 TEST_F(TargetAttrTest, VerifyRequiresStringLinks) {
-  ArrayAttr strings = builder.getArrayAttr({builder.getStringAttr("a"), builder.getStringAttr("b")});
-  ArrayAttr mixed = builder.getArrayAttr({builder.getStringAttr("a"), builder.getI32IntegerAttr(1)});
+  ArrayAttr strings =
+      builder.getArrayAttr({builder.getStringAttr("a"), builder.getStringAttr("b")});
+  ArrayAttr mixed =
+      builder.getArrayAttr({builder.getStringAttr("a"), builder.getI32IntegerAttr(1)});
   ArrayAttr withNull = builder.getArrayAttr({builder.getStringAttr("a"), Attribute()});
   EXPECT_TRUE(succeeded(verify(2, "t", "c", "600", strings)));
   EXPECT_TRUE(succeeded(verify(2, "t", "c", "600", builder.getArrayAttr({}))));
@@ -197,8 +205,8 @@ TEST_F(TargetAttrTest, VerifyRequiresStringLinks) {
                                "error: All the elements in the `link` array must be strings."});
   }
   // verifyInvariants is the same check; getChecked checks nothing.
-  EXPECT_TRUE(failed(KORAXTargetAttr::verifyInvariants(errorAtUnknown(), 9, "t", "c", "", "600",
-                                                       {}, {})));
+  EXPECT_TRUE(
+      failed(KORAXTargetAttr::verifyInvariants(errorAtUnknown(), 9, "t", "c", "", "600", {}, {})));
   EXPECT_EQ(takeDiags().size(), 1u);
   KORAXTargetAttr unchecked =
       KORAXTargetAttr::getChecked(errorAtUnknown(), &ctx, 9, "", "", "", "bad", {}, mixed);

@@ -47,15 +47,15 @@ protected:
     DictPropsOp::create(body, loc(3, 5, "b.kir"), b.getStringAttr("x"));
     builder = body;
     Operation *region =
-        generic("test.region", {VectorType::get({4}, b.getF32Type(), {true})}, {p->getResult(0)},
+        generic("some.region", {VectorType::get({4}, b.getF32Type(), {true})}, {p->getResult(0)},
                 {b.getNamedAttr("r", ConstantRangeAttr::get(&ctx, 8, 1, 5)),
                  b.getNamedAttr("f", b.getF32FloatAttr(2.5f))},
                 1, b.getDictionaryAttr({b.getNamedAttr("u", b.getUnitAttr())}));
     Block *block = region->getRegion(0).emplaceBlock();
     block->addArgument(ZELKPointerType::get(&ctx, 3), loc(9, 9));
     builder.setInsertionPointToEnd(block);
-    Operation *use = generic("test.use", {}, {block->getArgument(0)});
-    Operation *def = generic("test.def", {b.getIndexType()});
+    Operation *use = generic("some.use", {}, {block->getArgument(0)});
+    Operation *def = generic("some.def", {b.getIndexType()});
     use->setOperand(0, def->getResult(0));
     ZELKReturnOp::create(body, UnknownLoc::get(&ctx));
   }
@@ -77,13 +77,13 @@ TEST_F(BytecodeErrors, NullRequiredAttributeFailsTheWholeWrite) {
 
 TEST_F(BytecodeErrors, OperandsThatCannotBeReferenced) {
   Type i32 = IntegerType::get(&ctx, 32);
-  Operation *def = generic("test.def", {i32});
-  Operation *use = generic("test.use", {}, {def->getResult(0), def->getResult(0)});
+  Operation *def = generic("some.def", {i32});
+  Operation *use = generic("some.use", {}, {def->getResult(0), def->getResult(0)});
   // Written alone, the use refers to a value outside the written operations.
-  expectWriteFailure(use, "in.kir:1:1: error: 'test.use' op cannot be written as bytecode: "
+  expectWriteFailure(use, "in.kir:1:1: error: 'some.use' op cannot be written as bytecode: "
                           "operand #0 is not defined in the written operations");
   use->setOperand(1, Value());
-  expectWriteFailure(module.get(), "in.kir:1:1: error: 'test.use' op cannot be written as "
+  expectWriteFailure(module.get(), "in.kir:1:1: error: 'some.use' op cannot be written as "
                                    "bytecode: operand #1 is null");
 }
 
@@ -92,14 +92,14 @@ TEST_F(BytecodeErrors, DialectAttributeWhoseTextDoesNotReadBack) {
   Builder b(&ctx);
   // A member without a node prints as a placeholder that no parser accepts.
   auto desc = TBAATypeDescriptorAttr::get(&ctx, b.getStringAttr("t"), {TBAAMember{Attribute(), 0}});
-  generic("test.op", {}, {}, {b.getNamedAttr("tbaa", desc)});
+  generic("some.op", {}, {}, {b.getNamedAttr("tbaa", desc)});
   DiagnosticCollector diags(&ctx);
   std::string bytes;
   zelk::raw_string_ostream os(bytes);
   EXPECT_TRUE(zelk::failed(writeBytecodeToFile(module.get(), os)));
   EXPECT_TRUE(bytes.empty());
   ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
-  EXPECT_NE(diags.printed()[0].find("'test.op' op cannot be written as bytecode: attribute '"),
+  EXPECT_NE(diags.printed()[0].find("'some.op' op cannot be written as bytecode: attribute '"),
             std::string::npos)
       << diags.printed()[0];
   EXPECT_NE(diags.printed()[0].find("' does not read back from its text form"), std::string::npos);
@@ -116,9 +116,9 @@ TEST_F(BytecodeErrors, NestingLimitOfTheWriter) {
     Block *block =
         op->getRegion(0).empty() ? op->getRegion(0).emplaceBlock() : &op->getRegion(0).front();
     builder.setInsertionPointToEnd(block);
-    op = generic("test.nest", {}, {}, {}, 1);
+    op = generic("some.nest", {}, {}, {}, 1);
   }
-  expectWriteFailure(module.get(), "in.kir:1:1: error: 'test.nest' op cannot be written as "
+  expectWriteFailure(module.get(), "in.kir:1:1: error: 'some.nest' op cannot be written as "
                                    "bytecode: operations are nested deeper than 256 levels");
 }
 
@@ -206,7 +206,7 @@ const std::string kNoTable = FB::varints({0});
 std::string i32Types(uint64_t kind) { return FB::table(1, FB::varints({kind, 32 << 2})); }
 
 std::vector<MalformedCase> malformedCases() {
-  // A leaf "test.op" (string 0) with unknown location.
+  // A leaf "some.op" (string 0) with unknown location.
   std::string leaf = FB::varints({0, 0, 0});
   return {
       {"Empty", "", "<bytecode>:0:1: error: not a bytecode file (missing \"KRXB\" magic)"},
@@ -220,8 +220,8 @@ std::vector<MalformedCase> malformedCases() {
        "<bytecode>:0:5: error: malformed varint while reading the version"},
       {"SectionTooLong", "KRXB\x01" + FB::varints({100}),
        "<bytecode>:0:6: error: the string table section needs 100 bytes, but only 0 remain"},
-      {"TrailingData", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0}) + leaf) + "x",
-       "<bytecode>:0:18: error: unexpected data at the end of the file (1 byte)"},
+      {"TrailingData", withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0}) + leaf) + "x",
+       "<bytecode>:0:25: error: unexpected data at the end of the file (1 byte)"},
       {"HugeStringCount", FB::file({FB::varints({1ULL << 40}), kNoTable, kNoTable, kNoTable}),
        "<bytecode>:0:7: error: invalid string count 1099511627776: only 0 bytes remain"},
       {"StringTooLong", FB::file({FB::varints({1, 9}) + "ab", kNoTable, kNoTable, kNoTable}),
@@ -234,63 +234,63 @@ std::vector<MalformedCase> malformedCases() {
        "<bytecode>:0:29: error: type index 0 out of range (0 types)"},
       {"VectorDimensionZero",
        withOps({"builtin.vector"}, FB::table(1, FB::varints({0, 1, 0, 0, 0})), kNoTable, ""),
-       "<bytecode>:0:26: error: invalid dimension 0"},
+       "<bytecode>:0:27: error: invalid dimension 0"},
       {"IntegerTooWide",
        withOps({"builtin.integer"},
                FB::table(1, FB::varints({0, uint64_t(IntegerType::kMaxWidth + 1) << 2})), kNoTable,
                ""),
-       "<bytecode>:0:26: error: invalid integer type (width 16777217, signedness 0)"},
+       "<bytecode>:0:27: error: invalid integer type (width 16777217, signedness 0)"},
       {"FloatKind", withOps({"builtin.float"}, FB::table(1, FB::varints({0, 200})), kNoTable, ""),
-       "<bytecode>:0:24: error: invalid float type kind 200"},
+       "<bytecode>:0:25: error: invalid float type kind 200"},
       {"IntegerValueTooLarge",
        withOps({"builtin.integer"}, FB::table(1, FB::varints({0, 8 << 2})),
                FB::table(1, FB::varints({0, 0, 600})), ""),
-       "<bytecode>:0:33: error: integer value 300 does not fit in 8 bits"},
+       "<bytecode>:0:32: error: integer value 300 does not fit in 8 bits"},
       {"IntegerAttrOfFloatType",
        withOps({"builtin.integer", "builtin.float"}, FB::table(1, FB::varints({1, 3})),
                FB::table(1, FB::varints({0, 0, 2})), ""),
-       "<bytecode>:0:47: error: invalid type f32 of an integer attribute"},
+       "<bytecode>:0:45: error: invalid type f32 of an integer attribute"},
       {"DictionaryOutOfOrder",
        withOps({"builtin.dictionary", "b", "a", "builtin.unit"}, kNoTable,
                FB::table(2, FB::varints({3, 0, 2, 1, 1, 2, 1})), ""),
-       "<bytecode>:0:49: error: dictionary entry 'a' is out of order"},
+       "<bytecode>:0:53: error: dictionary entry 'a' is out of order"},
       {"TextOfAnotherKind",
        withOps({"zelk.tbaa_root", "5 : i32"}, kNoTable, FB::table(1, FB::varints({0, 1})), ""),
        "<bytecode>:0:36: error: attribute '5 : i32' is of kind 'builtin.integer', expected "
        "'zelk.tbaa_root'"},
       {"UnregisteredOperationWithStreamProperties",
-       withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1 << 4, 0, 0})),
-       "<bytecode>:0:20: error: operation 'test.op' has no bytecode encoding of properties"},
+       withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1 << 4, 0, 0})),
+       "<bytecode>:0:25: error: operation 'some.op' has no bytecode encoding of properties"},
       {"OperandOfNoValue",
-       withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1, 0, 1, 0})),
-       "<bytecode>:0:22: error: operand refers to an undefined value"},
+       withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1, 0, 1, 0})),
+       "<bytecode>:0:26: error: operand refers to an undefined value"},
       {"MoreValuesThanDeclared",
-       withOps({"test.op", "builtin.integer"}, i32Types(1), kNoTable,
+       withOps({"some.op", "builtin.integer"}, i32Types(1), kNoTable,
                FB::varints({0, 0, 2, 0, 1, 0})),
-       "<bytecode>:0:37: error: more values are defined than the 0 declared"},
-      {"FewerValuesThanDeclared", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({1}) + leaf),
-       "<bytecode>:0:23: error: 1 values are declared but 0 are defined"},
-      {"NoPreviousFile", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 0, 1, 1})),
-       "<bytecode>:0:21: error: location refers to a previous file, but there is none"},
-      {"UnknownFlags", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 64, 0})),
-       "<bytecode>:0:20: error: invalid operation flags 64"},
-      {"RegionCountZero", withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 8, 0, 0})),
-       "<bytecode>:0:22: error: invalid region count 0"},
+       "<bytecode>:0:41: error: more values are defined than the 0 declared"},
+      {"FewerValuesThanDeclared", withOps({"some.op"}, kNoTable, kNoTable, FB::varints({1}) + leaf),
+       "<bytecode>:0:25: error: 1 values are declared but 0 are defined"},
+      {"NoPreviousFile", withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 0, 1, 1})),
+       "<bytecode>:0:24: error: location refers to a previous file, but there is none"},
+      {"UnknownFlags", withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 64, 0})),
+       "<bytecode>:0:23: error: invalid operation flags 64"},
+      {"RegionCountZero", withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 8, 0, 0})),
+       "<bytecode>:0:25: error: invalid region count 0"},
       {"RootModuleWithoutBlock",
        withOps({"builtin.module"}, kNoTable, kNoTable, FB::varints({0, 0, 8, 0, 1, 0})),
        "<bytecode>:0:1: error: the top-level module must have one region with one block"},
       {"AbsentRequiredProperty",
        withOps({"bctest.props"}, kNoTable, kNoTable, FB::varints({0, 0, 1 << 4, 0, 2, 0, 0})),
-       "<bytecode>:0:27: error: expected an attribute, but it is absent"},
+       "<bytecode>:0:32: error: expected an attribute, but it is absent"},
       {"UnreadProperties",
        withOps({"bctest.props", "builtin.integer"}, i32Types(1),
                FB::table(1, FB::varints({1, 0, 14})), FB::varints({0, 0, 1 << 4, 0, 3, 0, 1, 0})),
-       "<bytecode>:0:46: error: unexpected data at the end of the properties of 'bctest.props' "
+       "<bytecode>:0:55: error: unexpected data at the end of the properties of 'bctest.props' "
        "(1 byte)"},
       {"PropertiesDictionaryOfWrongKind",
        withOps({"bctest.dict_props", "builtin.integer"}, i32Types(1),
                FB::table(1, FB::varints({1, 0, 14})), FB::varints({0, 0, 2 << 4, 0, 0})),
-       "<bytecode>:0:47: error: invalid properties of 'bctest.dict_props': expected "
+       "<bytecode>:0:57: error: invalid properties of 'bctest.dict_props': expected "
        "DictionaryAttr to set properties"},
   };
 }
@@ -306,21 +306,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, BytecodeMalformed, ::testing::ValuesIn(malformed
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BytecodeErrors, UnregisteredOperationsNeedPermission) {
-  std::string bytes = withOps({"test.op"}, kNoTable, kNoTable, FB::varints({0, 0, 0, 0}));
+  std::string bytes = withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 0, 0}));
   EXPECT_TRUE(read(bytes));
   ctx.allowUnregisteredDialects(false);
-  expectReadFailure(bytes, "<bytecode>:0:18: error: operation 'test.op' is not registered "
+  expectReadFailure(bytes, "<bytecode>:0:22: error: operation 'some.op' is not registered "
                            "(unregistered operations are not allowed)");
 }
 
 TEST_F(BytecodeErrors, NestingLimitOfTheReader) {
-  // A chain of `n` "test.op" operations, each holding the next in its one block.
+  // A chain of `n` "some.op" operations, each holding the next in its one block.
   auto chain = [](int n) {
     std::string ops = FB::varints({0});
     for (int i = 1; i < n; ++i)
       ops += FB::varints({0, 8, 0, 1, 1, 0, 1});
     ops += FB::varints({0, 0, 0});
-    return withOps({"test.op"}, kNoTable, kNoTable, ops);
+    return withOps({"some.op"}, kNoTable, kNoTable, ops);
   };
   EXPECT_TRUE(read(chain(256)));
   DiagnosticCollector diags(&ctx);

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "BytecodeTestUtils.h"
+#include "vyra/IR/Parser.h"
+#include "vyra/IR/Verifier.h"
 
 using namespace vyra;
 using namespace bctest;
@@ -26,7 +28,7 @@ protected:
     NamedAttrList entries;
     for (size_t i = 0; i < attrs.size(); ++i)
       entries.append(StringAttr::get(&ctx, entryName(i)), attrs[i]);
-    Operation *holder = generic("test.holder", types, {}, entries.getAttrs());
+    Operation *holder = generic("some.holder", types, {}, entries.getAttrs());
     OwningOpRef<ModuleOp> back = read(write(module.get()));
     ASSERT_TRUE(back);
     Operation &copy = back.get().getBody()->front();
@@ -213,7 +215,7 @@ TEST_F(BytecodeRoundTrip, OperationsWithPropertiesRegionsAndLocations) {
   // blocks, arguments with their own locations.
   OpBuilder saved = builder;
   builder = body;
-  Operation *outer = generic("test.outer", {i32, f32}, {arg0, func.getBody().getArgument(1)},
+  Operation *outer = generic("some.outer", {i32, f32}, {arg0, func.getBody().getArgument(1)},
                              {b.getNamedAttr("k", b.getI64IntegerAttr(3))}, 2,
                              b.getDictionaryAttr({b.getNamedAttr("p", b.getUnitAttr())}));
   Block *first = outer->getRegion(0).emplaceBlock();
@@ -222,15 +224,15 @@ TEST_F(BytecodeRoundTrip, OperationsWithPropertiesRegionsAndLocations) {
   second->addArgument(f32, UnknownLoc::get(&ctx));
   second->addArgument(i32, loc(41, 7, "args.kir"));
   builder.setInsertionPointToEnd(first);
-  Operation *inner = generic("test.inner", {i32}, {first->getArgument(0), outer->getResult(0)});
+  Operation *inner = generic("some.inner", {i32}, {first->getArgument(0), outer->getResult(0)});
   builder.setInsertionPointToEnd(second);
-  generic("test.inner", {}, {second->getArgument(1), inner->getResult(0), arg0}, {}, 1);
+  generic("some.inner", {}, {second->getArgument(1), inner->getResult(0), arg0}, {}, 1);
   // The second region stays empty.
   builder = body;
-  generic("test.props_only", {}, {}, {}, 0, b.getI32IntegerAttr(9));
+  generic("some.props_only", {}, {}, {}, 0, b.getI32IntegerAttr(9));
   ZELKReturnOp::create(body, loc(50, 1));
   builder = saved;
-  generic("test.after", {}, {}, {}, 0);
+  generic("some.after", {}, {}, {}, 0);
 
   std::string bytes = write(module.get());
   ASSERT_TRUE(isBytecode(bytes));
@@ -245,12 +247,12 @@ TEST_F(BytecodeRoundTrip, OperationsWithPropertiesRegionsAndLocations) {
 TEST_F(BytecodeRoundTrip, ForwardReferencesAndSelfUse) {
   Type i32 = IntegerType::get(&ctx, 32);
   // Unverified IR: uses of values defined later, and of the operation's own result.
-  Operation *def = generic("test.def", {i32, i32});
-  Operation *uses = generic("test.uses", {}, {def->getResult(1), def->getResult(0)});
+  Operation *def = generic("some.def", {i32, i32});
+  Operation *uses = generic("some.uses", {}, {def->getResult(1), def->getResult(0)});
   uses->remove();
   Block *body = module.get().getBody();
   body->insert(Block::iterator(def, body), uses);
-  Operation *self = generic("test.self", {i32}, {def->getResult(0)});
+  Operation *self = generic("some.self", {i32}, {def->getResult(0)});
   self->setOperand(0, self->getResult(0));
 
   OwningOpRef<ModuleOp> back = read(write(module.get()));
@@ -286,6 +288,44 @@ TEST_F(BytecodeRoundTrip, ReadsIntoAnotherContext) {
     return s;
   };
   EXPECT_EQ(printed(module.get()), printed(back.get()));
+}
+
+TEST_F(BytecodeRoundTrip, TextThroughBytecodePrintsTheSame) {
+  // Custom forms of the test and ZELK dialects: properties through BytecodeOpInterface
+  // (test.props, zelk.func) and through their dictionary (test.ranged, with dialect attributes),
+  // dialect types, multiple results, nested functions.
+  const char *text = "test.func @f(%arg0: i32, %arg1: f32) {\n"
+                     "  %0 = test.props %arg0 count = 5 : i32 -> i32\n"
+                     "  %1 = test.props %0 count = -1 label \"x\\\"y\" {tag} : i32 -> f32\n"
+                     "  %2 = test.add %arg1, %1 {k = 3 : i8} : f32\n"
+                     "  %3:2 = test.split %2 : f32 -> i1, f32\n"
+                     "  %4 = test.add %3#1, %3#1 : f32\n"
+                     "  %5 = test.cast %0 : i32 -> <3>\n"
+                     "  %6 = test.cast %0 : i32 -> !test.box\n"
+                     "  test.ranged <8, 0, 10>, red\n"
+                     "  test.ranged <1, -1, 0> {note = \"n\"}\n"
+                     "}\n"
+                     "test.func @g() attributes {a, b = [1, 2]} {\n"
+                     "}\n"
+                     "zelk.func @h(%arg0: !zelk.ptr<3>, %arg1: vector<[4]xf16>) attributes "
+                     "{korax.kernel, r = #zelk.constant_range<i32, 0, 64>} {\n"
+                     "  zelk.return\n"
+                     "}\n";
+  OwningOpRef<ModuleOp> parsed = parseSourceString(text, &ctx, "in.kir");
+  ASSERT_TRUE(parsed);
+  OwningOpRef<ModuleOp> back = read(write(parsed.get()));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(zelk::succeeded(verify(back.get())));
+  expectSameIR(parsed.get(), back.get());
+  auto print = [](Operation *op, OpPrintingFlags flags) {
+    std::string s;
+    zelk::raw_string_ostream os(s);
+    op->print(os, flags);
+    return s;
+  };
+  EXPECT_EQ(print(back.get(), {}), text);
+  EXPECT_EQ(print(back.get(), OpPrintingFlags().printGenericOpForm()),
+            print(parsed.get(), OpPrintingFlags().printGenericOpForm()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BytecodeTestDialect.h"
+#include "TestDialect.h"
 #include "vyra/IR/Bytecode.h"
 #include "vyra/IR/VYRAContext.h"
 #include "vyra/ZELK/ZELKDialect.h"
@@ -33,6 +34,7 @@ protected:
   BytecodeTestBase() : builder(&ctx) {
     ctx.getOrLoadDialect<vyra::ZELK::ZELKDialect>();
     ctx.getOrLoadDialect<BytecodeTestDialect>();
+    ctx.getOrLoadDialect<vyra::test::TestDialect>();
     ctx.allowUnregisteredDialects();
     module = vyra::ModuleOp::create(vyra::UnknownLoc::get(&ctx));
     builder.setInsertionPointToEnd(module.get().getBody());

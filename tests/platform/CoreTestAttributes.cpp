@@ -58,6 +58,12 @@ TEST(CoreTypes, ShapedAndFunctionViews) {
   EXPECT_EQ(b.getF64Type().getIntOrFloatBitWidth(), 64u);
   EXPECT_EQ(FloatType::get(&ctx, FloatType::Kind::F8E4M3).getWidth(), 8u);
   EXPECT_EQ(b.getIndexType().getIntOrFloatBitWidth(), 0u);
+  // bf16 has a class of its own over the float category.
+  EXPECT_EQ(BFloat16Type::get(&ctx), b.getBF16Type());
+  EXPECT_TRUE(isa<BFloat16Type>(b.getBF16Type()));
+  EXPECT_FALSE(isa<BFloat16Type>(b.getF16Type()));
+  EXPECT_FALSE(dyn_cast<BFloat16Type>(b.getI32Type()));
+  EXPECT_TRUE(isa<FloatType>(BFloat16Type::get(&ctx)));
 }
 
 TEST(CoreAttributes, EqualValuesGiveOneHandle) {
@@ -186,6 +192,9 @@ TEST(CoreAttributes, NamedAttrListKeepsLastAndSets) {
   list.append("a", b.getI32IntegerAttr(1));
   list.append("a", b.getI32IntegerAttr(2));
   list.append("null", Attribute()); // no context to intern the name: nothing is added
+  list.push_back(NamedAttribute("c", b.getUnitAttr())); // the name text is interned
+  EXPECT_EQ(list.getAttrs().back().getName(), b.getStringAttr("c"));
+  list.erase("c");
   EXPECT_EQ(list.size(), 3u);
   EXPECT_EQ(list.get("a"), b.getI32IntegerAttr(2));
   EXPECT_EQ(list.set("a", b.getI32IntegerAttr(3)), b.getI32IntegerAttr(2));

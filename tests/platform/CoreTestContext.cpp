@@ -107,6 +107,11 @@ TEST(CoreContext, SideEffectSingletons) {
   EXPECT_NE(MemoryEffects::Allocate::get()->getEffectID(),
             MemoryEffects::Free::get()->getEffectID());
   EXPECT_EQ(SideEffects::DefaultResource::get()->getName(), "<Default>");
+  // The generic accessors give the same process-wide objects.
+  EXPECT_EQ((SideEffects::Effect::get<MemoryEffects::Read>()), MemoryEffects::Read::get());
+  EXPECT_EQ(
+      (SideEffects::Resource::Base<SideEffects::DefaultResource, SideEffects::Resource>::get()),
+      SideEffects::DefaultResource::get());
   MemoryEffects::EffectInstance e(MemoryEffects::Write::get());
   EXPECT_EQ(e.getResource(), SideEffects::DefaultResource::get());
   EXPECT_FALSE(e.getValue());

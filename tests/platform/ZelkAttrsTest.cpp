@@ -210,6 +210,23 @@ TEST_F(ZelkAttrsTest, AliasAnalysisAttrErrors) {
     EXPECT_FALSE(parseError(text).empty()) << text;
 }
 
+// Every proper prefix of a valid attribute text fails with a diagnostic, never a crash.
+TEST_F(ZelkAttrsTest, TruncatedTextFailsCleanly) {
+  const std::string texts[] = {
+      "#zelk.constant_range<i128, -5, 18446744073709551616>",
+      "#zelk.alias_scope<\"s\", #zelk.alias_scope_domain<\"d\", \"x\">, \"scope\">",
+      "#zelk.tbaa_tag<#zelk.tbaa_type_desc<\"s\", (#zelk.tbaa_root<\"r\">, 0)>, "
+      "#zelk.tbaa_type_desc<\"c\">, 8, constant>",
+  };
+  for (const std::string &text : texts) {
+    ASSERT_TRUE(parseAttribute(text, &ctx)) << text;
+    for (size_t n = 0; n < text.size(); ++n) {
+      std::string prefix = text.substr(0, n);
+      EXPECT_FALSE(parseError(prefix).empty()) << prefix;
+    }
+  }
+}
+
 TEST_F(ZelkAttrsTest, IntegerAndModuleFlagInterfaces) {
   Attribute flag = FlagAttr::get(&ctx, 0x80000000u);
   auto asInt = dyn_cast<IntrinsicIntegerAttrInterface>(flag);

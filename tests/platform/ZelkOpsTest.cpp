@@ -200,7 +200,9 @@ TEST_F(ZelkOpsTest, FunctionRoundTrips) {
   roundTrip("zelk.func @two(%arg0: i32, %arg1: !zelk.ptr<3>) -> (i32, !zelk.ptr<3>) {\n"
             "  zelk.return %arg0, %arg1 : i32, !zelk.ptr<3>\n"
             "}\n");
-  roundTrip("zelk.func @f() -> ((i32) -> i32) {\n}\n", nullptr);
+  roundTrip("zelk.func @f(%arg0: (i32) -> i32) -> ((i32) -> i32) {\n"
+            "  zelk.return %arg0 : (i32) -> i32\n"
+            "}\n");
   // Other spellings of the same functions.
   roundTrip("zelk.func @a(%x: f32) -> (f32) { zelk.return %x : f32 }",
             "zelk.func @a(%arg0: f32) -> f32 {\n  zelk.return %arg0 : f32\n}\n");

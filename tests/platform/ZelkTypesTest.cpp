@@ -114,6 +114,18 @@ TEST_F(ZelkTypesTest, MalformedTypes) {
   }
 }
 
+// Every proper prefix of a valid type text fails with a diagnostic, never a crash.
+TEST_F(ZelkTypesTest, TruncatedTextFailsCleanly) {
+  const std::string text = "!zelk.struct<\"n\", packed (i32, !zelk.ptr<3>, !zelk.struct<()>)>";
+  ASSERT_TRUE(parseType(text, &ctx));
+  for (size_t n = 0; n < text.size(); ++n) {
+    std::string prefix = text.substr(0, n);
+    DiagnosticCollector diags(&ctx);
+    EXPECT_FALSE(parseType(prefix, &ctx)) << prefix;
+    EXPECT_FALSE(diags.messages().empty()) << prefix;
+  }
+}
+
 // One row per type: isCompatibleType, isCompatibleOuterType, isCompatibleVectorType,
 // isCompatibleFloatingPointType.
 TEST_F(ZelkTypesTest, CompatibilityPredicates) {

@@ -245,7 +245,7 @@ void OpChecker::checkFormat() {
   resultTypes_.assign(op_.results.size(), 0);
   resolveElems(op_.format, false);
   if (dictCount_ != 1)
-    err(op_.loc, "the format needs exactly one attr-dict");
+    err(op_.loc, "the format needs exactly one dict");
   if (functionalCount_ > 1 || operandListCount_ > 1)
     err(op_.loc, "functional-type and operand-list stand at most once in a format");
   for (unsigned i = 0; i < op_.operands.size(); ++i)

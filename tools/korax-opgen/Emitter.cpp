@@ -227,7 +227,7 @@ std::string argList(const std::vector<Param> &ps) {
   return out;
 }
 
-const char *kBuildHead = "::vyra::OpBuilder &odsBuilder, ::vyra::OperationState &odsState";
+const char *kBuildHead = "::vyra::OpBuilder &opBuilder, ::vyra::OperationState &opState";
 
 std::vector<std::vector<Param>> allBuildSignatures(const Op &op, const std::string &props) {
   std::vector<std::vector<Param>> sigs;
@@ -266,7 +266,7 @@ void DeclEmitter::emit(const Op &op) {
     os_ << "  // " << C << ": one attribute handle per inherent attribute, in ASCII order.\n";
     os_ << "  struct Properties {\n";
     for (unsigned i : order)
-      os_ << "    " << fieldType(op.attrs[i]) << " " << op.attrs[i].name << ";\n";
+      os_ << "    " << fieldType(op.attrs[i]) << " " << op.attrs[i].name << "; // " << C << "\n";
     os_ << "    bool operator==(const Properties &o) const {\n      return ";
     for (size_t k = 0; k < order.size(); ++k)
       os_ << (k ? " && " : "") << op.attrs[order[k]].name << " == o." << op.attrs[order[k]].name;
@@ -277,9 +277,9 @@ void DeclEmitter::emit(const Op &op) {
     os_ << "  using Properties = ::vyra::EmptyProperties;\n";
   }
   os_ << "  " << base << "(" << C << " op);\n";
-  os_ << "  ::vyra::DictionaryAttr getAttributes() const { return attrs_; }\n";
-  os_ << "  const Properties &getProperties() const { return properties_; }\n";
-  os_ << "  ::vyra::RegionRange getRegions() const { return regions_; }\n";
+  os_ << "  ::vyra::DictionaryAttr getAttributes() const { return attrs_; } // " << C << "\n";
+  os_ << "  const Properties &getProperties() const { return properties_; } // " << C << "\n";
+  os_ << "  ::vyra::RegionRange getRegions() const { return regions_; } // " << C << "\n";
   for (const Attr &a : op.attrs) {
     std::string n = capName(a.name);
     auto [rt, expr] = getter(a, "properties_." + a.name);
@@ -301,7 +301,7 @@ void DeclEmitter::emit(const Op &op) {
   // Adaptor.
   os_ << "class " << C << "Adaptor : public detail::" << base << " {\npublic:\n";
   os_ << "  " << C << "Adaptor(" << C << " op);\n";
-  os_ << "  ::vyra::ValueRange getOperands() const { return operands_; }\n";
+  os_ << "  ::vyra::ValueRange getOperands() const { return operands_; } // " << C << "\n";
   for (unsigned i = 0; i < op.operands.size(); ++i)
     os_ << "  ::vyra::Value get" << capName(op.operands[i].name) << "() const { return operands_["
         << i << "]; } // " << C << "\n";
@@ -312,9 +312,9 @@ void DeclEmitter::emit(const Op &op) {
   os_ << "class " << C << " : public ::vyra::Op<" << C << ", " << traitList(op) << "> {\n";
   os_ << "public:\n  using Op::Op;\n";
   os_ << "  using Adaptor = " << C << "Adaptor;\n";
-  os_ << "  using Properties = " << ctxProps << ";\n";
+  os_ << "  using Properties = " << ctxProps << "; // " << C << "\n";
   os_ << "  static constexpr ::zelk::StringRef getOperationName() { return " << quote(op.opName)
-      << "; }\n";
+      << "; } // " << C << "\n";
   os_ << "  static ::zelk::ArrayRef<::zelk::StringRef> getAttributeNames(); // " << C << "\n";
   os_ << "  static const opmodel::OpDesc &getDescriptor(); // " << C << "\n";
   for (unsigned i = 0; i < op.operands.size(); ++i)
@@ -801,26 +801,26 @@ void DefEmitter::emitMembers(const Op &op) {
   };
   for (const BuilderForm &f : builderForms(op)) {
     os_ << "void " << C << "::build(" << kBuildHead << paramList(f.params) << ") {\n";
-    os_ << "  (void)odsBuilder;\n  (void)odsState;\n";
+    os_ << "  (void)opBuilder;\n  (void)opState;\n";
     for (const DefItem &d : op.definition)
       if (!d.isAttr)
-        os_ << "  odsState.addOperand(" << op.operands[d.index].name << ");\n";
+        os_ << "  opState.addOperand(" << op.operands[d.index].name << ");\n";
     for (const DefItem &d : op.definition) {
       if (!d.isAttr)
         continue;
       const Attr &a = op.attrs[d.index];
-      std::string store = "odsState.getOrAddProperties<Properties>()." + a.name + " = ";
+      std::string store = "opState.getOrAddProperties<Properties>()." + a.name + " = ";
       if (f.values && hasValueForm(a.kind))
-        os_ << "  " << store << fromValue(a, "odsBuilder", a.name) << ";\n";
+        os_ << "  " << store << fromValue(a, "opBuilder", a.name) << ";\n";
       else if (a.presence == Presence::Required)
         os_ << "  " << store << a.name << ";\n";
       else
         os_ << "  if (" << a.name << ")\n    " << store << a.name << ";\n";
     }
     if (f.singleResult)
-      os_ << "  odsState.addType(" << op.results[0].name << ");\n";
+      os_ << "  opState.addType(" << op.results[0].name << ");\n";
     if (f.rangeResult)
-      os_ << "  odsState.addTypes(resultTypes);\n";
+      os_ << "  opState.addTypes(resultTypes);\n";
     os_ << "}\n";
     defineCreates(paramList(f.params), argList(f.params));
   }
@@ -828,11 +828,11 @@ void DefEmitter::emitMembers(const Op &op) {
   os_ << "void " << C << "::build(" << kBuildHead
       << ", ::vyra::TypeRange resultTypes, ::vyra::ValueRange operands, "
          "::zelk::ArrayRef<::vyra::NamedAttribute> attributes) {\n"
-      << "  (void)odsBuilder;\n  odsState.addOperands(operands);\n"
-      << "  odsState.addAttributes(attributes);\n  odsState.addTypes(resultTypes);\n";
+      << "  (void)opBuilder;\n  opState.addOperands(operands);\n"
+      << "  opState.addAttributes(attributes);\n  opState.addTypes(resultTypes);\n";
   if (attrs)
     os_ << "  if (!attributes.empty())\n    opmodel::convertBuilderAttributes(" << D
-        << ", odsState);\n";
+        << ", opState);\n";
   os_ << "}\n";
   defineCreates(", ::vyra::TypeRange resultTypes, ::vyra::ValueRange operands, "
                 "::zelk::ArrayRef<::vyra::NamedAttribute> attributes",
@@ -840,9 +840,9 @@ void DefEmitter::emitMembers(const Op &op) {
   os_ << "void " << C << "::build(" << kBuildHead
       << ", ::vyra::TypeRange resultTypes, ::vyra::ValueRange operands, const " << pref
       << " &properties, ::zelk::ArrayRef<::vyra::NamedAttribute> attributes) {\n"
-      << "  (void)odsBuilder;\n  odsState.addOperands(operands);\n"
-      << "  odsState.useProperties(const_cast<" << pref << " &>(properties));\n"
-      << "  odsState.addAttributes(attributes);\n  odsState.addTypes(resultTypes);\n}\n";
+      << "  (void)opBuilder;\n  opState.addOperands(operands);\n"
+      << "  opState.useProperties(const_cast<" << pref << " &>(properties));\n"
+      << "  opState.addAttributes(attributes);\n  opState.addTypes(resultTypes);\n}\n";
   defineCreates(", ::vyra::TypeRange resultTypes, ::vyra::ValueRange operands, const " + pref +
                     " &properties, ::zelk::ArrayRef<::vyra::NamedAttribute> attributes",
                 ", resultTypes, operands, properties, attributes");

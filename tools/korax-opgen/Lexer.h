@@ -19,7 +19,7 @@ struct Token {
 };
 
 // Splits a text into tokens. Words are letters, digits and '_', with '.' and inner '-' allowed
-// after the first character ("attr-dict", "korax.cos" unquoted is one word, "4xi32" too).
+// after the first character ("same-type", "korax.cos" unquoted is one word, "4xi32" too).
 // Punctuation: { } ( ) [ ] , : = < > ? $ @ and "->". '#' starts a comment to the end of the line.
 class Lexer {
 public:

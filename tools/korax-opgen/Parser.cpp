@@ -339,7 +339,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
     // A word: a directive, or else a keyword.
     const std::string &w = t.text;
     bool call = lex_.peek().isPunct("(");
-    if (w == "attr-dict") {
+    if (w == "dict") {
       e.kind = FormatElem::Kind::AttrDict;
     } else if (w == "functional-type") {
       e.kind = FormatElem::Kind::FunctionalType;
@@ -400,6 +400,8 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
       if (!expectPunct(")"))
         return false;
     } else if (call && w == "opt") {
+      if (closer && std::string(closer) == ")")
+        return err(t.loc, "optional groups do not nest");
       lex_.next();
       e.kind = FormatElem::Kind::OptionalGroup;
       if (!formatElems(e.children, ")", false))

@@ -174,7 +174,7 @@ bool isSplitLine(std::string_view line) {
   line = line.substr(b);
   if (!line.starts_with(kSplitMarker))
     return false;
-  return line.substr(kSplitMarker.size()).find_first_not_of("- \t\r") == std::string_view::npos;
+  return line.substr(kSplitMarker.size()).find_first_not_of("- \t\r\n") == std::string_view::npos;
 }
 
 struct Chunk {

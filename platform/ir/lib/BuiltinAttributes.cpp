@@ -105,6 +105,12 @@ struct UnitAttrStorage : public AttributeStorage {
 //===----------------------------------------------------------------------===//
 
 NamedAttribute::NamedAttribute(StringAttr name, Attribute value) : name_(name), value_(value) {}
+NamedAttribute::NamedAttribute(zelk::StringRef name, Attribute value) : value_(value) {
+  if (!value)
+    zelk::report_fatal_error("a named attribute built from name text needs a non-null value",
+                             false);
+  name_ = StringAttr::get(value.getContext(), name);
+}
 StringAttr NamedAttribute::getName() const { return StringAttr(name_); }
 zelk::StringRef NamedAttribute::getNameStr() const {
   return name_ ? StringAttr(name_).getValue() : zelk::StringRef();

@@ -198,6 +198,11 @@ zelk::StringRef FloatType::getKeyword() const {
   return "";
 }
 
+bool BFloat16Type::classof(Type t) {
+  FloatType f = vyra::dyn_cast<FloatType>(t);
+  return f && f.getKind() == Kind::BF16;
+}
+
 IndexType IndexType::get(VYRAContext *ctx) { return Base::get(ctx); }
 NoneType NoneType::get(VYRAContext *ctx) { return Base::get(ctx); }
 

@@ -1,28 +1,7 @@
-// The effect and resource singletons, and the purity queries.
+// The purity queries.
 #include "vyra/IR/SideEffectInterfaces.h"
 
 namespace vyra {
-
-SideEffects::DefaultResource *SideEffects::DefaultResource::get() {
-  static DefaultResource instance;
-  return &instance;
-}
-MemoryEffects::Allocate *MemoryEffects::Allocate::get() {
-  static Allocate instance;
-  return &instance;
-}
-MemoryEffects::Free *MemoryEffects::Free::get() {
-  static Free instance;
-  return &instance;
-}
-MemoryEffects::Read *MemoryEffects::Read::get() {
-  static Read instance;
-  return &instance;
-}
-MemoryEffects::Write *MemoryEffects::Write::get() {
-  static Write instance;
-  return &instance;
-}
 
 bool isMemoryEffectFree(Operation *op) {
   MemoryEffectOpInterface iface(op);

@@ -48,6 +48,8 @@ ConstantRangeAttr ConstantRangeAttr::get(VYRAContext *ctx, const zelk::APInt &lo
 
 ConstantRangeAttr ConstantRangeAttr::get(VYRAContext *ctx, unsigned bitWidth, int64_t lower,
                                          int64_t upper) {
+  if (bitWidth == 0)
+    zelk::report_fatal_error("constant range bounds must have one positive bit width", false);
   return get(ctx, zelk::APInt(bitWidth, static_cast<uint64_t>(lower), /*isSigned=*/true),
              zelk::APInt(bitWidth, static_cast<uint64_t>(upper), /*isSigned=*/true));
 }

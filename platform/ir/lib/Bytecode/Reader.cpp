@@ -170,7 +170,14 @@ public:
   }
 
   // Primitive reads; each reports its own failure. `what` names the field in messages.
-  LogicalResult readVarInt(Cursor &c, uint64_t &value, const char *what);
+  LogicalResult readVarInt(Cursor &c, uint64_t &value, const char *what) {
+    // Most varints are one byte.
+    if (c.p != c.end && *c.p < 0x80) {
+      value = *c.p++;
+      return success();
+    }
+    return readLongVarInt(c, value, what);
+  }
   LogicalResult readSignedVarInt(Cursor &c, int64_t &value, const char *what);
   // A count of items that take at least `minBytes` bytes each.
   LogicalResult readCount(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what);
@@ -183,6 +190,7 @@ public:
   LogicalResult readAPInt(Cursor &c, unsigned width, zelk::APInt &value);
 
 private:
+  LogicalResult readLongVarInt(Cursor &c, uint64_t &value, const char *what);
   LogicalResult readSection(Cursor &file, Cursor &section, const char *what);
   LogicalResult expectEnd(const Cursor &c, const char *what);
   LogicalResult readStrings(Cursor c);
@@ -226,7 +234,7 @@ private:
 // Primitives
 //===----------------------------------------------------------------------===//
 
-LogicalResult Reader::readVarInt(Cursor &c, uint64_t &value, const char *what) {
+LogicalResult Reader::readLongVarInt(Cursor &c, uint64_t &value, const char *what) {
   const uint8_t *at = c.p;
   switch (readVarIntAt(c.p, c.end, value)) {
   case ReadStatus::Ok:

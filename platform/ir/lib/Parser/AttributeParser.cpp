@@ -186,8 +186,6 @@ static Attribute parseNumberLiteral(ParserImpl &p, SMLoc start, Type type) {
                             : Type(p.getBuilder().getI64Type());
     }
   }
-  VYRAContext *ctx = p.getContext();
-
   if (FloatType floatType = dyn_cast<FloatType>(type)) {
     zelk::StringRef text = literal.spelling();
     double value;
@@ -236,7 +234,9 @@ static Attribute parseNumberLiteral(ParserImpl &p, SMLoc start, Type type) {
       (void)p.emitError(start, "negative integer literal not valid for unsigned integer type");
       return Attribute();
     }
-    if (negative && !isUnsigned)
+    if (width == 0)
+      fits = bits == 0;
+    else if (negative && !isUnsigned)
       fits = bits < width || (bits == width && magnitude->trunc(width - 1).isZero());
     else if (isSigned)
       fits = bits < width;
@@ -248,7 +248,6 @@ static Attribute parseNumberLiteral(ParserImpl &p, SMLoc start, Type type) {
   zelk::APInt value = magnitude->zextOrTrunc(width);
   if (negative)
     value = value.negate();
-  (void)ctx;
   return IntegerAttr::get(type, value);
 }
 

@@ -180,7 +180,7 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
   Location loc = getLocation(SMLoc::getFromPointer(start));
   Operation *op;
   if (tok_.is(Token::string))
-    op = parseGenericOperation(loc);
+    op = parseGenericOperation(loc, start);
   else if (tok_.is(Token::bare_identifier))
     op = parseCustomOperation(loc, numResults);
   else
@@ -205,8 +205,7 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
   return zelk::success();
 }
 
-Operation *ParserImpl::parseGenericOperation(Location loc) {
-  const char *start = tok_.begin;
+Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
   SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
   std::string nameText = getStringValue(tok_);
   if (nameText.empty()) {

@@ -179,7 +179,8 @@ private:
     SMLoc loc;
     unsigned count;
   };
-  Operation *parseGenericOperation(Location loc);
+  // `start` is where the operation (its result names) began.
+  Operation *parseGenericOperation(Location loc, const char *start);
   Operation *parseCustomOperation(Location loc, size_t numResults);
   zelk::ParseResult parseGenericRegions(zelk::SmallVectorImpl<std::unique_ptr<Region>> &regions,
                                         bool isolated);

@@ -47,6 +47,10 @@ std::optional<FloatType::Kind> floatKindOf(zelk::StringRef kw) {
     return FloatType::Kind::F80;
   if (kw == "f128")
     return FloatType::Kind::F128;
+  if (kw == "f8e4m3")
+    return FloatType::Kind::F8E4M3;
+  if (kw == "f8e5m2")
+    return FloatType::Kind::F8E5M2;
   return std::nullopt;
 }
 
@@ -160,31 +164,23 @@ static zelk::ParseResult parseDimensions(ParserImpl &p, bool allowScalable, bool
       size = ShapedType::kDynamic;
     } else if (q != bufEnd && isDigitChar(*q)) {
       for (; q != bufEnd && isDigitChar(*q); ++q) {
-        if (size > (INT64_MAX - 9) / 10) {
-          p.resetTo(dimStart);
-          return p.emitErrorHere("dimension size too large");
-        }
+        if (size > (INT64_MAX - 9) / 10)
+          return p.emitError(SMLoc::getFromPointer(dimStart), "dimension size too large");
         size = size * 10 + (*q - '0');
       }
     } else {
-      if (scalable) {
-        p.resetTo(q);
-        return p.emitErrorHere("expected a dimension size");
-      }
+      if (scalable)
+        return p.emitError(SMLoc::getFromPointer(q), "expected a dimension size");
       p.resetTo(dimStart);
       return zelk::success();
     }
     if (scalable) {
-      if (q == bufEnd || *q != ']') {
-        p.resetTo(q);
-        return p.emitErrorHere("expected ']'");
-      }
+      if (q == bufEnd || *q != ']')
+        return p.emitError(SMLoc::getFromPointer(q), "expected ']'");
       ++q;
     }
-    if (q == bufEnd || *q != 'x') {
-      p.resetTo(q);
-      return p.emitErrorHere("expected 'x' in a dimension list");
-    }
+    if (q == bufEnd || *q != 'x')
+      return p.emitError(SMLoc::getFromPointer(q), "expected 'x' in a dimension list");
     ++q;
     shape.dims.push_back(size);
     shape.scalable.push_back(scalable);
@@ -228,10 +224,6 @@ Type ParserImpl::parseType() {
       width = width * 10 + static_cast<uint64_t>(c - '0');
       if (width > IntegerType::kMaxWidth)
         break;
-    }
-    if (width == 0) {
-      (void)emitErrorHere("invalid integer width 0");
-      return Type();
     }
     if (width > IntegerType::kMaxWidth) {
       (void)(emitErrorHere() << "integer bitwidth is limited to " << IntegerType::kMaxWidth

@@ -227,26 +227,49 @@ void AsmPrinterImpl::printFloatValue(double value, FloatType type) {
   }
   bool asFloat = type && (type.getKind() == FloatType::Kind::F32 ||
                           type.getKind() == FloatType::Kind::TF32);
+  // The fewest significant digits that read back as the same value.
   char buf[40];
-  int n = 0;
   for (int precision = 1; precision <= 17; ++precision) {
-    n = std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
     double back = std::strtod(buf, nullptr);
     if (asFloat ? static_cast<float>(back) == static_cast<float>(value) : back == value)
       break;
   }
-  zelk::StringRef text(buf, static_cast<size_t>(n));
+  // `buf` is [-]d.ddde[+-]XX: split it into sign, digits and exponent.
+  zelk::StringRef text(buf);
+  bool negative = text.consume_front("-");
   size_t e = text.find('e');
-  if (text.find('.') == zelk::StringRef::npos) {
-    // Floats are written with a '.' so that they read back as floats: 1 -> 1.0, 1e+20 -> 1.0e+20.
-    if (e == zelk::StringRef::npos) {
-      os << text << ".0";
+  std::string digits = text.substr(0, e).str();
+  if (digits.size() > 1)
+    digits.erase(1, 1); // the '.'
+  int exponent = std::atoi(text.substr(e + 1).str().c_str());
+  if (negative)
+    os << '-';
+  // Plain notation for moderate exponents, else d.ddde+XX; always with a '.' so that the text
+  // reads back as a float.
+  if (exponent >= -5 && exponent <= 16) {
+    if (exponent >= 0) {
+      size_t intDigits = static_cast<size_t>(exponent) + 1;
+      if (digits.size() < intDigits)
+        digits.append(intDigits - digits.size(), '0');
+      os << zelk::StringRef(digits).substr(0, intDigits) << '.';
+      zelk::StringRef frac = zelk::StringRef(digits).substr(intDigits);
+      os << (frac.empty() ? zelk::StringRef("0") : frac);
     } else {
-      os << text.substr(0, e) << ".0" << text.substr(e);
+      os << "0.";
+      for (int i = 0; i < -exponent - 1; ++i)
+        os << '0';
+      os << digits;
     }
     return;
   }
-  os << text;
+  os << digits[0] << '.';
+  os << (digits.size() > 1 ? zelk::StringRef(digits).substr(1) : zelk::StringRef("0"));
+  os << 'e' << (exponent < 0 ? '-' : '+');
+  int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10)
+    os << '0';
+  os << magnitude;
 }
 
 void AsmPrinterImpl::printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entries) {
@@ -299,8 +322,12 @@ void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
   }
   if (FloatAttr fa = dyn_cast<FloatAttr>(attr)) {
     FloatType type = dyn_cast<FloatType>(fa.getType());
-    printFloatValue(fa.getValueAsDouble(), type);
-    if (!elideType && !(type && type.getKind() == FloatType::Kind::F64)) {
+    double value = fa.getValueAsDouble();
+    printFloatValue(value, type);
+    // A non-finite value prints as a hexadecimal bit pattern, which reads back as an integer
+    // unless its type follows, so the type is never left out then.
+    bool implicitType = type && type.getKind() == FloatType::Kind::F64 && std::isfinite(value);
+    if (!elideType && !implicitType) {
       os << " : ";
       printType(fa.getType());
     }

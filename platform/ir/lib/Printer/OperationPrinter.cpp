@@ -106,6 +106,10 @@ thread_local unsigned checkingDepth = 0;
 bool passesOwnChecks(Operation *op) {
   if (checkingDepth)
     return false;
+  // Checks may look at operand types; an operation with a missing operand is not checked.
+  for (unsigned i = 0; i < op->getNumOperands(); ++i)
+    if (!op->getOperand(i))
+      return false;
   ++checkingDepth;
   bool ok;
   {

@@ -159,6 +159,8 @@ class NamedAttribute {
 public:
   NamedAttribute() = default;
   NamedAttribute(StringAttr name, Attribute value);
+  // The name is interned in the value's context, so the value must not be null.
+  NamedAttribute(zelk::StringRef name, Attribute value);
   StringAttr getName() const;
   zelk::StringRef getNameStr() const;
   // The part of the name before the first '.', empty when there is none.

@@ -56,6 +56,15 @@ public:
   zelk::StringRef getKeyword() const;
 };
 
+// The bf16 kind of FloatType as a class of its own, for `isa`/`dyn_cast` and `get`.
+class BFloat16Type : public FloatType {
+public:
+  BFloat16Type() = default;
+  BFloat16Type(Type t) : FloatType(classof(t) ? t : Type()) {}
+  static bool classof(Type t);
+  static BFloat16Type get(VYRAContext *ctx) { return BFloat16Type(FloatType::getBF16(ctx)); }
+};
+
 class IndexType : public Type::TypeBase<IndexType, Type, detail::SimpleTypeStorage> {
 public:
   using Base::Base;

@@ -41,6 +41,8 @@ public:
 private:
   void *p_;
 };
+// The name the model hooks' record arguments go by.
+using PropertyRef = OpaqueProperties;
 
 // A list of named attributes, kept sorted by name when it can be done cheaply.
 class NamedAttrList {

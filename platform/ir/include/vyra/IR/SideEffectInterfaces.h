@@ -15,6 +15,11 @@ public:
   template <typename ConcreteEffect> bool isa() const {
     return id_ == TypeID::get<ConcreteEffect>();
   }
+  // The process-wide object of an effect kind, made on first use.
+  template <typename ConcreteEffect> static ConcreteEffect *get() {
+    static ConcreteEffect instance;
+    return &instance;
+  }
 
 protected:
   explicit Effect(TypeID id) : id_(id) {}
@@ -28,7 +33,22 @@ class Resource {
 public:
   virtual ~Resource() = default;
   virtual zelk::StringRef getName() const = 0;
+  // Whether an effect on this resource may name the value it acts on.
+  virtual bool isAddressable() const { return true; }
   TypeID getResourceID() const { return id_; }
+
+  // Base of concrete resources: one process-wide object each, made on first use.
+  template <typename DerivedResource, typename BaseResource = Resource>
+  class Base : public BaseResource {
+  public:
+    static DerivedResource *get() {
+      static DerivedResource instance;
+      return &instance;
+    }
+
+  protected:
+    Base() : BaseResource(TypeID::get<DerivedResource>()) {}
+  };
 
 protected:
   explicit Resource(TypeID id) : id_(id) {}
@@ -37,36 +57,50 @@ private:
   TypeID id_;
 };
 
-class DefaultResource : public Resource {
+class DefaultResource : public Resource::Base<DefaultResource, Resource> {
 public:
-  static DefaultResource *get();
   zelk::StringRef getName() const override { return "<Default>"; }
 
 private:
-  DefaultResource() : Resource(TypeID::get<DefaultResource>()) {}
+  friend class Resource::Base<DefaultResource, Resource>;
+  DefaultResource() = default;
 };
 
 // One effect of an operation: the kind, the resource and, when known, the value or operand
-// slot it acts on.
+// slot it acts on (the resource must admit a value then), and the effect's parameters.
 template <typename EffectT> class EffectInstance {
 public:
   EffectInstance(EffectT *effect, Resource *resource = DefaultResource::get())
       : effect_(effect), resource_(resource) {}
   EffectInstance(EffectT *effect, Value value, Resource *resource = DefaultResource::get())
-      : effect_(effect), resource_(resource), value_(value) {}
+      : effect_(effect), resource_(resource), value_(value) {
+    checkResourceAllowsValue();
+  }
   EffectInstance(EffectT *effect, OpOperand *operand, Resource *resource = DefaultResource::get())
-      : effect_(effect), resource_(resource), operand_(operand) {}
+      : effect_(effect), resource_(resource), operand_(operand) {
+    checkResourceAllowsValue();
+  }
   EffectInstance(EffectT *effect, OpOperand *operand, int stage, bool effectOnFullRegion,
                  Resource *resource = DefaultResource::get())
       : effect_(effect), resource_(resource), operand_(operand), stage_(stage),
-        effectOnFullRegion_(effectOnFullRegion) {}
+        effectOnFullRegion_(effectOnFullRegion) {
+    checkResourceAllowsValue();
+  }
 
   EffectT *getEffect() const { return effect_; }
   Resource *getResource() const { return resource_; }
   Value getValue() const { return operand_ ? operand_->get() : value_; }
   OpOperand *getEffectValue() const { return operand_; }
+  // Parameters of the effect; none here (null).
+  Attribute getParameters() const { return Attribute(); }
   int getStage() const { return stage_; }
   bool getEffectOnFullRegion() const { return effectOnFullRegion_; }
+
+  // An effect that names a value must be on a resource that admits one.
+  void checkResourceAllowsValue() const {
+    if (resource_ && !resource_->isAddressable())
+      zelk::report_fatal_error("an effect names a value on a resource that admits none", false);
+  }
 
 private:
   EffectT *effect_;
@@ -86,30 +120,34 @@ protected:
 };
 class Allocate : public Effect {
 public:
-  static Allocate *get();
+  static Allocate *get() { return SideEffects::Effect::get<Allocate>(); }
 
 private:
+  friend class SideEffects::Effect;
   Allocate() : Effect(TypeID::get<Allocate>()) {}
 };
 class Free : public Effect {
 public:
-  static Free *get();
+  static Free *get() { return SideEffects::Effect::get<Free>(); }
 
 private:
+  friend class SideEffects::Effect;
   Free() : Effect(TypeID::get<Free>()) {}
 };
 class Read : public Effect {
 public:
-  static Read *get();
+  static Read *get() { return SideEffects::Effect::get<Read>(); }
 
 private:
+  friend class SideEffects::Effect;
   Read() : Effect(TypeID::get<Read>()) {}
 };
 class Write : public Effect {
 public:
-  static Write *get();
+  static Write *get() { return SideEffects::Effect::get<Write>(); }
 
 private:
+  friend class SideEffects::Effect;
   Write() : Effect(TypeID::get<Write>()) {}
 };
 using EffectInstance = SideEffects::EffectInstance<Effect>;

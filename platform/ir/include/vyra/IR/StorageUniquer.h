@@ -55,6 +55,7 @@ class StorageUniquer {
 public:
   // Base of every uniqued storage object.
   class BaseStorage {};
+  using StorageAllocator = vyra::StorageAllocator;
 
   StorageUniquer();
   ~StorageUniquer();

@@ -1,0 +1,187 @@
+// The operation-definition generator: reading definition files, its checks and their messages,
+// shapes, and what it writes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "Emitter.h"
+#include "Parser.h"
+
+namespace {
+
+using namespace opgen;
+
+// Reads a definition text; returns the diagnostics ("" when there are none).
+std::string read(const std::string &text, Family &family) {
+  Diagnostics diags;
+  parseDefinitionText(text, "defs.ops", family, diags);
+  return diags.text();
+}
+
+std::string firstError(const std::string &text) {
+  Family f;
+  std::string all = read(text, f);
+  return all.substr(0, all.find('\n'));
+}
+
+const char *kShapes = R"(family T
+shape Id(W, C) {
+  attr id : i@W required constraint @C
+  format id = $id dict
+}
+)";
+
+TEST(OpGenTest, ShapesAreInstantiatedWithTheirArguments) {
+  Family f;
+  ASSERT_EQ(read(std::string(kShapes) + "op A \"korax.a\" : Id(16, 2)\n"
+                                        "op B \"korax.b\" : Id(C = 1, W = 32) {\n"
+                                        "  attr extra : i32 optional constraint 1\n"
+                                        "}\n",
+                 f),
+            "");
+  ASSERT_EQ(f.ops.size(), 2u);
+  EXPECT_EQ(f.name, "T");
+  EXPECT_EQ(f.ops[0].attrs[0].kind, AttrKind::I16);
+  EXPECT_EQ(f.ops[0].attrs[0].constraint, 2u);
+  EXPECT_EQ(f.ops[1].attrs[0].kind, AttrKind::I32);
+  // The row's body comes after the shape's.
+  ASSERT_EQ(f.ops[1].attrs.size(), 2u);
+  EXPECT_EQ(f.ops[1].attrs[1].name, "extra");
+}
+
+TEST(OpGenTest, FieldOrderIsTheAsciiOrderOfTheNames) {
+  Family f;
+  ASSERT_EQ(read("family T\n"
+                 "op A \"korax.a\" {\n"
+                 "  attr size : i32 required constraint 1\n"
+                 "  attr offset : i32 required constraint 1\n"
+                 "  attr aux : untyped default 0 constraint 8\n"
+                 "  attr alias_scopes : array optional constraint 5\n"
+                 "  attr Zed : i1 optional constraint 7\n"
+                 "  format $size, $offset, cache-policy($aux) dict\n"
+                 "}\n",
+                 f),
+            "");
+  std::vector<std::string> names;
+  for (unsigned i : f.ops[0].fieldOrder())
+    names.push_back(f.ops[0].attrs[i].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Zed", "alias_scopes", "aux", "offset", "size"}));
+}
+
+TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"op A \"korax.a\" {\n}\n", "defs.ops:1:1: error: 'family' must come before the first op"},
+      {"family T\nop A korax.a\n", "defs.ops:2:6: error: expected the operation's name as a "
+                                   "quoted string"},
+      {"family T\nop A \"korax.a\" {\n  attr x : i8 required constraint 1\n}\n",
+       "defs.ops:3:12: error: unknown storage kind 'i8' (expected i32, i16, i1, enum, array, "
+       "range or untyped)"},
+      {"family T\nop A \"korax.a\" {\n  attr x : i32 sometimes constraint 1\n}\n",
+       "defs.ops:3:16: error: expected 'required', 'optional' or 'default'"},
+      {"family T\nop A \"korax.a\" {\n  operand x : type 28\n  format $x dict "
+       ": type($x)\n}\n",
+       "defs.ops:3:3: error: 'A': type constraint 28 has no shared function; use a local check"},
+      {"family T\nop A \"korax.a\" {\n  attr x : i32 required constraint 19\n  format dict "
+       "$x\n}\n",
+       "defs.ops:3:3: error: 'A': attribute constraint 19 does not exist (1 to 18)"},
+      {"family T\nop A \"korax.a\" {\n  attr f : i1 default maybe constraint 7\n  format "
+       "dict\n}\n",
+       "defs.ops:3:3: error: 'A': the default of flag 'f' must be true or false"},
+      {"family T\nop A \"wrong.a\" {\n  format dict\n}\n",
+       "defs.ops:2:1: error: 'A': operation names begin with \"korax.\""},
+      {"family T\nop A \"korax.a\" {\n  operand x : type 3\n  format dict\n}\n",
+       "defs.ops:2:1: error: 'A': the format does not write operand 'x'"},
+      {"family T\nop A \"korax.a\" {\n  operand x : type 3\n  format $x $x dict : "
+       "type($x)\n}\n",
+       "defs.ops:4:13: error: 'A': operand 'x' appears twice in the format"},
+      {"family T\nop A \"korax.a\" {\n  operand x : type 3\n  format $x dict\n}\n",
+       "defs.ops:2:1: error: 'A': operand 'x' needs exactly one type in the format, it has 0"},
+      {"family T\nop A \"korax.a\" {\n  attr s : array optional constraint 5\n  format $s "
+       "dict\n}\n",
+       "defs.ops:4:10: error: 'A': array attribute 's' can only stand in the attribute "
+       "dictionary"},
+      {"family T\nop A \"korax.a\" {\n  attr p : untyped default 0 constraint 8\n  format $p "
+       "dict\n}\n",
+       "defs.ops:4:10: error: 'A': untyped attribute 'p' is written through cache-policy($p)"},
+      {"family T\nop A \"korax.a\" {\n  attr r : range required constraint 3\n  format "
+       "opt(range $r) dict\n}\n",
+       "defs.ops:4:10: error: 'A': an optional group's attribute must not be required"},
+      {"family T\nop A \"korax.a\" {\n  operand x : type 3\n  format $x dict : "
+       "implied($x : i7x)\n}\n",
+       "defs.ops:4:20: error: 'A': 'i7x' is not a type this generator can make (iN, f16, bf16, "
+       "f32, f64, vector<NxT>, ptr<A>)"},
+      {"family T\nop A \"korax.a\" {\n  format dict dict\n}\n",
+       "defs.ops:2:1: error: 'A': the format needs exactly one dict"},
+      {"family T\nop A \"korax.a\" {\n  alias-analysis accessed p\n  operand p : type 4\n  "
+       "format $p dict : type($p)\n}\n",
+       "defs.ops:2:1: error: 'A': alias-analysis needs the array attribute 'alias_scopes'"},
+      {"family T\nop A \"korax.a\" : Nope\n", "defs.ops:2:18: error: unknown shape 'Nope'"},
+      {std::string(kShapes) + "op A \"korax.a\" : Id(16)\n",
+       "defs.ops:6:18: error: shape 'Id' needs an argument for 'C'"},
+      {std::string(kShapes) + "op A \"korax.a\" : Id(16, 2, 3)\n",
+       "defs.ops:6:18: error: too many arguments for shape 'Id'"},
+      {"family T\nshape S {\n  use S\n}\nop A \"korax.a\" : S\n",
+       "defs.ops:3:3: error: shapes nested too deeply (a shape uses itself?)"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(firstError(c.text), c.expected) << c.text;
+}
+
+TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {
+  Family f;
+  std::string out = read(std::string(kShapes) + "op A \"korax.a\" : Id(8, 2)\n", f);
+  EXPECT_EQ(out, "defs.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, enum, "
+                 "array, range or untyped)\n"
+                 "defs.ops:6:18: note: in shape 'Id' used here\n");
+}
+
+TEST(OpGenTest, RegistrationListPutsRegisterFirstClassesFirst) {
+  Family a, b;
+  ASSERT_EQ(read("family A\n"
+                 "op zeta \"korax.zeta\" {\n  format dict\n}\n"
+                 "op KORAXSin \"korax.sin\" {\n  register-first\n  format dict\n}\n"
+                 "op KORAXCos \"korax.cos\" {\n  register-first\n  format dict\n}\n",
+                 a),
+            "");
+  ASSERT_EQ(read("family B\n"
+                 "op Beta \"korax.beta\" {\n  format dict\n}\n"
+                 "op alpha \"korax.alpha\" {\n  format dict\n}\n",
+                 b),
+            "");
+  std::string list = emitRegistry({a, b});
+  std::vector<std::string> classes;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("//", 0) == 0)
+      continue;
+    classes.push_back(line.substr(line.rfind("::") + 2));
+  }
+  // Register-first classes in definition order, then ASCII order: upper case first.
+  EXPECT_EQ(classes, (std::vector<std::string>{"KORAXSin", "KORAXCos", "Beta", "alpha", "zeta"}));
+}
+
+TEST(OpGenTest, EveryMemberLineOfAClassNamesIt) {
+  Family f;
+  ASSERT_EQ(
+      read(std::string(kShapes) + "op BarrierLeaveOp \"korax.s.barrier.leave\" : Id(16, 2)\n", f),
+      "");
+  std::istringstream decls(emitDeclarations(f));
+  unsigned members = 0;
+  for (std::string line; std::getline(decls, line);) {
+    if (line.find("static ") == std::string::npos && line.find(" get") == std::string::npos)
+      continue;
+    ++members;
+    EXPECT_NE(line.find("BarrierLeaveOp"), std::string::npos) << line;
+  }
+  EXPECT_GT(members, 20u);
+  std::string defs = emitDefinitions(f);
+  EXPECT_NE(defs.find("BarrierLeaveOp_fields[]"), std::string::npos);
+  EXPECT_NE(defs.find("\"korax.s.barrier.leave\""), std::string::npos);
+}
+
+} // namespace
