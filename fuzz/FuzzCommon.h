@@ -1,20 +1,36 @@
-// Shared set-up of the fuzz targets: one context with every dialect the driver loads.
+// Shared set-up and checks of the fuzz targets.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "vyra/IR/BuiltinDialect.h"
 #include "vyra/IR/VYRAContext.h"
 
 namespace korax::fuzz {
 
-// A fresh context with the ZELK and korax dialects loaded; diagnostics are swallowed.
+// A fresh context with the dialects the driver loads (ZELK and korax); diagnostics are
+// swallowed. Each input gets its own, so that a finding replays alone.
 struct FuzzContext {
   FuzzContext();
   vyra::VYRAContext context;
   vyra::ScopedDiagnosticHandler quiet;
 };
 
-// Prints an operation in its custom form.
-std::string printOp(vyra::Operation *op);
+// Prints an operation in its custom (or generic) form.
+std::string printOp(vyra::Operation *op, bool generic = false);
+
+// Writes an operation as bytecode into `out`; false when the writer fails.
+bool writeBytecode(vyra::Operation *op, std::string &out);
+
+// Reports a broken round trip (with the two forms that differ, when given) and aborts, which
+// libFuzzer records as a crash.
+[[noreturn]] void fail(const char *what, const std::string &expected = {},
+                       const std::string &actual = {});
+
+// The checks both targets run on a module that verified: its custom text, its generic text
+// and its bytecode must each read back (and verify) to a module that prints the same.
+void checkRoundTrips(vyra::ModuleOp module, vyra::VYRAContext &ctx);
 
 } // namespace korax::fuzz

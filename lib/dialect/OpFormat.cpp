@@ -227,6 +227,7 @@ private:
   zelk::raw_ostream &os_;
   void *props_;
   bool blank_ = true;
+  bool afterDict_ = false;
 };
 
 void FormatPrinter::elems(unsigned begin, unsigned end) {
@@ -234,8 +235,10 @@ void FormatPrinter::elems(unsigned begin, unsigned end) {
     const Elem &e = desc_.format[i];
     if (e.kind != EK::OptionalGroup) {
       elem(e);
+      afterDict_ = e.kind == EK::AttrDict;
       continue;
     }
+    afterDict_ = false;
     if (field(e.index))
       elems(i + 1, i + 1 + e.count);
     i += e.count;
@@ -272,12 +275,22 @@ void FormatPrinter::elem(const Elem &e) {
     lead();
     printAttr(field(e.index), desc_.fields[e.index].kind->parseWithFallback != nullptr);
     return;
-  case EK::CachePolicy:
+  case EK::CachePolicy: {
     lead();
-    printCachePolicy(p_, op_, field(e.index));
+    // A default-valued policy cleared after creation prints as its default, so that the text
+    // still has the policy the parser needs here.
+    const FieldDesc &f = desc_.fields[e.index];
+    Attribute policy = field(e.index);
+    if (!policy && f.presence == Presence::Default)
+      policy = f.makeDefault(op_->getContext());
+    printCachePolicy(p_, op_, policy);
     return;
+  }
   case EK::Punct: {
     zelk::StringRef t = e.text;
+    // A "(" right after the attribute dictionary takes no blank: the dictionary writes its own.
+    if (t == "(" && afterDict_)
+      blank_ = false;
     if (t == "(" || t == ":" || t == "->" || t == "=")
       lead();
     os_ << t;

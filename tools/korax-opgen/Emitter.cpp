@@ -87,17 +87,40 @@ std::string valueType(const Attr &a) {
   }
 }
 
-// The getter's result type and expression over an attribute handle expression `h`.
-std::pair<std::string, std::string> getter(const Attr &a, const std::string &h) {
+// What the value getter of an integer, flag or enumeration field gives while the field is
+// absent (an unverified operation, or a field cleared after creation): the default of a
+// default-valued attribute, else zero; never a read through the null handle.
+std::string absentValue(const Attr &a) {
+  bool dflt = a.presence == Presence::Default;
   switch (a.kind) {
   case AttrKind::I32:
-    return {"unsigned", "static_cast<unsigned>(" + h + ".getValue().getZExtValue())"};
+    return "static_cast<unsigned>(" + (dflt ? a.defaultValue + "u" : std::string("0u")) + ")";
   case AttrKind::I16:
-    return {"unsigned short", "static_cast<unsigned short>(" + h + ".getValue().getZExtValue())"};
+    return "static_cast<unsigned short>(" + (dflt ? a.defaultValue + "u" : std::string("0u")) +
+           ")";
   case AttrKind::Flag:
-    return {"bool", h + ".getValue().getZExtValue() != 0"};
+    return dflt && a.defaultValue == "true" ? "true" : "false";
   case AttrKind::Enum:
-    return {valueType(a), h + ".getValue()"};
+    return dflt ? valueType(a) + "::" + a.defaultValue : valueType(a) + "()";
+  default:
+    return "{}";
+  }
+}
+
+// The getter's result type and expression over an attribute handle expression `h`.
+std::pair<std::string, std::string> getter(const Attr &a, const std::string &h) {
+  std::string orAbsent = " : " + absentValue(a);
+  switch (a.kind) {
+  case AttrKind::I32:
+    return {"unsigned",
+            h + " ? static_cast<unsigned>(" + h + ".getValue().getZExtValue())" + orAbsent};
+  case AttrKind::I16:
+    return {"unsigned short",
+            h + " ? static_cast<unsigned short>(" + h + ".getValue().getZExtValue())" + orAbsent};
+  case AttrKind::Flag:
+    return {"bool", h + " ? " + h + ".getValue().getZExtValue() != 0" + orAbsent};
+  case AttrKind::Enum:
+    return {valueType(a), h + " ? " + h + ".getValue()" + orAbsent};
   case AttrKind::Array:
   case AttrKind::Range: {
     std::string t = fieldType(a);

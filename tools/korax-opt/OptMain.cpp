@@ -16,11 +16,8 @@
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/VYRAContext.h"
 #include "vyra/IR/Verifier.h"
-
-#if __has_include("vyra/ZELK/ZELKDialect.h")
 #include "vyra/ZELK/ZELKDialect.h"
-#define KORAX_OPT_HAVE_ZELK 1
-#endif
+// The driver also builds in a tree without the korax dialect (the platform alone).
 #if __has_include("korax/KORAXDialect.h")
 #include "korax/KORAXDialect.h"
 #define KORAX_OPT_HAVE_KORAX 1
@@ -29,13 +26,10 @@
 namespace korax::opt {
 
 void loadDefaultDialects(vyra::VYRAContext &ctx) {
-#ifdef KORAX_OPT_HAVE_ZELK
   ctx.getOrLoadDialect<vyra::ZELK::ZELKDialect>();
-#endif
 #ifdef KORAX_OPT_HAVE_KORAX
   ctx.getOrLoadDialect<vyra::KORAX::KORAXDialect>();
 #endif
-  (void)ctx;
 }
 
 namespace {

@@ -284,6 +284,12 @@ static bool isSortedUnique(zelk::ArrayRef<NamedAttribute> entries) {
 }
 
 DictionaryAttr DictionaryAttr::get(VYRAContext *ctx, zelk::ArrayRef<NamedAttribute> entries) {
+  if (entries.empty()) {
+    Attribute &cached = ctx->getEmptyDictionaryCache();
+    if (!cached)
+      cached = Base::get(ctx, entries);
+    return DictionaryAttr(cached);
+  }
   if (isSortedUnique(entries))
     return Base::get(ctx, entries);
   zelk::SmallVector<NamedAttribute, 8> sorted(entries.begin(), entries.end());

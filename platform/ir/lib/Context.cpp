@@ -10,6 +10,8 @@
 #include "vyra/IR/Dialect.h"
 #include "vyra/IR/OperationSupport.h"
 
+#include "TypeIDMap.h"
+
 namespace vyra {
 
 struct VYRAContext::Impl {
@@ -18,8 +20,10 @@ struct VYRAContext::Impl {
   StorageUniquer typeUniquer;
   DiagnosticEngine diagEngine;
 
-  std::unordered_map<TypeID, std::unique_ptr<AbstractAttribute>> abstractAttributes;
-  std::unordered_map<TypeID, std::unique_ptr<AbstractType>> abstractTypes;
+  detail::TypeIDMap<std::unique_ptr<AbstractAttribute>> abstractAttributes;
+  detail::TypeIDMap<std::unique_ptr<AbstractType>> abstractTypes;
+  // The empty dictionary, made once: every operation without discardable attributes has it.
+  Attribute emptyDictionary;
 
   // Dialects in load order, and by namespace.
   std::vector<std::unique_ptr<Dialect>> dialects;
@@ -146,26 +150,34 @@ StorageUniquer &VYRAContext::getAttributeUniquer() { return impl_->attributeUniq
 StorageUniquer &VYRAContext::getTypeUniquer() { return impl_->typeUniquer; }
 
 const AbstractAttribute *VYRAContext::lookupAbstractAttribute(TypeID id) const {
-  auto it = impl_->abstractAttributes.find(id);
-  return it == impl_->abstractAttributes.end() ? nullptr : it->second.get();
+  const std::unique_ptr<AbstractAttribute> *abs = impl_->abstractAttributes.find(id);
+  return abs ? abs->get() : nullptr;
 }
 
 const AbstractType *VYRAContext::lookupAbstractType(TypeID id) const {
-  auto it = impl_->abstractTypes.find(id);
-  return it == impl_->abstractTypes.end() ? nullptr : it->second.get();
+  const std::unique_ptr<AbstractType> *abs = impl_->abstractTypes.find(id);
+  return abs ? abs->get() : nullptr;
 }
 
 void VYRAContext::registerAbstractAttribute(TypeID id, std::unique_ptr<AbstractAttribute> abs) {
-  if (!impl_->abstractAttributes.emplace(id, std::move(abs)).second)
+  bool inserted;
+  std::unique_ptr<AbstractAttribute> &slot = impl_->abstractAttributes.insert(id, inserted);
+  if (!inserted)
     zelk::report_fatal_error("an attribute kind is registered twice", false);
+  slot = std::move(abs);
 }
 
 void VYRAContext::registerAbstractType(TypeID id, std::unique_ptr<AbstractType> abs) {
-  if (!impl_->abstractTypes.emplace(id, std::move(abs)).second)
+  bool inserted;
+  std::unique_ptr<AbstractType> &slot = impl_->abstractTypes.insert(id, inserted);
+  if (!inserted)
     zelk::report_fatal_error("a type kind is registered twice", false);
+  slot = std::move(abs);
 }
 
 DiagnosticEngine &VYRAContext::getDiagEngine() { return impl_->diagEngine; }
+
+Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
 
 size_t VYRAContext::getUniquedBytes() const {
   return impl_->attributeUniquer.getAllocator().getBytesAllocated() +

@@ -28,10 +28,23 @@ std::pair<unsigned, unsigned> LineIndex::lookup(const char *p) {
     scanned_ = static_cast<const char *>(nl) + 1;
     lineStarts_.push_back(scanned_);
   }
-  auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), p);
-  size_t line = static_cast<size_t>(it - lineStarts_.begin()); // 1-based: `it` is past the line
-  const char *start = lineStarts_[line - 1];
-  return {static_cast<unsigned>(line), static_cast<unsigned>(p - start + 1)};
+  // Lookups mostly move forward a little: try the lines after the last one found first.
+  size_t n = lineStarts_.size();
+  size_t line = lastLine_;
+  if (lineStarts_[line] <= p) {
+    for (size_t steps = 0; steps < 8 && line + 1 < n && lineStarts_[line + 1] <= p; ++steps)
+      ++line;
+    if (line + 1 < n && lineStarts_[line + 1] <= p)
+      line = static_cast<size_t>(std::upper_bound(lineStarts_.begin() + line, lineStarts_.end(), p) -
+                                 lineStarts_.begin()) -
+             1;
+  } else {
+    line = static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), p) -
+                               lineStarts_.begin()) -
+           1;
+  }
+  lastLine_ = line;
+  return {static_cast<unsigned>(line + 1), static_cast<unsigned>(p - lineStarts_[line] + 1)};
 }
 
 //===----------------------------------------------------------------------===//

@@ -27,6 +27,7 @@ private:
   const char *end_;
   const char *scanned_;
   std::vector<const char *> lineStarts_;
+  size_t lastLine_ = 0; // index into lineStarts_ of the last lookup
 };
 
 // An open-addressing hash map from names (views into the buffer) to 32-bit values.

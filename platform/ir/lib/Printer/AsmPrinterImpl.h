@@ -2,6 +2,7 @@
 // types, attributes and operations that the AsmPrinter services forward to.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "vyra/IR/OpImplementation.h"
@@ -14,6 +15,8 @@ public:
   static constexpr uint32_t kNone = ~0u;
   uint32_t lookup(const void *key) const;
   void insert(const void *key, uint32_t value);
+  // Empties the map, keeping a modest capacity for reuse.
+  void clear();
 
 private:
   struct Slot {
@@ -24,28 +27,47 @@ private:
   void grow();
   std::vector<Slot> slots_;
   size_t size_ = 0;
+  unsigned shift_ = 64; // 64 - log2(slots_.size())
 };
 
 // The names values print with: `%N` (and `%N#i` for multi-result operations) numbered in order
 // of definition within each isolated-from-above operation, `%argN` for block arguments.
+// Each isolated operation is numbered when the printer enters it, so the tables stay small.
 class SSANameState {
 public:
-  // Numbers every value under `root` as a print of `root` would.
-  void numberValuesIn(Operation *root);
+  SSANameState() = default;
+  SSANameState(const SSANameState &) = delete;
+  SSANameState &operator=(const SSANameState &) = delete;
+
+  // Numbers what a print of `op` can refer to, as a print of the whole IR would: the scope of
+  // its nearest isolated-from-above ancestor (or its outermost ancestor).
+  void prepareFor(Operation *op);
+  // Opens the scope of an isolated-from-above operation (numbering its regions) / closes it.
+  void pushScope(Operation *isolatedOp);
+  void popScope();
+
+  // The number of `op`'s results (kNone when it has none or was not numbered).
+  uint32_t getResultNumber(Operation *op) const { return lookup(op); }
+  uint32_t getArgumentNumber(BlockArgument arg) const { return lookup(arg.getImpl()); }
+
   // The operation whose walk names `op`'s values as a print of the whole IR does: the nearest
   // isolated-from-above ancestor, or the outermost one.
   static Operation *namingRootOf(Operation *op);
-  // The number of `op`'s results (kNone when it has none or was not numbered).
-  uint32_t getResultNumber(Operation *op) const { return map_.lookup(op); }
-  uint32_t getArgumentNumber(BlockArgument arg) const { return map_.lookup(arg.getImpl()); }
+  static bool isIsolatedFromAbove(Operation *op);
 
 private:
-  struct Counters {
+  struct Scope {
+    PointerMap map;
     uint32_t nextValue = 0;
     uint32_t nextArgument = 0;
   };
-  void numberRegions(Operation *op, Counters &outer);
-  PointerMap map_;
+  Scope &push();
+  // Numbers the values of `op`'s regions into `scope`, except inside isolated operations.
+  void numberRegions(Operation *op, Scope &scope);
+  uint32_t lookup(const void *key) const;
+
+  std::vector<std::unique_ptr<Scope>> scopes_; // [0, depth_) are open; the rest kept for reuse
+  size_t depth_ = 0;
 };
 
 class AsmPrinterImpl {
@@ -58,6 +80,8 @@ public:
   OpPrintingFlags flags;
   SSANameState *names;
   unsigned indent = 0;
+  // A handler that drops diagnostics is installed for the whole print.
+  bool diagnosticsSilenced = false;
 
   //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
   void printType(Type type);
@@ -76,6 +100,8 @@ public:
   //===--- Operations (OperationPrinter.cpp) ---------------------------------===//
   // Results, then the custom or generic form.
   void printOperation(Operation *op);
+  // The custom or generic form, from the name on.
+  void printOperationBody(Operation *op);
   // The generic form from the quoted name on.
   void printGenericOp(Operation *op);
   void printRegion(Region &region, bool printEntryBlockArgs);

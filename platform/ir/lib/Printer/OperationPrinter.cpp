@@ -12,17 +12,12 @@ namespace detail {
 // PointerMap
 //===----------------------------------------------------------------------===//
 
-static size_t hashPointer(const void *p) {
-  uint64_t h = reinterpret_cast<uintptr_t>(p);
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return static_cast<size_t>(h);
-}
-
+// Fibonacci hashing: the top bits of the product depend on every bit of the pointer.
 size_t PointerMap::find(const void *key) const {
   size_t mask = slots_.size() - 1;
-  for (size_t i = hashPointer(key) & mask;; i = (i + 1) & mask)
+  size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >>
+                                 shift_);
+  for (;; i = (i + 1) & mask)
     if (slots_[i].key == key || !slots_[i].key)
       return i;
 }
@@ -37,6 +32,7 @@ uint32_t PointerMap::lookup(const void *key) const {
 void PointerMap::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+  shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots_.size()));
   for (const Slot &s : old)
     if (s.key)
       slots_[find(s.key)] = s;
@@ -53,11 +49,23 @@ void PointerMap::insert(const void *key, uint32_t value) {
   s.value = value;
 }
 
+void PointerMap::clear() {
+  if (slots_.size() > 1024 && slots_.size() > 8 * size_) {
+    // A large table left by a large scope: do not pay for clearing it on every small one.
+    slots_.clear();
+    slots_.shrink_to_fit();
+    shift_ = 64;
+  } else {
+    std::fill(slots_.begin(), slots_.end(), Slot());
+  }
+  size_ = 0;
+}
+
 //===----------------------------------------------------------------------===//
 // SSANameState
 //===----------------------------------------------------------------------===//
 
-static bool isIsolatedFromAbove(Operation *op) {
+bool SSANameState::isIsolatedFromAbove(Operation *op) {
   return op->isRegistered() && op->getName().hasTrait<OpTrait::IsolatedFromAbove>();
 }
 
@@ -71,27 +79,56 @@ Operation *SSANameState::namingRootOf(Operation *op) {
   return root;
 }
 
-void SSANameState::numberValuesIn(Operation *root) {
-  Counters outer;
-  if (root->getNumResults())
-    map_.insert(root, outer.nextValue++);
-  numberRegions(root, outer);
+SSANameState::Scope &SSANameState::push() {
+  if (depth_ == scopes_.size())
+    scopes_.push_back(std::make_unique<Scope>());
+  Scope &scope = *scopes_[depth_++];
+  scope.map.clear();
+  scope.nextValue = 0;
+  scope.nextArgument = 0;
+  return scope;
 }
 
-void SSANameState::numberRegions(Operation *op, Counters &outer) {
-  Counters fresh;
-  Counters &c = isIsolatedFromAbove(op) ? fresh : outer;
+void SSANameState::popScope() {
+  if (depth_)
+    --depth_;
+}
+
+void SSANameState::pushScope(Operation *isolatedOp) { numberRegions(isolatedOp, push()); }
+
+void SSANameState::prepareFor(Operation *op) {
+  Operation *root = namingRootOf(op);
+  Scope &base = push();
+  bool rootIsolated = isIsolatedFromAbove(root);
+  if ((root == op || !rootIsolated) && root->getNumResults())
+    base.map.insert(root, base.nextValue++);
+  if (root != op)
+    numberRegions(root, rootIsolated ? push() : base);
+  else if (!rootIsolated)
+    numberRegions(root, base);
+}
+
+void SSANameState::numberRegions(Operation *op, Scope &scope) {
   for (Region &region : op->getRegions())
     for (auto &block : region) {
       for (unsigned i = 0; i < block->getNumArguments(); ++i)
-        map_.insert(block->getArgument(i).getImpl(), c.nextArgument++);
+        scope.map.insert(block->getArgument(i).getImpl(), scope.nextArgument++);
       for (Operation &nested : *block) {
         if (nested.getNumResults())
-          map_.insert(&nested, c.nextValue++);
-        if (nested.getNumRegions())
-          numberRegions(&nested, c);
+          scope.map.insert(&nested, scope.nextValue++);
+        if (nested.getNumRegions() && !isIsolatedFromAbove(&nested))
+          numberRegions(&nested, scope);
       }
     }
+}
+
+uint32_t SSANameState::lookup(const void *key) const {
+  for (size_t i = depth_; i-- > 0;) {
+    uint32_t n = scopes_[i]->map.lookup(key);
+    if (n != PointerMap::kNone)
+      return n;
+  }
+  return PointerMap::kNone;
 }
 
 //===----------------------------------------------------------------------===//
@@ -103,7 +140,9 @@ namespace {
 // such a check (a diagnostic that prints an operation) checks nothing and uses the generic form.
 thread_local unsigned checkingDepth = 0;
 
-bool passesOwnChecks(Operation *op) {
+zelk::LogicalResult dropDiagnostic(Diagnostic &) { return zelk::success(); }
+
+bool passesOwnChecks(Operation *op, bool silenced) {
   if (checkingDepth)
     return false;
   // Checks may look at operand types; an operation with a missing operand is not checked.
@@ -112,9 +151,10 @@ bool passesOwnChecks(Operation *op) {
       return false;
   ++checkingDepth;
   bool ok;
-  {
-    ScopedDiagnosticHandler silence(op->getContext(),
-                                    [](Diagnostic &) { return zelk::success(); });
+  if (silenced) {
+    ok = zelk::succeeded(op->getName().getImpl()->verifyInvariants(op));
+  } else {
+    ScopedDiagnosticHandler silence(op->getContext(), dropDiagnostic);
     ok = zelk::succeeded(op->getName().getImpl()->verifyInvariants(op));
   }
   --checkingDepth;
@@ -171,9 +211,19 @@ void AsmPrinterImpl::printOperation(Operation *op) {
     }
     os << " = ";
   }
+  // Values inside an isolated operation are numbered when the printer enters it.
+  bool scoped = names && op->getNumRegions() && SSANameState::isIsolatedFromAbove(op);
+  if (scoped)
+    names->pushScope(op);
+  printOperationBody(op);
+  if (scoped)
+    names->popScope();
+}
+
+void AsmPrinterImpl::printOperationBody(Operation *op) {
   if (!flags.shouldPrintGenericOpForm()) {
     if (op->isRegistered()) {
-      if (passesOwnChecks(op)) {
+      if (passesOwnChecks(op, diagnosticsSilenced)) {
         OpAsmPrinter printer(*this);
         op->getName().getImpl()->printAssembly(op, printer, "");
         return;
@@ -364,10 +414,17 @@ void OpState::printOpName(Operation *op, OpAsmPrinter &p, zelk::StringRef defaul
 
 void Operation::print(zelk::raw_ostream &os, OpPrintingFlags flags) {
   detail::SSANameState names;
-  names.numberValuesIn(detail::SSANameState::namingRootOf(this));
+  names.prepareFor(this);
   detail::AsmPrinterImpl printer(os, flags, &names);
+  // The checks that decide between the custom and the generic form report nothing.
+  std::optional<ScopedDiagnosticHandler> silence;
+  if (!flags.shouldPrintGenericOpForm()) {
+    silence.emplace(getContext(), detail::dropDiagnostic);
+    printer.diagnosticsSilenced = true;
+  }
   // The module holding a file's operations prints as those operations, one per line.
   if (!getBlock() && ModuleOp::classof(this)) {
+    names.pushScope(this);
     for (Region &region : getRegions())
       for (auto &block : region)
         for (Operation &op : *block) {
@@ -391,15 +448,15 @@ zelk::raw_ostream &operator<<(zelk::raw_ostream &os, Operation &op) {
 
 void Value::print(zelk::raw_ostream &os) const {
   detail::SSANameState names;
-  Operation *anchor = nullptr;
-  if (OpResult result = dyn_cast<OpResult>(*this))
-    anchor = detail::SSANameState::namingRootOf(result.getOwner());
-  else if (BlockArgument arg = dyn_cast<BlockArgument>(*this))
-    if (Operation *parent = arg.getOwner() ? arg.getOwner()->getParentOp() : nullptr)
-      anchor = detail::isIsolatedFromAbove(parent) ? parent
-                                                   : detail::SSANameState::namingRootOf(parent);
-  if (anchor)
-    names.numberValuesIn(anchor);
+  if (OpResult result = dyn_cast<OpResult>(*this)) {
+    names.prepareFor(result.getOwner());
+  } else if (BlockArgument arg = dyn_cast<BlockArgument>(*this)) {
+    if (Operation *parent = arg.getOwner() ? arg.getOwner()->getParentOp() : nullptr) {
+      names.prepareFor(parent);
+      if (detail::SSANameState::isIsolatedFromAbove(parent))
+        names.pushScope(parent);
+    }
+  }
   detail::AsmPrinterImpl printer(os, {}, &names);
   printer.printValue(*this);
 }

@@ -19,7 +19,8 @@ bool isBytecode(zelk::StringRef buffer);
 zelk::LogicalResult writeBytecodeToFile(Operation *op, zelk::raw_ostream &os);
 
 // Reads a module from bytecode; every length, index and count is checked. Errors are reported
-// on the context with locations in `bufferName`. Returns null on failure.
+// on the context at `bufferName`:0:OFFSET+1 (line 0: a byte position). Returns null on failure.
+// A root that is not a builtin.module is returned inside a new module.
 OwningOpRef<ModuleOp> readBytecodeFile(zelk::StringRef buffer, VYRAContext *ctx,
                                        zelk::StringRef bufferName = "<bytecode>");
 

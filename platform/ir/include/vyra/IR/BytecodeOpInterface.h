@@ -20,6 +20,7 @@ public:
   virtual zelk::LogicalResult readType(Type &result) = 0;
   virtual zelk::LogicalResult readVarInt(uint64_t &result) = 0;
   virtual zelk::LogicalResult readSignedVarInt(int64_t &result) = 0;
+  // The string points into the buffer being read and lives as long as it.
   virtual zelk::LogicalResult readString(zelk::StringRef &result) = 0;
   virtual zelk::LogicalResult readAPIntWithKnownWidth(unsigned width, zelk::APInt &result) = 0;
 

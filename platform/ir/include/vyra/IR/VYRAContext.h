@@ -67,6 +67,8 @@ public:
   void registerAbstractType(TypeID id, std::unique_ptr<AbstractType> abs);
 
   DiagnosticEngine &getDiagEngine();
+  // Where DictionaryAttr keeps the context's empty dictionary once made.
+  Attribute &getEmptyDictionaryCache();
 
   // Bytes held by uniqued attributes, types and strings (for memory measurements).
   size_t getUniquedBytes() const;

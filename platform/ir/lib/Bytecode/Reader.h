@@ -1,0 +1,174 @@
+// The bytecode reader's state and primitives, shared by the reading of the tables
+// (ReadTables.cpp) and of the operations (Reader.cpp). Private to the library.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Encoding.h"
+#include "vyra/IR/Bytecode.h"
+#include "vyra/IR/BytecodeOpInterface.h"
+
+namespace vyra::bytecode {
+
+using zelk::failure;
+using zelk::LogicalResult;
+using zelk::StringRef;
+using zelk::success;
+
+// A window of the buffer being read.
+struct Cursor {
+  const uint8_t *p;
+  const uint8_t *end;
+  size_t remaining() const { return static_cast<size_t>(end - p); }
+  bool atEnd() const { return p == end; }
+};
+
+// How the entries of a table kind are encoded, resolved once per kind-name string.
+enum class TypeKind : uint8_t {
+  Unresolved,
+  Integer,
+  Float,
+  Index,
+  None,
+  Vector,
+  Tensor,
+  Function,
+  Text
+};
+enum class AttrKind : uint8_t {
+  Unresolved,
+  Integer,
+  Float,
+  String,
+  Unit,
+  Array,
+  Dictionary,
+  Type,
+  FileLoc,
+  UnknownLoc,
+  Text
+};
+
+TypeKind classifyType(StringRef name);
+AttrKind classifyAttr(StringRef name);
+// Every kind the float type has; a value outside them is refused.
+bool toFloatKind(uint64_t value, FloatType::Kind &kind);
+
+class Reader;
+
+// The reader handed to an operation's readProperties, over the bytes of its properties.
+class PropertiesReader : public DialectBytecodeReader {
+public:
+  PropertiesReader(Reader &reader, Cursor cursor) : reader_(reader), cursor_(cursor) {}
+
+  VYRAContext *getContext() const override;
+  InFlightDiagnostic emitError(StringRef message = {}) const override;
+  LogicalResult readAttribute(Attribute &result) override;
+  LogicalResult readOptionalAttribute(Attribute &result) override;
+  LogicalResult readType(Type &result) override;
+  LogicalResult readVarInt(uint64_t &result) override;
+  LogicalResult readSignedVarInt(int64_t &result) override;
+  LogicalResult readString(StringRef &result) override;
+  LogicalResult readAPIntWithKnownWidth(unsigned width, zelk::APInt &result) override;
+
+  using DialectBytecodeReader::readAttribute;
+  using DialectBytecodeReader::readOptionalAttribute;
+  using DialectBytecodeReader::readType;
+
+  const Cursor &cursor() const { return cursor_; }
+  bool reported() const { return reported_; }
+
+private:
+  // Notes that a failed read has reported.
+  LogicalResult track(LogicalResult result) {
+    if (zelk::failed(result))
+      reported_ = true;
+    return result;
+  }
+
+  Reader &reader_;
+  Cursor cursor_;
+  mutable bool reported_ = false;
+};
+
+class Reader {
+public:
+  Reader(StringRef buffer, VYRAContext *ctx, StringRef name)
+      : begin_(reinterpret_cast<const uint8_t *>(buffer.data())), end_(begin_ + buffer.size()),
+        ctx_(ctx), name_(name) {}
+
+  OwningOpRef<ModuleOp> read();
+
+  VYRAContext *getContext() const { return ctx_; }
+  // An error at the byte `at` of the buffer.
+  InFlightDiagnostic error(const uint8_t *at) const {
+    uint64_t column = static_cast<uint64_t>(at - begin_) + 1;
+    unsigned col = column > std::numeric_limits<unsigned>::max()
+                       ? std::numeric_limits<unsigned>::max()
+                       : static_cast<unsigned>(column);
+    return emitError(FileLineColLoc::get(ctx_, name_, 0, col));
+  }
+
+  // Primitive reads; each reports its own failure. `what` names the field in messages.
+  LogicalResult readVarInt(Cursor &c, uint64_t &value, const char *what) {
+    // Most varints are one byte.
+    if (c.p != c.end && *c.p < 0x80) {
+      value = *c.p++;
+      return success();
+    }
+    return readLongVarInt(c, value, what);
+  }
+  LogicalResult readSignedVarInt(Cursor &c, int64_t &value, const char *what);
+  // A count of items that take at least `minBytes` bytes each.
+  LogicalResult readCount(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what);
+  LogicalResult readU32(Cursor &c, unsigned &value, const char *what);
+  LogicalResult readStringRef(Cursor &c, StringRef &s, uint64_t *indexOut = nullptr);
+  LogicalResult readTypeRef(Cursor &c, Type &type);
+  // 0 for null, else the index plus one.
+  LogicalResult readNullableAttrRef(Cursor &c, Attribute &attr);
+  LogicalResult readAttrRef(Cursor &c, Attribute &attr);
+  LogicalResult readAPInt(Cursor &c, unsigned width, zelk::APInt &value);
+
+private:
+  LogicalResult readLongVarInt(Cursor &c, uint64_t &value, const char *what);
+  LogicalResult readSection(Cursor &file, Cursor &section, const char *what);
+  LogicalResult expectEnd(const Cursor &c, const char *what);
+  LogicalResult readStrings(Cursor c);
+  LogicalResult readTypes(Cursor c);
+  LogicalResult readType(Cursor &c);
+  LogicalResult readAttrs(Cursor c);
+  LogicalResult readAttr(Cursor &c);
+  LogicalResult readTextEntry(Cursor &c, StringRef kind, bool isType);
+  LogicalResult readLocation(Cursor &c, LocationAttr &loc);
+  LogicalResult readOperationName(Cursor &c, OperationName *&name);
+  LogicalResult readOp(Cursor &c, Block *parent, unsigned depth);
+  LogicalResult defineValue(const uint8_t *at, Value v);
+
+  const uint8_t *begin_;
+  const uint8_t *end_;
+  VYRAContext *ctx_;
+  StringRef name_;
+
+  std::vector<StringRef> strings_;
+  std::vector<TypeKind> typeKinds_;
+  std::vector<AttrKind> attrKinds_;
+  std::vector<std::optional<OperationName>> opNames_;
+  std::vector<Type> types_;
+  std::vector<Attribute> attrs_;
+
+  std::vector<Value> values_;
+  uint64_t nextValue_ = 0;
+  // Operands that use a value defined later in the file, patched once everything is read.
+  struct Fixup {
+    Operation *op;
+    unsigned operand;
+    uint64_t value;
+  };
+  std::vector<Fixup> fixups_;
+
+  uint64_t prevFile_ = UINT64_MAX;
+  int64_t prevLine_ = 0;
+};
+
+} // namespace vyra::bytecode

@@ -1,0 +1,359 @@
+// The C++ interface of the identifier operations and the lane-mask bit counts: builders,
+// accessors, adaptors, properties, bytecode fields and interfaces.
+#include "SyncOpsTestSupport.h"
+
+#include "korax/IdentifiersOps.h"
+
+namespace syncops {
+namespace {
+
+TEST(IdentifierNames, ClassesAndOperationNames) {
+  const std::pair<zelk::StringRef, const char *> names[] = {
+      {BlockIdXOp::getOperationName(), "korax.workgroup.id.x"},
+      {BlockIdYOp::getOperationName(), "korax.workgroup.id.y"},
+      {BlockIdZOp::getOperationName(), "korax.workgroup.id.z"},
+      {ClusterIdXOp::getOperationName(), "korax.cluster.id.x"},
+      {ClusterIdYOp::getOperationName(), "korax.cluster.id.y"},
+      {ClusterIdZOp::getOperationName(), "korax.cluster.id.z"},
+      {ClusterWorkgroupIdXOp::getOperationName(), "korax.cluster.workgroup.id.x"},
+      {ClusterWorkgroupIdYOp::getOperationName(), "korax.cluster.workgroup.id.y"},
+      {ClusterWorkgroupIdZOp::getOperationName(), "korax.cluster.workgroup.id.z"},
+      {ThreadIdXOp::getOperationName(), "korax.workitem.id.x"},
+      {ThreadIdYOp::getOperationName(), "korax.workitem.id.y"},
+      {ThreadIdZOp::getOperationName(), "korax.workitem.id.z"},
+      {WaveId::getOperationName(), "korax.wave.id"},
+      {WavefrontSizeOp::getOperationName(), "korax.wavefrontsize"},
+      {MbcntLoOp::getOperationName(), "korax.mbcnt.lo"},
+      {MbcntHiOp::getOperationName(), "korax.mbcnt.hi"},
+  };
+  for (const auto &[got, expected] : names)
+    EXPECT_EQ(got, expected);
+}
+
+// The fourteen identifier classes share one definition; every test below runs on each.
+template <typename OpT> class IdentifierTest : public SyncOpsTest {};
+using IdentifierClasses =
+    ::testing::Types<BlockIdXOp, BlockIdYOp, BlockIdZOp, ClusterIdXOp, ClusterIdYOp, ClusterIdZOp,
+                     ClusterWorkgroupIdXOp, ClusterWorkgroupIdYOp, ClusterWorkgroupIdZOp,
+                     ThreadIdXOp, ThreadIdYOp, ThreadIdZOp, WaveId, WavefrontSizeOp>;
+TYPED_TEST_SUITE(IdentifierTest, IdentifierClasses, ClassNames);
+
+TYPED_TEST(IdentifierTest, ResultTypeBuilderMakesNoRecord) {
+  OperationState state(this->loc(), TypeParam::getOperationName());
+  TypeParam::build(this->builder, state, this->i(32));
+  EXPECT_FALSE(state.getRawProperties());
+  ASSERT_EQ(state.types.size(), 1u);
+
+  // A null range leaves the state without a record too.
+  OperationState nullRange(this->loc(), TypeParam::getOperationName());
+  TypeParam::build(this->builder, nullRange, this->i(32), ZELK::ConstantRangeAttr());
+  EXPECT_FALSE(nullRange.getRawProperties());
+
+  TypeParam op = TypeParam::create(this->builder, this->loc(), this->i(32));
+  ASSERT_TRUE(op);
+  EXPECT_FALSE(op.getRange().has_value());
+  EXPECT_FALSE(op.getRangeAttr());
+  EXPECT_EQ(this->print(op), "%0 = " + TypeParam::getOperationName().str() + " : i32");
+  EXPECT_EQ(this->verifyMessage(op), "");
+}
+
+TYPED_TEST(IdentifierTest, RangeBuildersStoreTheRange) {
+  ZELK::ConstantRangeAttr r = this->range(32, 0, 64);
+  TypeParam op = TypeParam::create(this->builder, this->loc(), this->i(32), r);
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op.getRange(), r);
+  EXPECT_EQ(op.getRangeAttr(), r);
+  EXPECT_EQ(this->print(op),
+            "%0 = " + TypeParam::getOperationName().str() + " range <i32, 0, 64> : i32");
+  // Nothing relates the range's width to the result type.
+  TypeParam wide =
+      TypeParam::create(this->builder, this->loc(), TypeRange{this->i(32)}, this->range(64, 0, 1));
+  EXPECT_EQ(this->verifyMessage(wide), "");
+  EXPECT_TRUE(succeeded(typename TypeParam::Adaptor(op).verify(this->loc())));
+  EXPECT_TRUE(succeeded(typename TypeParam::Adaptor(wide).verify(this->loc())));
+  EXPECT_EQ(typename TypeParam::Adaptor(wide).getRange(), this->range(64, 0, 1));
+
+  // The text and the bytecode give back the range.
+  std::string text = this->print(this->module);
+  EXPECT_EQ(this->bytecodeRoundTrip(), text);
+  OwningOpRef<ModuleOp> reparsed = parseSourceString(text, &this->ctx);
+  ASSERT_TRUE(reparsed);
+  EXPECT_EQ(this->print(reparsed.get()), text);
+}
+
+TYPED_TEST(IdentifierTest, PureAndNamedRange) {
+  TypeParam op = TypeParam::create(this->builder, this->loc(), this->i(32));
+  EXPECT_TRUE(isPure(op));
+  auto spec = dyn_cast<ConditionallySpeculatable>(op.getOperation());
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(spec.getSpeculatability(), Speculation::Speculatability::Speculatable);
+  EXPECT_TRUE(isa<BytecodeOpInterface>(op.getOperation()));
+  EXPECT_FALSE(isa<ArgAndResultAttrsOpInterface>(op.getOperation()));
+  ASSERT_EQ(TypeParam::getAttributeNames().size(), 1u);
+  EXPECT_EQ(TypeParam::getAttributeNames()[0], "range");
+}
+
+TYPED_TEST(IdentifierTest, ResultCountIsCheckedFirst) {
+  TypeParam op = TypeParam::create(this->builder, this->loc(),
+                                   TypeRange{this->i(32), this->builder.getIndexType()},
+                                   ZELK::ConstantRangeAttr());
+  ASSERT_TRUE(op);
+  EXPECT_EQ(this->verifyMessage(op),
+            "error: '" + TypeParam::getOperationName().str() + "' op requires one result");
+}
+
+using Props = BlockIdXOp::Properties;
+using IdentifierPropsTest = SyncOpsTest;
+
+TEST_F(IdentifierPropsTest, RejectedResultType) {
+  BlockIdXOp op = BlockIdXOp::create(builder, loc(), builder.getIndexType());
+  EXPECT_EQ(verifyMessage(op), "error: 'korax.workgroup.id.x' op result #0 must be ZELK "
+                               "dialect-compatible type, but got index");
+}
+
+TEST_F(IdentifierPropsTest, DictionaryConversion) {
+  Props p;
+  EXPECT_FALSE(BlockIdXOp::getPropertiesAsAttr(&ctx, p));
+  ZELK::ConstantRangeAttr r = range(32, 1, 2);
+  p.range = r;
+  EXPECT_EQ(BlockIdXOp::getPropertiesAsAttr(&ctx, p), dict({named("range", r)}));
+
+  auto err = [&] { return error(); };
+  EXPECT_TRUE(succeeded(BlockIdXOp::setPropertiesFromAttr(p, dict({}), err)));
+  EXPECT_EQ(p.range, r) << "an absent entry keeps the field";
+  EXPECT_TRUE(failed(BlockIdXOp::setPropertiesFromAttr(p, int_(32, 1), err)));
+  EXPECT_EQ(message(), "error: expected DictionaryAttr to set properties");
+  diags.clear();
+  EXPECT_TRUE(
+      failed(BlockIdXOp::setPropertiesFromAttr(p, dict({named("range", int_(32, 1))}), err)));
+  EXPECT_EQ(message(), "error: Invalid attribute `range` in property conversion: 1 : i32");
+  EXPECT_EQ(p.range, r);
+  ZELK::ConstantRangeAttr other = range(8, 0, 3);
+  EXPECT_TRUE(succeeded(BlockIdXOp::setPropertiesFromAttr(p, dict({named("range", other)}), err)));
+  EXPECT_EQ(p.range, other);
+}
+
+TEST_F(IdentifierPropsTest, InherentAttributeByName) {
+  WaveId::Properties p;
+  std::optional<Attribute> got = WaveId::getInherentAttr(&ctx, p, "range");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_FALSE(*got);
+  EXPECT_FALSE(WaveId::getInherentAttr(&ctx, p, "rang").has_value());
+  WaveId::Properties w;
+  WaveId::setInherentAttr(w, "range", range(32, 0, 1));
+  EXPECT_EQ(w.range, range(32, 0, 1));
+  WaveId::setInherentAttr(w, "range", int_(32, 1));
+  EXPECT_FALSE(w.range) << "a value of another kind clears the field";
+  NamedAttrList list;
+  WaveId::populateInherentAttrs(&ctx, w, list);
+  EXPECT_TRUE(list.empty());
+  w.range = range(32, 0, 1);
+  WaveId::populateInherentAttrs(&ctx, w, list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.get("range"), w.range);
+}
+
+TEST_F(IdentifierPropsTest, BytecodeField) {
+  ThreadIdXOp op = ThreadIdXOp::create(builder, loc(), i(32));
+  RecordingWriter writer;
+  op.writeProperties(writer);
+  ASSERT_EQ(writer.entries.size(), 1u);
+  EXPECT_TRUE(writer.entries[0].optional);
+  EXPECT_FALSE(writer.entries[0].attr);
+
+  OperationState state(loc(), ThreadIdXOp::getOperationName());
+  ReplayReader absent(&ctx, {Attribute()}, loc());
+  EXPECT_TRUE(succeeded(ThreadIdXOp::readProperties(absent, state)));
+  ASSERT_TRUE(state.getRawProperties()) << "reading always makes a record";
+  EXPECT_FALSE(state.getOrAddProperties<ThreadIdXOp::Properties>().range);
+
+  ReplayReader wrong(&ctx, {int_(32, 1)}, loc());
+  EXPECT_TRUE(failed(ThreadIdXOp::readProperties(wrong, state)));
+  EXPECT_EQ(message(), "error: expected vyra::ZELK::ConstantRangeAttr, but got: 1 : i32");
+}
+
+TEST_F(IdentifierPropsTest, GenericAndPropertiesBuilders) {
+  ZELK::ConstantRangeAttr r = range(32, 0, 8);
+  ClusterIdYOp op =
+      ClusterIdYOp::create(builder, loc(), TypeRange{i(32)}, ValueRange{}, {named("range", r)});
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op.getRange(), r);
+
+  ClusterIdYOp::Properties p;
+  p.range = range(32, 1, 3);
+  ClusterIdYOp withRecord = ClusterIdYOp::create(builder, loc(), TypeRange{i(32)}, ValueRange{}, p,
+                                                 {named("tag", builder.getUnitAttr())});
+  ASSERT_TRUE(withRecord);
+  EXPECT_EQ(withRecord.getRange(), p.range);
+  EXPECT_EQ(print(withRecord), "%1 = korax.cluster.id.y range <i32, 1, 3> {tag} : i32");
+}
+
+TEST_F(IdentifierPropsTest, GenericBuilderStopsOnAnEntryOfTheWrongKind) {
+  EXPECT_DEATH(ThreadIdZOp::create(builder, loc(), TypeRange{i(32)}, ValueRange{},
+                                   {named("range", int_(32, 1))}),
+               "Property conversion failed.");
+}
+
+TEST_F(IdentifierPropsTest, CreateWithoutTheDialectGivesANullHandle) {
+  VYRAContext bare;
+  bare.allowUnregisteredDialects();
+  OpBuilder b(&bare);
+  OwningOpRef<ModuleOp> m = ModuleOp::create(UnknownLoc::get(&bare));
+  b.setInsertionPointToEnd(m->getBody());
+  EXPECT_FALSE(WaveId::create(b, UnknownLoc::get(&bare), b.getIntegerType(32)));
+  EXPECT_FALSE(m->getBody()->empty()) << "the unregistered operation stays where it was put";
+}
+
+// The two lane-mask bit counts.
+template <typename OpT> class MbcntTest : public SyncOpsTest {};
+using MbcntClasses = ::testing::Types<MbcntLoOp, MbcntHiOp>;
+TYPED_TEST_SUITE(MbcntTest, MbcntClasses, ClassNames);
+
+TYPED_TEST(MbcntTest, BuildersStoreOnlyGivenArrays) {
+  Value a = this->value(this->i(32)), b = this->value(this->i(32));
+  ArrayAttr res = this->array({this->dict({})});
+  OperationState state(this->loc(), TypeParam::getOperationName());
+  TypeParam::build(this->builder, state, this->i(32), a, b, ArrayAttr(), ArrayAttr());
+  EXPECT_FALSE(state.getRawProperties()) << "two null arrays make no record";
+
+  TypeParam op = TypeParam::create(this->builder, this->loc(), this->i(32), a, b, ArrayAttr(), res);
+  ASSERT_TRUE(op);
+  EXPECT_FALSE(op.getArgAttrs().has_value());
+  EXPECT_EQ(op.getResAttrs(), res);
+  EXPECT_EQ(op.getSrc0(), a);
+  EXPECT_EQ(op.getSrc1(), b);
+  EXPECT_EQ(op.getRes().getType(), this->i(32));
+  EXPECT_EQ(TypeParam::getPropertiesAsAttr(&this->ctx, op.getProperties()),
+            this->dict({this->named("res_attrs", res)}));
+  EXPECT_EQ(this->verifyMessage(op), "");
+  EXPECT_TRUE(isPure(op));
+
+  TypeParam range = TypeParam::create(this->builder, this->loc(), TypeRange{this->i(32)}, a, b,
+                                      this->array({}), ArrayAttr());
+  EXPECT_EQ(range.getArgAttrs(), this->array({}));
+  auto names = TypeParam::getAttributeNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "arg_attrs");
+  EXPECT_EQ(names[1], "res_attrs");
+}
+
+TYPED_TEST(MbcntTest, ArgumentAndResultAttributesInterface) {
+  Value a = this->value(this->i(32));
+  ArrayAttr args = this->array({this->dict({}), this->dict({})});
+  TypeParam op =
+      TypeParam::create(this->builder, this->loc(), this->i(32), a, a, args, ArrayAttr());
+  auto iface = dyn_cast<ArgAndResultAttrsOpInterface>(op.getOperation());
+  ASSERT_TRUE(iface);
+  EXPECT_EQ(iface.getArgAttrsAttr(), args);
+  EXPECT_FALSE(iface.getResAttrsAttr());
+  // Setting is unchecked; verification reports a bad element.
+  ArrayAttr bad = this->array({this->int_(32, 1)});
+  iface.setResAttrsAttr(bad);
+  EXPECT_EQ(op.getResAttrs(), bad);
+  EXPECT_EQ(this->verifyMessage(op), "error: '" + TypeParam::getOperationName().str() +
+                                         "' op attribute 'res_attrs' failed to satisfy "
+                                         "constraint: Array of dictionary attributes");
+  EXPECT_EQ(iface.removeResAttrsAttr(), bad);
+  EXPECT_EQ(iface.removeArgAttrsAttr(), args);
+  EXPECT_FALSE(op.getArgAttrs().has_value());
+  EXPECT_FALSE(iface.removeArgAttrsAttr()) << "removing an absent array gives null";
+  EXPECT_EQ(this->print(op),
+            "%1 = " + TypeParam::getOperationName().str() + " %0, %0 : (i32, i32) -> i32");
+  iface.setArgAttrsAttr(args);
+  EXPECT_EQ(this->print(op), "%1 = " + TypeParam::getOperationName().str() +
+                                 " %0, %0 {arg_attrs = [{}, {}]} : (i32, i32) -> i32");
+}
+
+TYPED_TEST(MbcntTest, AdaptorChecksElements) {
+  Value a = this->value(this->i(32));
+  struct Case {
+    ArrayAttr args, res;
+    const char *failing; // the attribute reported, or null
+  };
+  const Case cases[] = {
+      {this->array({}), ArrayAttr(), nullptr},
+      {this->array({this->dict({}), this->dict({}), this->dict({})}), this->array({}), nullptr},
+      {this->array({this->int_(32, 1)}), ArrayAttr(), "arg_attrs"},
+      {this->array({this->dict({})}), this->array({this->str("x")}), "res_attrs"},
+      {this->array({Attribute()}), this->array({this->str("x")}), "arg_attrs"},
+  };
+  for (const Case &c : cases) {
+    TypeParam op = TypeParam::create(this->builder, this->loc(), this->i(32), a, a, c.args, c.res);
+    this->diags.clear();
+    zelk::LogicalResult r = typename TypeParam::Adaptor(op).verify(this->loc());
+    if (!c.failing) {
+      EXPECT_TRUE(succeeded(r));
+      EXPECT_TRUE(this->messages().empty());
+      continue;
+    }
+    EXPECT_TRUE(failed(r));
+    EXPECT_EQ(this->message(),
+              "error: '" + TypeParam::getOperationName().str() + "' op attribute '" + c.failing +
+                  "' failed to satisfy constraint: Array of dictionary attributes");
+  }
+}
+
+TYPED_TEST(MbcntTest, OperandAndResultChecks) {
+  struct Case {
+    Type src0, src1, res;
+    const char *message; // after the operation's prefix; null when it verifies
+  };
+  Type i32 = this->i(32), i64 = this->i(64);
+  Type si32 = IntegerType::get(&this->ctx, 32, IntegerType::Signed);
+  const Case cases[] = {
+      {i32, i32, i32, nullptr},
+      {i64, i32, i32, "operand #0 must be 32-bit signless integer, but got i64"},
+      {si32, i32, i32, "operand #0 must be 32-bit signless integer, but got si32"},
+      {i32, this->i(16), i64, "operand #1 must be 32-bit signless integer, but got i16"},
+      {i32, i32, this->i(1), "result #0 must be 32-bit signless integer, but got i1"},
+  };
+  for (const Case &c : cases) {
+    TypeParam op = TypeParam::create(this->builder, this->loc(), c.res, this->value(c.src0),
+                                     this->value(c.src1), ArrayAttr(), ArrayAttr());
+    std::string expected =
+        c.message ? "error: '" + TypeParam::getOperationName().str() + "' op " + c.message : "";
+    EXPECT_EQ(this->verifyMessage(op), expected);
+  }
+}
+
+using MbcntPropsTest = SyncOpsTest;
+
+TEST_F(MbcntPropsTest, ConversionAndBytecode) {
+  MbcntHiOp::Properties p;
+  auto err = [&] { return error(); };
+  ArrayAttr args = array({dict({})});
+  EXPECT_TRUE(failed(MbcntHiOp::setPropertiesFromAttr(
+      p, dict({named("arg_attrs", args), named("res_attrs", str("x"))}), err)));
+  EXPECT_EQ(message(), "error: Invalid attribute `res_attrs` in property conversion: \"x\"");
+  EXPECT_EQ(p.arg_attrs, args) << "the field before the failure stays stored";
+  EXPECT_FALSE(p.res_attrs);
+
+  MbcntHiOp op =
+      MbcntHiOp::create(builder, loc(), i(32), value(i(32)), value(i(32)), args, ArrayAttr());
+  RecordingWriter writer;
+  op.writeProperties(writer);
+  ASSERT_EQ(writer.entries.size(), 2u);
+  EXPECT_TRUE(writer.entries[0].optional && writer.entries[1].optional);
+  EXPECT_EQ(writer.entries[0].attr, args);
+  EXPECT_FALSE(writer.entries[1].attr);
+
+  diags.clear();
+  OperationState state(loc(), MbcntHiOp::getOperationName());
+  ReplayReader reader(&ctx, {int_(32, 3), args}, loc());
+  EXPECT_TRUE(failed(MbcntHiOp::readProperties(reader, state)));
+  EXPECT_EQ(message(), "error: expected vyra::ArrayAttr, but got: 3 : i32");
+  EXPECT_EQ(reader.consumed(), 1u) << "the second field is not read";
+  EXPECT_EQ(bytecodeRoundTrip(), print(module));
+}
+
+TEST_F(MbcntPropsTest, GenericBuilderKeepsTheEntriesAndVerificationChecksThem) {
+  Value a = value(i(32));
+  MbcntLoOp op = MbcntLoOp::create(builder, loc(), TypeRange{i(32)}, ValueRange{a, a},
+                                   {named("arg_attrs", array({int_(32, 1)}))});
+  ASSERT_TRUE(op);
+  EXPECT_EQ(verifyMessage(op), "error: 'korax.mbcnt.lo' op attribute 'arg_attrs' failed to "
+                               "satisfy constraint: Array of dictionary attributes");
+}
+
+} // namespace
+} // namespace syncops
