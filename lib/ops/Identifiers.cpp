@@ -10,9 +10,9 @@
 namespace vyra::KORAX {
 
 // The result type alone: no range, so the state gets no properties record.
-#define KORAX_IDENTIFIER_RESULT_ONLY_BUILDER(Class)                                               \
-  void Class::build(vyra::OpBuilder &, vyra::OperationState &state, vyra::Type res) {             \
-    state.addType(res);                                                                           \
+#define KORAX_IDENTIFIER_RESULT_ONLY_BUILDER(Class)                                                \
+  void Class::build(vyra::OpBuilder &, vyra::OperationState &state, vyra::Type res) {              \
+    state.addType(res);                                                                            \
   }
 
 KORAX_IDENTIFIER_RESULT_ONLY_BUILDER(BlockIdXOp)

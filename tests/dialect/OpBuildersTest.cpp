@@ -104,6 +104,25 @@ TEST_F(BuildersTest, CreatedOperationsHoldTheirDefaults) {
   EXPECT_EQ(op.getFmt(), MatrixFormat::fp8_e4m3);
 }
 
+TEST_F(BuildersTest, ValueGettersOfAbsentFieldsReadDefaultsOrZero) {
+  KxDefaultOp d =
+      KxDefaultOp::create(builder, loc(), i(32), value(i(32)), Attribute(), WMMACModifierAttr(),
+                          int_(1, 1), int_(16, 3), MatrixFormatAttr());
+  for (const char *name : {"clamp", "width", "modC", "fmt"})
+    KxDefaultOp::setInherentAttr(d.getProperties(), name, Attribute());
+  EXPECT_FALSE(d.getClamp());
+  EXPECT_EQ(d.getWidth(), 7);
+  EXPECT_EQ(d.getModC(), WMMACModifier::none);
+  EXPECT_EQ(d.getFmt(), MatrixFormat::fp8_e4m3);
+  KxRequiredOp r = KxRequiredOp::create(builder, loc(), IntegerAttr(), value(i(32)), IntegerAttr(),
+                                        IntegerAttr(), MFMAPermBAttr());
+  EXPECT_EQ(r.getCbsz(), 0u);
+  EXPECT_EQ(r.getCount(), 0);
+  EXPECT_FALSE(r.getFlag());
+  EXPECT_EQ(r.getMode(), MFMAPermB());
+  EXPECT_EQ(KxRequiredOpAdaptor(r).getCbsz(), 0u);
+}
+
 TEST_F(BuildersTest, GenericBuilderConvertsItsAttributesAndKeepsThem) {
   {
     OperationState s(loc(), KxRequiredOp::getOperationName());

@@ -11,11 +11,11 @@
 
 #include "korax/BuffersOps.h"
 #include "korax/KORAXDialect.h"
-#include "vyra/IR/Bytecode.h"
 #include "vyra/IR/BuiltinDialect.h"
+#include "vyra/IR/Bytecode.h"
 #include "vyra/IR/Parser.h"
-#include "vyra/IR/Verifier.h"
 #include "vyra/IR/VYRAContext.h"
+#include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
 #include "zelk/TypeName.h"
 

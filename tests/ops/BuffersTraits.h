@@ -40,12 +40,10 @@ BUFFER_OP_INFO(RawPtrBufferAtomicFaddOp, Atomic, "f32 p8 i32 i32", "f32", true, 
 BUFFER_OP_INFO(RawPtrBufferAtomicFmaxOp, Atomic, "f32 p8 i32 i32", "f32", true, "1", "R1 W1")
 BUFFER_OP_INFO(RawPtrBufferAtomicSmaxOp, Atomic, "f32 p8 i32 i32", "f32", true, "1", "R1 W1")
 BUFFER_OP_INFO(RawPtrBufferAtomicUminOp, Atomic, "i32 p8 i32 i32", "i32", true, "1", "R1 W1")
-BUFFER_OP_INFO(RawPtrBufferLoadLdsOp, NonAtomic, "p8 p3 i32 i32 i32 i32", "", true, "0 1",
-               "R0 W1")
+BUFFER_OP_INFO(RawPtrBufferLoadLdsOp, NonAtomic, "p8 p3 i32 i32 i32 i32", "", true, "0 1", "R0 W1")
 BUFFER_OP_INFO(RawPtrBufferLoadAsyncLdsOp, PreGfx12OrGfx942, "p8 p3 i32 i32 i32 i32", "", true,
                "0 1", "R0 W1")
-BUFFER_OP_INFO(RawPtrBufferAtomicCmpSwap, Atomic, "i64 i64 p8 i32 i32", "i64", true, "2",
-               "R2 W2")
+BUFFER_OP_INFO(RawPtrBufferAtomicCmpSwap, Atomic, "i64 i64 p8 i32 i32", "i64", true, "2", "R2 W2")
 
 #undef BUFFER_OP_INFO
 
@@ -74,7 +72,9 @@ template <typename OpT> class BufferOpTest : public BuffersTest {
 protected:
   static OpInfo in() { return info<OpT>(); }
   static std::string name() { return OpT::getOperationName().str(); }
-  static std::string prefixed(const std::string &text) { return "error: '" + name() + "' op " + text; }
+  static std::string prefixed(const std::string &text) {
+    return "error: '" + name() + "' op " + text;
+  }
   static std::string auxMessage() {
     return prefixed(std::string("attribute 'aux' failed to satisfy constraint: ") +
                     constraintText(in().policy));

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "korax/KORAXDialect.h"
-#include "vyra/IR/Bytecode.h"
 #include "vyra/IR/BuiltinDialect.h"
+#include "vyra/IR/Bytecode.h"
 #include "vyra/IR/Parser.h"
-#include "vyra/IR/Verifier.h"
 #include "vyra/IR/VYRAContext.h"
+#include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
 #include "zelk/TypeName.h"
 
@@ -52,7 +52,8 @@ protected:
     return ZELK::ConstantRangeAttr::get(&ctx, width, lower, upper);
   }
   ZELK::AliasScopeAttr scope(const char *id) {
-    return ZELK::AliasScopeAttr::get(&ctx, str(id), ZELK::AliasScopeDomainAttr::get(&ctx, str("d")));
+    return ZELK::AliasScopeAttr::get(&ctx, str(id),
+                                     ZELK::AliasScopeDomainAttr::get(&ctx, str("d")));
   }
   ZELK::TBAATagAttr tag() {
     auto root = ZELK::TBAARootAttr::get(&ctx, str("r"));

@@ -4,6 +4,7 @@
 #include "LaneSyncFixture.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "korax/WaitsOps.h"
 
@@ -77,9 +78,17 @@ ImmediateClass immediate(zelk::StringRef attr, unsigned width) {
   return c;
 }
 
-using AG = KORAX::detail::SWaitcntOpGenericAdaptorBase;
+// The value types of the getters follow the immediate's width.
+static_assert(std::is_same_v<decltype(std::declval<SWaitcntOp &>().getBitfield()), unsigned>);
+static_assert(std::is_same_v<decltype(std::declval<WaitDscntOp &>().getCount()), unsigned short>);
+static_assert(std::is_same_v<decltype(std::declval<SSleepOp &>().getCount()), unsigned>);
+static_assert(std::is_same_v<decltype(std::declval<SetPrioOp &>().getPriority()), unsigned short>);
+static_assert(
+    std::is_same_v<decltype(std::declval<SchedGroupBarrier &>().getMask()), SchedGroupMask>);
+
 const ImmediateClass kImmediates[] = {
-    immediate<SWaitcntOp, &SWaitcntOp::getBitfield, &AG::getBitfield, &SWaitcntOp::setBitfield>(
+    immediate<SWaitcntOp, &SWaitcntOp::getBitfield,
+              &KORAX::detail::SWaitcntOpGenericAdaptorBase::getBitfield, &SWaitcntOp::setBitfield>(
         "bitfield", 32),
     immediate<WaitAsynccntOp, &WaitAsynccntOp::getCount,
               &KORAX::detail::WaitAsynccntOpGenericAdaptorBase::getCount,

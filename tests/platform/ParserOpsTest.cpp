@@ -71,8 +71,9 @@ TEST_F(ParserOps, GenericPropertiesGoThroughTheModel) {
   EXPECT_EQ(firstError("test.func @f(%a: i32) {\n"
                        "  %0 = \"test.props\"(%a) <{count = \"seven\"}> : (i32) -> i32\n}"),
             "in.kir:2:3: error: Invalid attribute `count` in property conversion: \"seven\"");
-  EXPECT_EQ(firstError("test.func @f(%a: i32) {\n  %0 = \"test.props\"(%a) <[1]> : (i32) -> i32\n}"),
-            "in.kir:2:3: error: expected DictionaryAttr to set properties");
+  EXPECT_EQ(
+      firstError("test.func @f(%a: i32) {\n  %0 = \"test.props\"(%a) <[1]> : (i32) -> i32\n}"),
+      "in.kir:2:3: error: expected DictionaryAttr to set properties");
   // An op without properties refuses every properties dictionary, the empty one too.
   EXPECT_EQ(firstError("test.func @f(%a: i32) {\n"
                        "  %0 = \"test.add\"(%a, %a) <{}> : (i32, i32) -> i32\n}"),
@@ -165,7 +166,8 @@ TEST_F(ParserOps, ValueErrors) {
       {"test.func @f(%a: i32) {\n  %0:0 = test.split %a : i32 -> i32, i32\n}",
        "in.kir:2:6: error: a result group must name at least one result"},
       // Values of an enclosing region are not visible inside an isolated-from-above op.
-      {"%0 = \"test.props\"(%0) : (i32) -> i32", "in.kir:1:19: error: use of undeclared SSA value name '%0'"},
+      {"%0 = \"test.props\"(%0) : (i32) -> i32",
+       "in.kir:1:19: error: use of undeclared SSA value name '%0'"},
       {"test.func @f(%a: i32) {\n  test.func @g() {\n    %0 = test.add %a, %a : i32\n  }\n}",
        "in.kir:3:19: error: use of undeclared SSA value name '%a'"},
   };
@@ -203,7 +205,8 @@ TEST_F(ParserOps, AttributeAliases) {
             "in.kir:1:13: error: undefined symbol alias id 'r'");
   EXPECT_EQ(firstError("#a.b = 1\n"),
             "in.kir:1:1: error: attribute alias names may not contain '.': '#a.b'");
-  EXPECT_EQ(firstError("#a 1\n"), "in.kir:1:4: error: expected '=' in an attribute alias definition");
+  EXPECT_EQ(firstError("#a 1\n"),
+            "in.kir:1:4: error: expected '=' in an attribute alias definition");
 }
 
 // Both fallback directions: a `#` attribute or a full type is parsed in full (so its kind is
@@ -279,11 +282,12 @@ TEST_F(ParserOps, MalformedOperations) {
       {"\"test.add\"", "in.kir:1:11: error: expected '(' to begin the operand list"},
       {"\"test.func\"() ({\n}", "in.kir:2:2: error: expected ')' to end the region list"},
       {"test.func @f() {\n", "in.kir:2:1: error: expected '}' to end the region"},
-      {"test.func @f() {\n^bb0(%a i32):\n}", "in.kir:2:9: error: expected ':' after the block argument name"},
+      {"test.func @f() {\n^bb0(%a i32):\n}",
+       "in.kir:2:9: error: expected ':' after the block argument name"},
       {"test.func @f(%a: i32) {\n^bb0:\n}",
        "in.kir:2:1: error: invalid block name in a region with named arguments"},
       {"\"test.func\"() : i32", "in.kir:1:17: error: invalid kind of type specified: expected "
-                               "builtin.function, but found i32"},
+                                "builtin.function, but found i32"},
       {"test.func @f(%a: i32) {\n  %0 = test.add %a#x, %a : i32\n}",
        "in.kir:2:19: error: expected ':'"},
       {"test.func @f(%a#0: i32) {\n}", "in.kir:1:16: error: result number not allowed here"},
@@ -310,7 +314,8 @@ TEST_F(ParserOps, DeepRegionsAreLimited) {
   std::string text;
   for (int i = 0; i < 300; ++i)
     text += "\"foo.r\"() ({\n";
-  EXPECT_EQ(firstError(text, false), "in.kir:257:12: error: nesting too deep: more than 256 levels");
+  EXPECT_EQ(firstError(text, false),
+            "in.kir:257:12: error: nesting too deep: more than 256 levels");
 }
 
 } // namespace

@@ -8,12 +8,40 @@ namespace {
 class ParserTypesAttrs : public TextTest {};
 
 TEST_F(ParserTypesAttrs, TypesRoundTrip) {
-  const char *cases[] = {
-      "i1", "i32", "i64", "i128", "i0", "si8", "ui16", "i16777216", "f16", "bf16", "tf32", "f32",
-      "f64", "f80", "f128", "f8e4m3", "f8e5m2", "index", "none", "vector<4xf32>", "vector<2x3xi8>",
-      "vector<f32>", "vector<[4]xi32>", "vector<2x[4]xf16>", "tensor<4xf32>", "tensor<?x2xi8>",
-      "tensor<f32>", "(i32, f32) -> f32", "() -> ()", "(i32) -> (i32, i1)", "() -> ((i32) -> i32)",
-      "!test.box", "!test.box<3>", "(!test.box<1>) -> vector<1xindex>"};
+  const char *cases[] = {"i1",
+                         "i32",
+                         "i64",
+                         "i128",
+                         "i0",
+                         "si8",
+                         "ui16",
+                         "i16777216",
+                         "f16",
+                         "bf16",
+                         "tf32",
+                         "f32",
+                         "f64",
+                         "f80",
+                         "f128",
+                         "f8e4m3",
+                         "f8e5m2",
+                         "index",
+                         "none",
+                         "vector<4xf32>",
+                         "vector<2x3xi8>",
+                         "vector<f32>",
+                         "vector<[4]xi32>",
+                         "vector<2x[4]xf16>",
+                         "tensor<4xf32>",
+                         "tensor<?x2xi8>",
+                         "tensor<f32>",
+                         "(i32, f32) -> f32",
+                         "() -> ()",
+                         "(i32) -> (i32, i1)",
+                         "() -> ((i32) -> i32)",
+                         "!test.box",
+                         "!test.box<3>",
+                         "(!test.box<1>) -> vector<1xindex>"};
   for (const char *text : cases) {
     Type t = type(text);
     ASSERT_TRUE(t) << text << ": " << diags.joined();
@@ -25,8 +53,7 @@ TEST_F(ParserTypesAttrs, TypesAreUniquedFromText) {
   EXPECT_EQ(type("vector<4xf32>"), VectorType::get({4}, FloatType::getF32(&ctx)));
   EXPECT_EQ(type("si7"), IntegerType::get(&ctx, 7, IntegerType::Signed));
   EXPECT_EQ(type("!test.box<3>"), BoxType::get(&ctx, 3));
-  EXPECT_EQ(type("vector<[4]xi32>"),
-            VectorType::get({4}, IntegerType::get(&ctx, 32), {true}));
+  EXPECT_EQ(type("vector<[4]xi32>"), VectorType::get({4}, IntegerType::get(&ctx, 32), {true}));
 }
 
 TEST_F(ParserTypesAttrs, MalformedTypes) {
@@ -61,13 +88,38 @@ TEST_F(ParserTypesAttrs, MalformedTypes) {
 }
 
 TEST_F(ParserTypesAttrs, AttributesRoundTrip) {
-  const char *cases[] = {
-      "3", "-3", "3 : i32", "true", "false", "-1 : si1", "255 : ui8", "7 : index", "1.5",
-      "1.5 : f32", "-0.0", "1.0e+20", "0.1 : f32", "0.1", "1.0 : bf16", "0x7FF0000000000000 : f64",
-      "0xFF800000 : f32", "0x7E00 : f16", "\"text\"", "\"a\\\"b\\\\c\\n\\t\\01\"", "unit", "[]",
-      "[1, \"x\", [true]]", "{}", "{a = 1 : i8, b, \"c d\" = \"e\"}", "i32", "vector<2xf32>",
-      "(i32) -> i1", "!test.box<2>", "#test.range<8, 0, 10>", "#test.color red",
-      "[#test.color blue, {k = #test.range<1, 0, 1>}]"};
+  const char *cases[] = {"3",
+                         "-3",
+                         "3 : i32",
+                         "true",
+                         "false",
+                         "-1 : si1",
+                         "255 : ui8",
+                         "7 : index",
+                         "1.5",
+                         "1.5 : f32",
+                         "-0.0",
+                         "1.0e+20",
+                         "0.1 : f32",
+                         "0.1",
+                         "1.0 : bf16",
+                         "0x7FF0000000000000 : f64",
+                         "0xFF800000 : f32",
+                         "0x7E00 : f16",
+                         "\"text\"",
+                         "\"a\\\"b\\\\c\\n\\t\\01\"",
+                         "unit",
+                         "[]",
+                         "[1, \"x\", [true]]",
+                         "{}",
+                         "{a = 1 : i8, b, \"c d\" = \"e\"}",
+                         "i32",
+                         "vector<2xf32>",
+                         "(i32) -> i1",
+                         "!test.box<2>",
+                         "#test.range<8, 0, 10>",
+                         "#test.color red",
+                         "[#test.color blue, {k = #test.range<1, 0, 1>}]"};
   for (const char *text : cases) {
     Attribute a = attr(text);
     ASSERT_TRUE(a) << text << ": " << diags.joined();
@@ -110,9 +162,9 @@ TEST_F(ParserTypesAttrs, IntegerLiteralsAtEveryWidth) {
       {32, "-2147483648", "4294967295", "2147483647", "4294967296", "-2147483649"},
       {64, "-9223372036854775808", "18446744073709551615", "9223372036854775807",
        "18446744073709551616", "-9223372036854775809"},
-      {128, "-170141183460469231731687303715884105728",
-       "340282366920938463463374607431768211455", "170141183460469231731687303715884105727",
-       "340282366920938463463374607431768211456", "-170141183460469231731687303715884105729"},
+      {128, "-170141183460469231731687303715884105728", "340282366920938463463374607431768211455",
+       "170141183460469231731687303715884105727", "340282366920938463463374607431768211456",
+       "-170141183460469231731687303715884105729"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.width);

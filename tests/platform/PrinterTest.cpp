@@ -44,22 +44,20 @@ TEST_F(Printer, OperationsFailingTheirChecksPrintGeneric) {
   OpBuilder ob = builder();
   // A required attribute left null: the custom printer is not trusted with it.
   PropsOp bad = PropsOp::create(ob, loc(), b.getI32Type(), arg(), IntegerAttr());
-  PropsOp labelled =
-      PropsOp::create(ob, loc(), b.getI32Type(), bad->getResult(0), IntegerAttr(),
-                      b.getStringAttr("l"));
+  PropsOp labelled = PropsOp::create(ob, loc(), b.getI32Type(), bad->getResult(0), IntegerAttr(),
+                                     b.getStringAttr("l"));
   // A wrongly typed attribute fails the check too.
-  PropsOp wide = PropsOp::create(ob, loc(), b.getI32Type(), labelled->getResult(0),
-                                 b.getI64IntegerAttr(3));
-  PropsOp good = PropsOp::create(ob, loc(), b.getI32Type(), wide->getResult(0),
-                                 b.getI32IntegerAttr(3));
+  PropsOp wide =
+      PropsOp::create(ob, loc(), b.getI32Type(), labelled->getResult(0), b.getI64IntegerAttr(3));
+  PropsOp good =
+      PropsOp::create(ob, loc(), b.getI32Type(), wide->getResult(0), b.getI32IntegerAttr(3));
   (void)good;
-  EXPECT_EQ(print(module.get()),
-            "test.func @f(%arg0: i32) {\n"
-            "  %0 = \"test.props\"(%arg0) : (i32) -> i32\n"
-            "  %1 = \"test.props\"(%0) <{label = \"l\"}> : (i32) -> i32\n"
-            "  %2 = \"test.props\"(%1) <{count = 3}> : (i32) -> i32\n"
-            "  %3 = test.props %2 count = 3 : i32 -> i32\n"
-            "}\n");
+  EXPECT_EQ(print(module.get()), "test.func @f(%arg0: i32) {\n"
+                                 "  %0 = \"test.props\"(%arg0) : (i32) -> i32\n"
+                                 "  %1 = \"test.props\"(%0) <{label = \"l\"}> : (i32) -> i32\n"
+                                 "  %2 = \"test.props\"(%1) <{count = 3}> : (i32) -> i32\n"
+                                 "  %3 = test.props %2 count = 3 : i32 -> i32\n"
+                                 "}\n");
   // Printing reports nothing, even though checks failed.
   EXPECT_TRUE(diags.printed().empty());
   // What is printed reads back (without verification) into the same operations.

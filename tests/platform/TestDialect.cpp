@@ -259,8 +259,7 @@ Attribute PropsOp::getPropertiesAsAttr(VYRAContext *ctx, const Properties &p) {
   return attrs.getDictionary(ctx);
 }
 
-zelk::LogicalResult PropsOp::readProperties(DialectBytecodeReader &reader,
-                                            OperationState &state) {
+zelk::LogicalResult PropsOp::readProperties(DialectBytecodeReader &reader, OperationState &state) {
   Properties &p = state.getOrAddProperties<Properties>();
   if (failed(reader.readAttribute(p.count)) || failed(reader.readOptionalAttribute(p.label)))
     return zelk::failure();
@@ -352,8 +351,7 @@ zelk::ParseResult AddOp::parse(OpAsmParser &parser, OperationState &state) {
     return zelk::failure();
   state.addType(type);
   Type types[] = {type, type};
-  return parser.resolveOperands(operands, zelk::ArrayRef<Type>(types), operandsLoc,
-                                state.operands);
+  return parser.resolveOperands(operands, zelk::ArrayRef<Type>(types), operandsLoc, state.operands);
 }
 
 void AddOp::print(OpAsmPrinter &p) {

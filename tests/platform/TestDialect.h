@@ -37,7 +37,8 @@ public:
   void printType(Type type, DialectAsmPrinter &printer) const override;
 };
 
-// A range of `width`-bit values [lower, upper]. Full `#test.range<8, 0, 10>`, stripped `<8, 0, 10>`.
+// A range of `width`-bit values [lower, upper]. Full `#test.range<8, 0, 10>`, stripped `<8, 0,
+// 10>`.
 class RangeAttr : public Attribute::AttrBase<RangeAttr, Attribute, detail::RangeAttrStorage> {
 public:
   using Base::Base;
@@ -75,16 +76,16 @@ public:
 };
 
 // The members every op class of this dialect shares when it has no properties.
-#define VYRA_TEST_NO_INHERENT_ATTRS                                                               \
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }                      \
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,          \
-                                                 zelk::function_ref<InFlightDiagnostic()>) {     \
-    return zelk::success();                                                                       \
+#define VYRA_TEST_NO_INHERENT_ATTRS                                                                \
+  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }                        \
+  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,           \
+                                                 zelk::function_ref<InFlightDiagnostic()>) {       \
+    return zelk::success();                                                                        \
   }
 
-class PropsOp : public Op<PropsOp, OpTrait::ZeroRegions, OpTrait::OneResult,
-                          OpTrait::ZeroSuccessors, OpTrait::OneOperand, OpTrait::OpInvariants,
-                          BytecodeOpInterface::Trait> {
+class PropsOp
+    : public Op<PropsOp, OpTrait::ZeroRegions, OpTrait::OneResult, OpTrait::ZeroSuccessors,
+                OpTrait::OneOperand, OpTrait::OpInvariants, BytecodeOpInterface::Trait> {
 public:
   using Op::Op;
   struct Properties {

@@ -96,8 +96,7 @@ std::string absentValue(const Attr &a) {
   case AttrKind::I32:
     return "static_cast<unsigned>(" + (dflt ? a.defaultValue + "u" : std::string("0u")) + ")";
   case AttrKind::I16:
-    return "static_cast<unsigned short>(" + (dflt ? a.defaultValue + "u" : std::string("0u")) +
-           ")";
+    return "static_cast<unsigned short>(" + (dflt ? a.defaultValue + "u" : std::string("0u")) + ")";
   case AttrKind::Flag:
     return dflt && a.defaultValue == "true" ? "true" : "false";
   case AttrKind::Enum:

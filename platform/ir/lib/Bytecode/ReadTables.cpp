@@ -94,11 +94,13 @@ LogicalResult Reader::readSignedVarInt(Cursor &c, int64_t &value, const char *wh
   return success();
 }
 
-LogicalResult Reader::readCount(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what) {
+LogicalResult Reader::readCountSlow(Cursor &c, uint64_t &count, uint64_t minBytes,
+                                    const char *what) {
   const uint8_t *at = c.p;
   if (zelk::failed(readVarInt(c, count, what)))
     return failure();
-  if (count > std::numeric_limits<unsigned>::max() || count > c.remaining() / minBytes)
+  // `minBytes` is small, so the product cannot overflow for a count below 2^32.
+  if (count > std::numeric_limits<unsigned>::max() || count * minBytes > c.remaining())
     return error(at) << "invalid " << what << " " << count << ": only " << c.remaining()
                      << " bytes remain";
   return success();

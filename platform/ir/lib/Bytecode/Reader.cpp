@@ -200,10 +200,17 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
     if (numRegions == 0 || numRegions > kMaxRegions)
       return error(at) << "invalid region count " << numRegions;
   }
-  for (uint64_t i = 0; i < numRegions; ++i)
-    state.addRegion();
-
-  Operation *op = Operation::create(state);
+  Operation *op;
+  if (propsKind == uint64_t(PropertiesKind::Stream)) {
+    // readProperties filled the state's record; creation copies it.
+    for (uint64_t i = 0; i < numRegions; ++i)
+      state.addRegion();
+    op = Operation::create(state);
+  } else {
+    op = Operation::create(state.location, state.name, TypeRange(state.types),
+                           ValueRange(state.operands), NamedAttrList(), OpaqueProperties(nullptr),
+                           static_cast<unsigned>(numRegions));
+  }
   parent->push_back(op);
   if (attrs)
     op->setDiscardableAttrs(attrs);

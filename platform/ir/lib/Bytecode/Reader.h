@@ -121,7 +121,14 @@ public:
   }
   LogicalResult readSignedVarInt(Cursor &c, int64_t &value, const char *what);
   // A count of items that take at least `minBytes` bytes each.
-  LogicalResult readCount(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what);
+  LogicalResult readCount(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what) {
+    // A one-byte count that the rest of the window can hold.
+    if (c.p != c.end && *c.p < 0x80 && uint64_t(*c.p) * minBytes < c.remaining()) {
+      count = *c.p++;
+      return success();
+    }
+    return readCountSlow(c, count, minBytes, what);
+  }
   LogicalResult readU32(Cursor &c, unsigned &value, const char *what);
   LogicalResult readStringRef(Cursor &c, StringRef &s, uint64_t *indexOut = nullptr);
   LogicalResult readTypeRef(Cursor &c, Type &type);
@@ -131,6 +138,7 @@ public:
   LogicalResult readAPInt(Cursor &c, unsigned width, zelk::APInt &value);
 
 private:
+  LogicalResult readCountSlow(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what);
   LogicalResult readLongVarInt(Cursor &c, uint64_t &value, const char *what);
   LogicalResult readSection(Cursor &file, Cursor &section, const char *what);
   LogicalResult expectEnd(const Cursor &c, const char *what);

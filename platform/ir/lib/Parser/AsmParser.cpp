@@ -21,10 +21,10 @@ InFlightDiagnostic AsmParser::emitError(SMLoc loc, zelk::StringRef message) {
 // Punctuation
 //===----------------------------------------------------------------------===//
 
-#define VYRA_PUNCTUATION(NAME, KIND, TEXT)                                                     \
-  zelk::ParseResult AsmParser::parse##NAME() { return impl_->parseToken(Token::KIND, TEXT); } \
-  zelk::ParseResult AsmParser::parseOptional##NAME() {                                        \
-    return zelk::success(impl_->consumeIf(Token::KIND));                                      \
+#define VYRA_PUNCTUATION(NAME, KIND, TEXT)                                                         \
+  zelk::ParseResult AsmParser::parse##NAME() { return impl_->parseToken(Token::KIND, TEXT); }      \
+  zelk::ParseResult AsmParser::parseOptional##NAME() {                                             \
+    return zelk::success(impl_->consumeIf(Token::KIND));                                           \
   }
 VYRA_PUNCTUATION(Arrow, arrow, "'->'")
 VYRA_PUNCTUATION(Colon, colon, "':'")
@@ -329,8 +329,8 @@ zelk::ParseResult OpAsmParser::resolveOperands(zelk::ArrayRef<UnresolvedOperand>
                                                TypeRange types, SMLoc loc,
                                                zelk::SmallVectorImpl<Value> &result) {
   if (operands.size() != types.size())
-    return emitError(loc) << "number of operands and types do not match: got "
-                          << operands.size() << " operands and " << types.size() << " types";
+    return emitError(loc) << "number of operands and types do not match: got " << operands.size()
+                          << " operands and " << types.size() << " types";
   for (size_t i = 0; i < operands.size(); ++i)
     if (impl_->resolveOperand(operands[i], types[i], result))
       return zelk::failure();

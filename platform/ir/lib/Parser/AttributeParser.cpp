@@ -182,8 +182,7 @@ static Attribute parseNumberLiteral(ParserImpl &p, SMLoc start, Type type) {
       if (!type)
         return Attribute();
     } else {
-      type = isFloatLiteral ? Type(p.getBuilder().getF64Type())
-                            : Type(p.getBuilder().getI64Type());
+      type = isFloatLiteral ? Type(p.getBuilder().getF64Type()) : Type(p.getBuilder().getI64Type());
     }
   }
   if (FloatType floatType = dyn_cast<FloatType>(type)) {

@@ -19,8 +19,7 @@ static bool isHexDigit(char c) {
 Token Lexer::lexToken() {
   for (;;) {
     // Blanks and `//` comments.
-    while (cur_ != bufEnd_ &&
-           (*cur_ == ' ' || *cur_ == '\t' || *cur_ == '\n' || *cur_ == '\r'))
+    while (cur_ != bufEnd_ && (*cur_ == ' ' || *cur_ == '\t' || *cur_ == '\n' || *cur_ == '\r'))
       ++cur_;
     if (cur_ != bufEnd_ && *cur_ == '/' && cur_ + 1 != bufEnd_ && cur_[1] == '/') {
       while (cur_ != bufEnd_ && *cur_ != '\n')

@@ -263,8 +263,8 @@ Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
     return nullptr;
   FunctionType fnType = dyn_cast<FunctionType>(type);
   if (!fnType) {
-    (void)(emitError(typeLoc) << "invalid kind of type specified: expected "
-                              << FunctionType::name << ", but found " << type);
+    (void)(emitError(typeLoc) << "invalid kind of type specified: expected " << FunctionType::name
+                              << ", but found " << type);
     return nullptr;
   }
   if (operands.size() != fnType.getNumInputs()) {

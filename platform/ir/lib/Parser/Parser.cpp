@@ -35,9 +35,10 @@ std::pair<unsigned, unsigned> LineIndex::lookup(const char *p) {
     for (size_t steps = 0; steps < 8 && line + 1 < n && lineStarts_[line + 1] <= p; ++steps)
       ++line;
     if (line + 1 < n && lineStarts_[line + 1] <= p)
-      line = static_cast<size_t>(std::upper_bound(lineStarts_.begin() + line, lineStarts_.end(), p) -
-                                 lineStarts_.begin()) -
-             1;
+      line =
+          static_cast<size_t>(std::upper_bound(lineStarts_.begin() + line, lineStarts_.end(), p) -
+                              lineStarts_.begin()) -
+          1;
   } else {
     line = static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), p) -
                                lineStarts_.begin()) -

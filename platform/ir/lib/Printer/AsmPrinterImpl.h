@@ -72,8 +72,7 @@ private:
 
 class AsmPrinterImpl {
 public:
-  AsmPrinterImpl(zelk::raw_ostream &os, OpPrintingFlags flags = {},
-                 SSANameState *names = nullptr)
+  AsmPrinterImpl(zelk::raw_ostream &os, OpPrintingFlags flags = {}, SSANameState *names = nullptr)
       : os(os), flags(flags), names(names) {}
 
   zelk::raw_ostream &os;

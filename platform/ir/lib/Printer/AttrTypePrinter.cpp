@@ -225,8 +225,8 @@ void AsmPrinterImpl::printFloatValue(double value, FloatType type) {
     os.write(buf, static_cast<size_t>(n));
     return;
   }
-  bool asFloat = type && (type.getKind() == FloatType::Kind::F32 ||
-                          type.getKind() == FloatType::Kind::TF32);
+  bool asFloat =
+      type && (type.getKind() == FloatType::Kind::F32 || type.getKind() == FloatType::Kind::TF32);
   // The fewest significant digits that read back as the same value.
   char buf[40];
   for (int precision = 1; precision <= 17; ++precision) {

@@ -15,8 +15,8 @@ namespace detail {
 // Fibonacci hashing: the top bits of the product depend on every bit of the pointer.
 size_t PointerMap::find(const void *key) const {
   size_t mask = slots_.size() - 1;
-  size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >>
-                                 shift_);
+  size_t i =
+      static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> shift_);
   for (;; i = (i + 1) & mask)
     if (slots_[i].key == key || !slots_[i].key)
       return i;
@@ -358,8 +358,8 @@ void OpAsmPrinter::printOptionalAttrDict(zelk::ArrayRef<NamedAttribute> attrs,
 void OpAsmPrinter::printOptionalAttrDictWithKeyword(zelk::ArrayRef<NamedAttribute> attrs,
                                                     zelk::ArrayRef<zelk::StringRef> elidedAttrs) {
   for (const NamedAttribute &attr : attrs)
-    if (!attr.getName() || std::find(elidedAttrs.begin(), elidedAttrs.end(),
-                                     attr.getNameStr()) == elidedAttrs.end()) {
+    if (!attr.getName() ||
+        std::find(elidedAttrs.begin(), elidedAttrs.end(), attr.getNameStr()) == elidedAttrs.end()) {
       impl_->os << " attributes";
       impl_->printOptionalAttrDict(attrs, elidedAttrs);
       return;
@@ -389,8 +389,7 @@ void OpAsmPrinter::printRegion(Region &region, bool printEntryBlockArgs) {
   impl_->printRegion(region, printEntryBlockArgs);
 }
 
-void OpAsmPrinter::printRegionArgument(BlockArgument arg,
-                                       zelk::ArrayRef<NamedAttribute> argAttrs) {
+void OpAsmPrinter::printRegionArgument(BlockArgument arg, zelk::ArrayRef<NamedAttribute> argAttrs) {
   impl_->printValue(arg);
   impl_->os << ": ";
   impl_->printType(arg ? arg.getType() : Type());

@@ -61,9 +61,10 @@ public:
   // For a class with its own `print(AsmPrinter&) const` (the stripped form): an alias if there
   // is one, else that print, else (when it wrote nothing) the full form.
   template <typename T>
-    requires((std::is_base_of_v<Attribute, T> || std::is_base_of_v<Type, T>) &&
-             requires(const T &v, AsmPrinter &p) { v.print(p); })
-  void printStrippedAttrOrType(T value) {
+  requires((std::is_base_of_v<Attribute, T> ||
+            std::is_base_of_v<Type, T>)&&requires(const T &v, AsmPrinter &p) {
+    v.print(p);
+  }) void printStrippedAttrOrType(T value) {
     if (!value) {
       printFullForm(value);
       return;
@@ -104,8 +105,8 @@ public:
     return *this;
   }
   template <typename T>
-    requires(!std::is_convertible_v<T, Type> && !std::is_convertible_v<T, Attribute>)
-  AsmPrinter &operator<<(const T &v) {
+  requires(!std::is_convertible_v<T, Type> && !std::is_convertible_v<T, Attribute>) AsmPrinter &
+  operator<<(const T &v) {
     getStream() << v;
     return *this;
   }
@@ -386,12 +387,11 @@ public:
   zelk::ParseResult resolveOperand(const UnresolvedOperand &operand, Type type,
                                    zelk::SmallVectorImpl<Value> &result);
   // "number of operands and types do not match: got N operands and M types" at `loc`.
-  zelk::ParseResult resolveOperands(zelk::ArrayRef<UnresolvedOperand> operands,
-                                    TypeRange types, SMLoc loc,
-                                    zelk::SmallVectorImpl<Value> &result);
+  zelk::ParseResult resolveOperands(zelk::ArrayRef<UnresolvedOperand> operands, TypeRange types,
+                                    SMLoc loc, zelk::SmallVectorImpl<Value> &result);
   // Without a location: reported at the operation name.
-  zelk::ParseResult resolveOperands(zelk::ArrayRef<UnresolvedOperand> operands,
-                                    TypeRange types, zelk::SmallVectorImpl<Value> &result);
+  zelk::ParseResult resolveOperands(zelk::ArrayRef<UnresolvedOperand> operands, TypeRange types,
+                                    zelk::SmallVectorImpl<Value> &result);
   // Every operand against the same type.
   zelk::ParseResult resolveOperands(zelk::ArrayRef<UnresolvedOperand> operands, Type type,
                                     zelk::SmallVectorImpl<Value> &result);
@@ -405,9 +405,8 @@ public:
     DictionaryAttr attrs;
     std::optional<Location> sourceLoc;
   };
-  zelk::ParseResult parseArgumentList(zelk::SmallVectorImpl<Argument> &result,
-                                      Delimiter delimiter, bool allowType = true,
-                                      bool allowAttrs = false);
+  zelk::ParseResult parseArgumentList(zelk::SmallVectorImpl<Argument> &result, Delimiter delimiter,
+                                      bool allowType = true, bool allowAttrs = false);
   zelk::ParseResult parseRegion(Region &region, zelk::ArrayRef<Argument> arguments = {});
   // The number of results the operation being parsed is assigned to (`%a:2 = ...` is 2).
   size_t getNumResults() const;
@@ -439,7 +438,9 @@ public:
       result_ = std::move(value);
     return *this;
   }
-  template <typename FnT> KeywordSwitch &Case(zelk::StringRef str, FnT &&fn) {
+  template <typename FnT>
+  requires std::is_invocable_v<FnT, zelk::StringRef, SMLoc> KeywordSwitch &Case(zelk::StringRef str,
+                                                                                FnT &&fn) {
     if (hasKeyword_ && !result_ && keyword_ == str)
       result_ = fn(str, loc_);
     return *this;
@@ -469,8 +470,7 @@ private:
 // Parses a parameter of a dialect attribute or type. Specialized per parameter kind.
 template <typename T, typename = void> struct FieldParser;
 
-template <typename IntT>
-struct FieldParser<IntT, std::enable_if_t<std::is_integral_v<IntT>>> {
+template <typename IntT> struct FieldParser<IntT, std::enable_if_t<std::is_integral_v<IntT>>> {
   static zelk::FailureOr<IntT> parse(AsmParser &parser) {
     IntT value = 0;
     if (parser.parseInteger(value))
