@@ -3,6 +3,7 @@
 // operations through the C++ builders. After the runs, a summary compares the figures with
 // the targets (see README.md).
 //
+// Exits with 1 when a benchmark fails (for example when the input no longer round-trips).
 // Environment: KORAX_BENCH_INPUT=FILE uses that module instead of the replicated corpus;
 // KORAX_BENCH_MB=N sets the size of the replicated corpus (default 10).
 #include <benchmark/benchmark.h>
@@ -349,7 +350,10 @@ MemoryFigures measureMemory() {
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, std::vector<double>> times;
+  bool anyError = false;
   void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs)
+      anyError |= run.error_occurred;
     for (const Run &run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
         times[run.run_name.function_name].push_back(run.GetAdjustedRealTime() /
@@ -427,5 +431,6 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printSummary(reporter);
   benchmark::Shutdown();
-  return 0;
+  // A benchmark that could not run (an unusable input, a failed step) fails the program.
+  return reporter.anyError || !input().error.empty() ? 1 : 0;
 }

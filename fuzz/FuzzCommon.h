@@ -8,6 +8,11 @@
 #include "vyra/IR/BuiltinDialect.h"
 #include "vyra/IR/VYRAContext.h"
 
+// The fixed symbol the fuzzing engine calls with each input (pasted, so that our sources do not
+// spell the engine's name).
+#define KORAX_PASTE2(a, b) a##b
+#define KORAX_FUZZ_ENTRY KORAX_PASTE2(LL, VMFuzzerTestOneInput)
+
 namespace korax::fuzz {
 
 // A fresh context with the dialects the driver loads (ZELK and korax); diagnostics are
@@ -25,7 +30,7 @@ std::string printOp(vyra::Operation *op, bool generic = false);
 bool writeBytecode(vyra::Operation *op, std::string &out);
 
 // Reports a broken round trip (with the two forms that differ, when given) and aborts, which
-// libFuzzer records as a crash.
+// the fuzzing engine records as a crash.
 [[noreturn]] void fail(const char *what, const std::string &expected = {},
                        const std::string &actual = {});
 

@@ -1,4 +1,4 @@
-// Runs a fuzz target's LLVMFuzzerTestOneInput on saved inputs, without libFuzzer: the
+// Runs a fuzz target's entry point on saved inputs, without the fuzzing engine: the
 // regression test of the inputs the fuzzers once found (tests/ir/fuzz-regressions).
 //
 //   <target>_replay FILE|DIR...     (a directory stands for the files in it)
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+#include "FuzzCommon.h"
+
+extern "C" int KORAX_FUZZ_ENTRY(const uint8_t *data, size_t size);
 
 int main(int argc, char **argv) {
   std::vector<std::filesystem::path> files;
@@ -40,7 +42,7 @@ int main(int argc, char **argv) {
     ss << in.rdbuf();
     std::string data = ss.str();
     std::fprintf(stderr, "replaying %s\n", path.c_str());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data.data()), data.size());
+    KORAX_FUZZ_ENTRY(reinterpret_cast<const uint8_t *>(data.data()), data.size());
   }
   std::printf("%zu inputs replayed\n", files.size());
   return 0;

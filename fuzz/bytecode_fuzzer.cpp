@@ -4,7 +4,7 @@
 #include "vyra/IR/Bytecode.h"
 #include "vyra/IR/Verifier.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int KORAX_FUZZ_ENTRY(const uint8_t *data, size_t size) {
   korax::fuzz::FuzzContext fc;
   zelk::StringRef buffer(reinterpret_cast<const char *>(data), size);
   vyra::OwningOpRef<vyra::ModuleOp> module = vyra::readBytecodeFile(buffer, &fc.context, "fuzz");

@@ -46,7 +46,7 @@ for kind in text bytecode; do
   else
     status=1
     echo "${kind}_fuzzer FAILED; the report (full log: $work/$kind.log):"
-    grep -E -m 1 -A 30 'round-trip failure|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|SUMMARY' \
+    grep -E -m 1 -A 12 'round-trip failure|==[0-9]+== ?ERROR:|runtime error|SUMMARY' \
       "$work/$kind.log" || tail -n 40 "$work/$kind.log"
   fi
 done

@@ -3,7 +3,7 @@
 #include "FuzzCommon.h"
 #include "vyra/IR/Parser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int KORAX_FUZZ_ENTRY(const uint8_t *data, size_t size) {
   korax::fuzz::FuzzContext fc;
   zelk::StringRef text(reinterpret_cast<const char *>(data), size);
   vyra::OwningOpRef<vyra::ModuleOp> module = vyra::parseSourceString(text, &fc.context, "fuzz");

@@ -1,6 +1,8 @@
 // The parse and print of assembly formats, driven by the format of an operation's descriptor.
 #include "CachePolicy.h"
 #include "OpModel.h"
+#include "vyra/IR/Builders.h"
+#include "vyra/IR/OpDefinition.h"
 #include "vyra/IR/Operation.h"
 
 namespace vyra::KORAX::opmodel {
@@ -332,6 +334,46 @@ void FormatPrinter::elem(const Elem &e) {
   }
 }
 
+// Whether the text of elements [begin, end) reads back the types the operation has: every value
+// the format implies a type for has that type, and the values that share one written type have
+// the same type. Elements of an optional group count only when the group is printed.
+bool typesReadBack(const OpDesc &desc, Operation *op, Builder &b, unsigned begin, unsigned end) {
+  auto typeOf = [op](ValueRef v) -> Type {
+    if (v.isResult)
+      return v.index < op->getNumResults() ? op->getResult(v.index).getType() : Type();
+    return v.index < op->getNumOperands() && op->getOperand(v.index)
+               ? op->getOperand(v.index).getType()
+               : Type();
+  };
+  for (unsigned i = begin; i < end; ++i) {
+    const Elem &e = desc.format[i];
+    switch (e.kind) {
+    case EK::OptionalGroup:
+      if (desc.field(op->getPropertiesStorage().get(), e.index) &&
+          !typesReadBack(desc, op, b, i + 1, i + 1 + e.count))
+        return false;
+      i += e.count;
+      break;
+    case EK::Implied: {
+      Type implied = e.implied(b);
+      for (unsigned v = 0; v < e.numValues; ++v)
+        if (typeOf(e.values[v]) != implied)
+          return false;
+      break;
+    }
+    case EK::Type:
+    case EK::StrippedType:
+      for (unsigned v = 1; v < e.numValues; ++v)
+        if (typeOf(e.values[v]) != typeOf(e.values[0]))
+          return false;
+      break;
+    default:
+      break;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 zelk::ParseResult parse(const OpDesc &desc, OpAsmParser &parser, OperationState &state) {
@@ -340,6 +382,19 @@ zelk::ParseResult parse(const OpDesc &desc, OpAsmParser &parser, OperationState 
 
 void print(const OpDesc &desc, Operation *op, OpAsmPrinter &printer) {
   FormatPrinter(desc, op, printer).run();
+}
+
+void printAssembly(const OpDesc &desc, Operation *op, OpAsmPrinter &printer,
+                   zelk::StringRef defaultDialect) {
+  // A verified operation may hold a type its custom form cannot write (a resource vector of
+  // two by two words where the format implies vector<4xi32>); the generic form writes them all.
+  Builder b(op->getContext());
+  if (!typesReadBack(desc, op, b, 0, desc.numFormat)) {
+    printer.printGenericOp(op);
+    return;
+  }
+  OpState::printOpName(op, printer, defaultDialect);
+  print(desc, op, printer);
 }
 
 } // namespace vyra::KORAX::opmodel

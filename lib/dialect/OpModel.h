@@ -169,6 +169,11 @@ void getEffects(const OpDesc &desc, Operation *op,
 // The assembly format.
 zelk::ParseResult parse(const OpDesc &desc, OpAsmParser &parser, OperationState &state);
 void print(const OpDesc &desc, Operation *op, OpAsmPrinter &printer);
+// The name and the custom form, or the generic form when the custom form could not give back
+// the operation's types: a value whose type differs from the type the format implies for it,
+// or from the one written type it shares with other values.
+void printAssembly(const OpDesc &desc, Operation *op, OpAsmPrinter &printer,
+                   zelk::StringRef defaultDialect);
 
 // Opens a state with the class's name, builds it and creates the operation; the operation as
 // the class, or a null handle when it is not of the class.

@@ -1,6 +1,6 @@
 // The C++ interface of the buffer operations that the typed tables do not cover: the buffer
 // resource construction, the typed builders of each shape, the generic builder's conversion,
-// the same-type predicates after all type checks, and the resource vector's shape.
+// the same-type predicates after all type checks, and a resource vector its format cannot write.
 #include "BuffersTraits.h"
 
 namespace buffers {
@@ -264,21 +264,24 @@ TEST_F(BuffersTest, SameTypeComesAfterEveryTypeCheck) {
   EXPECT_EQ(verifyMessage(fadd), "");
 }
 
-TEST_F(BuffersTest, ATwoByTwoResourceVerifiesButDoesNotReadBack) {
+TEST_F(BuffersTest, ATwoByTwoResourcePrintsInTheGenericForm) {
+  // Four words in all pass verification, but the custom form implies vector<4xi32> for the
+  // resource: the operation prints in the generic form, which reads back.
   Value vo = value("i32");
   RawBufferLoadOp op =
       RawBufferLoadOp::create(builder, loc(), i(32), value("v2x2"), vo, vo, Attribute());
   EXPECT_EQ(verifyMessage(op), "");
-  EXPECT_FALSE(reparse());
-  EXPECT_NE(message().find("expects different type than prior uses: 'vector<4xi32>' vs "
-                           "'vector<2x2xi32>'"),
-            std::string::npos)
-      << message();
-  // The compare-and-swap writes the resource's type, so its two-by-two form reads back.
+  EXPECT_EQ(print(op), "%2 = \"korax.raw.buffer.load\"(%1, %0, %0) <{aux = 0 : i32}> : "
+                       "(vector<2x2xi32>, i32, i32) -> i32");
+  OwningOpRef<ModuleOp> back = reparse();
+  ASSERT_TRUE(back) << message();
+  EXPECT_EQ(print(back.get()), print(module));
+  // The compare-and-swap writes the resource's type: its two-by-two form stays custom.
   op->erase();
   RawBufferAtomicCmpSwap cas = RawBufferAtomicCmpSwap::create(builder, loc(), i(32), vo, vo,
                                                               value("v2x2"), vo, vo, Attribute());
   EXPECT_EQ(verifyMessage(cas), "");
+  EXPECT_EQ(print(cas).find('"'), std::string::npos) << print(cas);
   EXPECT_TRUE(reparse());
 }
 

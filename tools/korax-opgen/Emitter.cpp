@@ -408,6 +408,9 @@ void DeclEmitter::emit(const Op &op) {
          "&state); // "
       << C << "\n";
   os_ << "  void print(::vyra::OpAsmPrinter &printer); // " << C << "\n";
+  os_ << "  static void printAssembly(::vyra::Operation *op, ::vyra::OpAsmPrinter &printer, "
+         "::zelk::StringRef defaultDialect); // "
+      << C << "\n";
   os_ << "  ::zelk::LogicalResult verifyInvariantsImpl(); // " << C << "\n";
   os_ << "  ::zelk::LogicalResult verifyInvariants(); // " << C << "\n";
   os_ << "  static ::zelk::LogicalResult setPropertiesFromAttr(Properties &props, "
@@ -882,6 +885,9 @@ void DefEmitter::emitMembers(const Op &op) {
       << D << ", parser, state);\n}\n";
   os_ << "void " << C << "::print(::vyra::OpAsmPrinter &printer) {\n  opmodel::print(" << D
       << ", getOperation(), printer);\n}\n";
+  os_ << "void " << C << "::printAssembly(::vyra::Operation *op, ::vyra::OpAsmPrinter &printer, "
+      << "::zelk::StringRef defaultDialect) {\n  opmodel::printAssembly(" << D
+      << ", op, printer, defaultDialect);\n}\n";
   os_ << "::zelk::LogicalResult " << C << "::verifyInvariantsImpl() {\n  return "
       << "opmodel::verifyInvariants(" << D << ", getOperation());\n}\n";
   os_ << "::zelk::LogicalResult " << C

@@ -3,25 +3,29 @@
 
 #include <tuple>
 
+#include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/VYRAContext.h"
 
 namespace vyra {
 namespace detail {
 
+// Keyed by the interned file name, so a lookup hashes a pointer and two numbers.
 struct FileLineColLocStorage : public AttributeStorage {
-  using KeyTy = std::tuple<zelk::StringRef, unsigned, unsigned>;
-  FileLineColLocStorage(zelk::StringRef f, unsigned l, unsigned c) : file(f), line(l), col(c) {}
+  using KeyTy = std::tuple<const void *, unsigned, unsigned>;
+  FileLineColLocStorage(StringAttr f, unsigned l, unsigned c) : file(f), line(l), col(c) {}
   static size_t hashKey(const KeyTy &k) {
     return zelk::hash_combine(std::get<0>(k), std::get<1>(k), std::get<2>(k));
   }
   bool operator==(const KeyTy &k) const {
-    return std::get<0>(k) == file && std::get<1>(k) == line && std::get<2>(k) == col;
+    return std::get<0>(k) == file.getAsOpaquePointer() && std::get<1>(k) == line &&
+           std::get<2>(k) == col;
   }
   static FileLineColLocStorage *construct(StorageAllocator &a, const KeyTy &k) {
-    return new (a.allocate<FileLineColLocStorage>())
-        FileLineColLocStorage(a.copyInto(std::get<0>(k)), std::get<1>(k), std::get<2>(k));
+    return new (a.allocate<FileLineColLocStorage>()) FileLineColLocStorage(
+        StringAttr(Attribute::getFromOpaquePointer(std::get<0>(k))), std::get<1>(k),
+        std::get<2>(k));
   }
-  zelk::StringRef file;
+  StringAttr file;
   unsigned line;
   unsigned col;
 };
@@ -41,9 +45,13 @@ bool LocationAttr::classof(Attribute a) { return vyra::isa<FileLineColLoc, Unkno
 
 FileLineColLoc FileLineColLoc::get(VYRAContext *ctx, zelk::StringRef file, unsigned line,
                                    unsigned col) {
-  return Base::get(ctx, file, line, col);
+  return get(StringAttr::get(ctx, file), line, col);
 }
-zelk::StringRef FileLineColLoc::getFilename() const { return getImpl()->file; }
+FileLineColLoc FileLineColLoc::get(StringAttr file, unsigned line, unsigned col) {
+  return Base::get(file.getContext(), file.getAsOpaquePointer(), line, col);
+}
+zelk::StringRef FileLineColLoc::getFilename() const { return getImpl()->file.getValue(); }
+StringAttr FileLineColLoc::getFilenameAttr() const { return getImpl()->file; }
 unsigned FileLineColLoc::getLine() const { return getImpl()->line; }
 unsigned FileLineColLoc::getColumn() const { return getImpl()->col; }
 

@@ -86,14 +86,6 @@ LogicalResult Reader::readLongVarInt(Cursor &c, uint64_t &value, const char *wha
   return failure();
 }
 
-LogicalResult Reader::readSignedVarInt(Cursor &c, int64_t &value, const char *what) {
-  uint64_t raw;
-  if (zelk::failed(readVarInt(c, raw, what)))
-    return failure();
-  value = zigzagDecode(raw);
-  return success();
-}
-
 LogicalResult Reader::readCountSlow(Cursor &c, uint64_t &count, uint64_t minBytes,
                                     const char *what) {
   const uint8_t *at = c.p;
@@ -103,70 +95,6 @@ LogicalResult Reader::readCountSlow(Cursor &c, uint64_t &count, uint64_t minByte
   if (count > std::numeric_limits<unsigned>::max() || count * minBytes > c.remaining())
     return error(at) << "invalid " << what << " " << count << ": only " << c.remaining()
                      << " bytes remain";
-  return success();
-}
-
-LogicalResult Reader::readU32(Cursor &c, unsigned &value, const char *what) {
-  const uint8_t *at = c.p;
-  uint64_t raw;
-  if (zelk::failed(readVarInt(c, raw, what)))
-    return failure();
-  if (raw > std::numeric_limits<unsigned>::max())
-    return error(at) << what << " " << raw << " is too large";
-  value = static_cast<unsigned>(raw);
-  return success();
-}
-
-LogicalResult Reader::readStringRef(Cursor &c, StringRef &s, uint64_t *indexOut) {
-  const uint8_t *at = c.p;
-  uint64_t index;
-  if (zelk::failed(readVarInt(c, index, "string index")))
-    return failure();
-  if (index >= strings_.size())
-    return error(at) << "string index " << index << " out of range (" << strings_.size()
-                     << " strings)";
-  s = strings_[index];
-  if (indexOut)
-    *indexOut = index;
-  return success();
-}
-
-LogicalResult Reader::readTypeRef(Cursor &c, Type &type) {
-  const uint8_t *at = c.p;
-  uint64_t index;
-  if (zelk::failed(readVarInt(c, index, "type index")))
-    return failure();
-  if (index >= types_.size())
-    return error(at) << "type index " << index << " out of range (" << types_.size() << " types)";
-  type = types_[index];
-  return success();
-}
-
-LogicalResult Reader::readNullableAttrRef(Cursor &c, Attribute &attr) {
-  const uint8_t *at = c.p;
-  uint64_t ref;
-  if (zelk::failed(readVarInt(c, ref, "attribute reference")))
-    return failure();
-  if (ref == 0) {
-    attr = Attribute();
-    return success();
-  }
-  if (ref - 1 >= attrs_.size())
-    return error(at) << "attribute index " << (ref - 1) << " out of range (" << attrs_.size()
-                     << " attributes)";
-  attr = attrs_[ref - 1];
-  return success();
-}
-
-LogicalResult Reader::readAttrRef(Cursor &c, Attribute &attr) {
-  const uint8_t *at = c.p;
-  uint64_t index;
-  if (zelk::failed(readVarInt(c, index, "attribute index")))
-    return failure();
-  if (index >= attrs_.size())
-    return error(at) << "attribute index " << index << " out of range (" << attrs_.size()
-                     << " attributes)";
-  attr = attrs_[index];
   return success();
 }
 

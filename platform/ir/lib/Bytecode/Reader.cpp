@@ -201,14 +201,20 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       return error(at) << "invalid region count " << numRegions;
   }
   Operation *op;
-  if (propsKind == uint64_t(PropertiesKind::Stream)) {
-    // readProperties filled the state's record; creation copies it.
+  if (!state.attributes.empty() || state.propertiesAttr) {
+    // readProperties left more than a record in the state: the state's full creation rule.
     for (uint64_t i = 0; i < numRegions; ++i)
       state.addRegion();
     op = Operation::create(state);
   } else {
+    // As Operation::create(state) does: the record readProperties filled is copied when it is
+    // of the operation's type, else the operation starts all-absent.
+    OpaqueProperties init(nullptr);
+    if (state.getRawProperties() &&
+        state.getPropertiesID() == name->getImpl()->getPropertiesTypeID())
+      init = state.getRawProperties();
     op = Operation::create(state.location, state.name, TypeRange(state.types),
-                           ValueRange(state.operands), NamedAttrList(), OpaqueProperties(nullptr),
+                           ValueRange(state.operands), NamedAttrList(), init,
                            static_cast<unsigned>(numRegions));
   }
   parent->push_back(op);

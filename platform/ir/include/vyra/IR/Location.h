@@ -24,7 +24,10 @@ public:
   using Base::Base;
   static constexpr zelk::StringRef name = "builtin.file_line_loc";
   static FileLineColLoc get(VYRAContext *ctx, zelk::StringRef file, unsigned line, unsigned col);
+  // With the file name already interned: the fast form for parsers and readers.
+  static FileLineColLoc get(StringAttr file, unsigned line, unsigned col);
   zelk::StringRef getFilename() const;
+  StringAttr getFilenameAttr() const;
   unsigned getLine() const;
   unsigned getColumn() const;
 };

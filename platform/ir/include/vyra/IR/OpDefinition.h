@@ -91,7 +91,7 @@ template <typename ConcreteType> class OneResult : public TraitBase<ConcreteType
 public:
   static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyOneResult(op); }
   Value getResult() { return this->getOperation()->getResult(0); }
-  Type getType() { return getResult().getType(); }
+  // The result's type comes from OneTypedResult, which every one-result class lists with this.
 };
 // The single result seen as a `ResultType`; no check of its own.
 template <typename ResultType> class OneTypedResult {
