@@ -1,4 +1,6 @@
 // The parse and print of assembly formats, driven by the format of an operation's descriptor.
+#include <utility>
+
 #include "CachePolicy.h"
 #include "OpModel.h"
 #include "vyra/IR/Builders.h"
@@ -261,7 +263,31 @@ void FormatPrinter::attrDict() {
     if (f.presence == Presence::Default && field(i) && field(i) == f.makeDefault(ctx))
       elided.push_back(f.name);
   }
-  p_.printOptionalAttrDict(op_->getAttrDictionary().getValue(), elided);
+  // The entries of the operation's attribute dictionary (its discardable entries and the set
+  // inherent fields, sorted by name; a repeated name keeps the inherent value), gathered without
+  // uniquing a dictionary or a name for each print.
+  zelk::SmallVector<NamedAttribute, 8> entries;
+  if (DictionaryAttr discardable = op_->getDiscardableAttrDictionary())
+    entries.append(discardable.begin(), discardable.end());
+  zelk::ArrayRef<StringAttr> names = op_->getName().getAttributeNames();
+  for (unsigned i = 0; i < desc_.numFields; ++i)
+    if (Attribute a = field(i)) {
+      zelk::StringRef name = desc_.fields[i].name;
+      StringAttr interned = i < names.size() && names[i].getValue() == name
+                                ? names[i]
+                                : StringAttr::get(ctx, name);
+      entries.push_back(NamedAttribute(interned, a));
+    }
+  // Insertion sort (stable): the lists are short and mostly in order already.
+  for (size_t i = 1; i < entries.size(); ++i)
+    for (size_t j = i; j > 0 && entries[j].getNameStr() < entries[j - 1].getNameStr(); --j)
+      std::swap(entries[j], entries[j - 1]);
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (i + 1 == entries.size() || entries[i + 1].getNameStr() != entries[i].getNameStr())
+      entries[kept++] = entries[i];
+  entries.resize(kept);
+  p_.printOptionalAttrDict(entries, elided);
 }
 
 void FormatPrinter::elem(const Elem &e) {

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +28,18 @@ void report_fatal_error(const char *message, bool genCrashDiag) {
 
 raw_ostream::~raw_ostream() = default;
 
+// Integers are formatted with std::to_chars (same digits as printf's %llu / %lld, without its
+// format parsing, which showed in profiles of the printer).
 raw_ostream &raw_ostream::operator<<(unsigned long long v) {
   char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%llu", v);
-  return write(buf, static_cast<size_t>(n));
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return write(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 raw_ostream &raw_ostream::operator<<(long long v) {
   char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%lld", v);
-  return write(buf, static_cast<size_t>(n));
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return write(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 raw_ostream &raw_ostream::operator<<(double v) {

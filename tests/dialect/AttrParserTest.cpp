@@ -1,6 +1,6 @@
 // The dialect's attribute parser and printer: dispatch on the whole mnemonic.
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 using namespace vyra;
 using namespace vyra::KORAX;

@@ -1,6 +1,6 @@
 // The cache-policy directive, through a probe operation whose whole format is the directive.
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 #include "dialect/CachePolicy.h"
 #include "vyra/IR/BuiltinDialect.h"
@@ -83,7 +83,7 @@ TEST_F(CachePolicyTest, ImmediatesAndFamiliesRoundTrip) {
     Attribute expected;
     const char *printed;
   };
-  Type i32 = intTy(32);
+  Type i32 = i(32);
   const Case cases[] = {
       {"0", IntegerAttr::get(i32, 0), "0"},
       {"4294967295", IntegerAttr::get(i32, zelk::APInt(32, 0xFFFFFFFFu)), "4294967295"},
@@ -148,7 +148,7 @@ TEST_F(CachePolicyTest, ParseErrors) {
 
 TEST_F(CachePolicyTest, PrintsIntegersOfAnyWidthAndNothingForOtherKinds) {
   EXPECT_EQ(printPolicy(builder.getI64IntegerAttr(5)), "5");
-  EXPECT_EQ(printPolicy(IntegerAttr::get(intTy(32), -1)), "4294967295");
+  EXPECT_EQ(printPolicy(IntegerAttr::get(i(32), -1)), "4294967295");
   EXPECT_EQ(printPolicy(builder.getStringAttr("gfx12")), "");
   EXPECT_EQ(printPolicy(Attribute()), "");
 }

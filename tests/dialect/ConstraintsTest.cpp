@@ -1,7 +1,7 @@
 // The shared type and attribute constraints, table-driven: per constraint the types (or
 // attributes) that pass, those that fail, and the exact text of the failure.
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 #include "dialect/Constraints.h"
 #include "vyra/IR/BuiltinDialect.h"
@@ -21,8 +21,8 @@ protected:
   }
   ~ConstraintsTest() override { probe->destroy(); }
 
-  Type si(unsigned w) { return intTy(w, IntegerType::Signed); }
-  Type ui(unsigned w) { return intTy(w, IntegerType::Unsigned); }
+  Type si(unsigned w) { return i(w, IntegerType::Signed); }
+  Type ui(unsigned w) { return i(w, IntegerType::Unsigned); }
   Type v(std::initializer_list<int64_t> shape, Type elem) { return vec(shape, elem); }
   Type st(std::initializer_list<Type> body, bool packed = false) {
     return ZELK::ZELKStructType::get(&ctx, std::vector<Type>(body), packed);
@@ -42,7 +42,7 @@ struct TypeCase {
 };
 
 TEST_F(ConstraintsTest, TypeConstraints) {
-  Type i1 = intTy(1), i8 = intTy(8), i16 = intTy(16), i32 = intTy(32), i64 = intTy(64);
+  Type i1 = i(1), i8 = i(8), i16 = i(16), i32 = i(32), i64 = i(64);
   Type h = f16(), b = bf16(), f = f32(), d = f64();
   Type tf32 = FloatType::getTF32(&ctx);
   Type index = builder.getIndexType();
@@ -228,7 +228,7 @@ TEST_F(ConstraintsTest, NullTypeFailsCleanly) {
 }
 
 TEST_F(ConstraintsTest, TypeConstraintNamesTheValueKind) {
-  EXPECT_TRUE(failed(__vyra_bex_local_type_constraint_KORAXOps6(probe, intTy(64), "result", 0)));
+  EXPECT_TRUE(failed(__vyra_bex_local_type_constraint_KORAXOps6(probe, i(64), "result", 0)));
   EXPECT_EQ(takeDiags(), std::vector<std::string>{
                              "error: 'test.probe' op result #0 must be 32-bit signless integer, "
                              "but got i64"});
@@ -286,14 +286,9 @@ TEST_F(ConstraintsTest, AttributeConstraints) {
       "matrix scale exponent formats",
   };
 
-  auto scope =
-      ZELK::AliasScopeAttr::get(&ctx, builder.getStringAttr("s"),
-                                ZELK::AliasScopeDomainAttr::get(&ctx, builder.getStringAttr("d")));
-  auto root = ZELK::TBAARootAttr::get(&ctx, builder.getStringAttr("r"));
-  auto desc = ZELK::TBAATypeDescriptorAttr::get(&ctx, builder.getStringAttr("int"),
-                                                {ZELK::TBAAMember{root, 0}});
-  auto tag = ZELK::TBAATagAttr::get(&ctx, desc, desc, 0);
-  Attribute i32Big = IntegerAttr::get(intTy(32), zelk::APInt(32, 0x80000000u));
+  auto scope = this->scope("s");
+  auto tag = this->tag();
+  Attribute i32Big = IntegerAttr::get(i(32), zelk::APInt(32, 0x80000000u));
 
   struct AttrCase {
     const char *what;
@@ -307,7 +302,7 @@ TEST_F(ConstraintsTest, AttributeConstraints) {
       {"i16", builder.getI16IntegerAttr(1), {2}},
       {"i1", builder.getBoolAttr(true), {7}},
       {"string", builder.getStringAttr("x"), {}},
-      {"range", ZELK::ConstantRangeAttr::get(&ctx, 32, 0, 64), {3}},
+      {"range", range(32, 0, 64), {3}},
       {"empty array", builder.getArrayAttr({}), {5, 6, 9}},
       {"scopes", builder.getArrayAttr({scope}), {5}},
       {"tags", builder.getArrayAttr({tag}), {6}},

@@ -1,7 +1,7 @@
 // The twelve enumeration attributes: uniquing, integer form, and their text through the
 // dialect's parser and printer (every keyword, "none", "|" lists, groups and every error).
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 using namespace vyra;
 using namespace vyra::KORAX;
@@ -229,12 +229,12 @@ TEST_F(DialectTest, IntegerFormKeepsTheBitPattern) {
   IntegerAttr cmod =
       ZELK::IntrinsicIntegerAttrInterface(WMMACModifierAttr::get(&ctx, WMMACModifier::neg_abs))
           .getIntegerAttr();
-  EXPECT_EQ(cmod.getType(), intTy(16));
+  EXPECT_EQ(cmod.getType(), i(16));
   EXPECT_EQ(cmod.getValue().getZExtValue(), 3u);
 
   IntegerAttr vol =
       Gfx12AtomicCachePolicyAttr::get(&ctx, Gfx12AtomicCachePolicy::volatile_).getIntegerAttr();
-  EXPECT_EQ(vol.getType(), intTy(32));
+  EXPECT_EQ(vol.getType(), i(32));
   EXPECT_EQ(vol.getValue().getZExtValue(), 0x80000000u);
 
   IntegerAttr mode = BufferOOBModeAttr::get(&ctx, BufferOOBMode::strict).getIntegerAttr();

@@ -1,7 +1,7 @@
 // The dialect object: loading, what it registers, the kept names, the inliner interface and the
 // check of "korax.kernel".
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 #include "vyra/GPU/TargetAttrInterface.h"
 #include "vyra/IR/BuiltinDialect.h"

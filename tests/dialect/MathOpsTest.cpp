@@ -1,22 +1,12 @@
 // The elementary math operations: the operation model without inherent attributes.
 #include "OpTestSupport.h"
 
-#include "vyra/IR/Verifier.h"
+#include "korax/MathOps.h"
 
-namespace kxtest {
+namespace korax_test {
 namespace {
 
-class MathOpsTest : public OpModelTest {
-protected:
-  Type f16() { return builder.getF16Type(); }
-  Type f32() { return builder.getF32Type(); }
-  std::string verifyMessage(Operation *op) {
-    diags.clear();
-    if (succeeded(verify(op)))
-      return "verified";
-    return message();
-  }
-};
+using MathOpsTest = OpTest;
 
 TEST_F(MathOpsTest, UnaryVerification) {
   struct Case {
@@ -26,7 +16,7 @@ TEST_F(MathOpsTest, UnaryVerification) {
   };
   Type vf32 = VectorType::get({2}, f32());
   const Case cases[] = {
-      {"types may differ", KORAXCos::create(builder, loc(), f16(), value(f32())), "verified"},
+      {"types may differ", KORAXCos::create(builder, loc(), f16(), value(f32())), ""},
       {"integer operand", KORAXCos::create(builder, loc(), f32(), value(i(32))),
        "error: 'korax.cos' op operand #0 must be floating point ZELK type, but got i32"},
       {"integer result", KORAXSqrt::create(builder, loc(), i(32), value(f32())),
@@ -47,7 +37,7 @@ TEST_F(MathOpsTest, ResultCountIsCheckedBeforeAnyConstraint) {
       KORAXTanh::create(builder, loc(), TypeRange(zelk::ArrayRef<Type>(two)), value(i(32)));
   ASSERT_TRUE(op);
   std::string m = verifyMessage(op);
-  EXPECT_NE(m, "verified");
+  EXPECT_NE(m, "");
   EXPECT_EQ(m.find("floating point"), std::string::npos) << m;
 }
 
@@ -61,8 +51,7 @@ TEST_F(MathOpsTest, MedianOfThreeVerification) {
   };
   const Case cases[] = {
       {"vectors of one type",
-       FMed3Op::create(builder, loc(), v2f16, value(v2f16), value(v2f16), value(v2f16)),
-       "verified"},
+       FMed3Op::create(builder, loc(), v2f16, value(v2f16), value(v2f16), value(v2f16)), ""},
       {"same-type predicate last",
        FMed3Op::create(builder, loc(), f32(), value(f32()), value(f16()), value(f32())),
        "error: 'korax.fmed3' op failed to verify that all of {res, src0, src1, src2} have same "
@@ -138,4 +127,4 @@ TEST_F(MathOpsTest, PureWithTheTraitsInOrder) {
 }
 
 } // namespace
-} // namespace kxtest
+} // namespace korax_test

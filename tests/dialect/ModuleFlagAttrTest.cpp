@@ -1,6 +1,6 @@
 // The buffer out-of-bounds module-flag attributes: text form and module-flag interface answers.
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 using namespace vyra;
 using namespace vyra::KORAX;

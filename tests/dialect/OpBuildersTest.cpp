@@ -1,31 +1,25 @@
 // Builders, create, accessors, adaptors, verification order and interfaces of the operation
 // model.
 #include "OpTestSupport.h"
+#include "TestOps.h"
 
-#include "vyra/IR/Verifier.h"
+#include "korax/MathOps.h"
 
-namespace kxtest {
+namespace korax_test {
 namespace {
 
-using BuildersTest = OpModelTest;
+using BuildersTest = OpTestWith<KxTestDialect>;
 
 TEST_F(BuildersTest, CreateGivesANullHandleWhenTheNameIsNotRegistered) {
-  VYRAContext other;
-  other.allowUnregisteredDialects();
-  OpBuilder b(&other);
-  ModuleOp m = ModuleOp::create(FileLineColLoc::get(&other, "t", 1, 1));
-  b.setInsertionPointToEnd(m.getBody());
-  OperationState s(FileLineColLoc::get(&other, "t", 1, 1), "test.value");
-  s.addType(b.getF32Type());
-  Value v = b.create(s)->getResult(0);
-  KORAXCos cos = KORAXCos::create(b, FileLineColLoc::get(&other, "t", 2, 1), b.getF32Type(), v);
+  BareModule bare;
+  Value v = bare.value(bare.builder.getF32Type());
+  KORAXCos cos = KORAXCos::create(bare.builder, bare.loc(2), bare.builder.getF32Type(), v);
   EXPECT_FALSE(cos);
   // The operation was created all the same and stays where the builder put it.
   Operation *last = v.getDefiningOp()->getNextNode();
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->getName().getStringRef(), "korax.cos");
   EXPECT_FALSE(last->isRegistered());
-  m->destroy();
 }
 
 TEST_F(BuildersTest, AttributeFormStoresRequiredAsGivenAndOthersWhenPresent) {
@@ -295,4 +289,4 @@ TEST_F(BuildersTest, ArgumentAndResultAttributes) {
 }
 
 } // namespace
-} // namespace kxtest
+} // namespace korax_test

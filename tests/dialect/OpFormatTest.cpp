@@ -1,14 +1,12 @@
 // The assembly formats of the operation model: what parse reads, what print writes, and the
 // messages of text that does not parse.
 #include "OpTestSupport.h"
+#include "TestOps.h"
 
-#include "vyra/IR/Bytecode.h"
-#include "vyra/IR/Parser.h"
-
-namespace kxtest {
+namespace korax_test {
 namespace {
 
-class FormatTest : public OpModelTest {
+class FormatTest : public OpTestWith<KxTestDialect> {
 protected:
   // The body of a function over values of the types the cases use.
   static std::string wrap(const std::string &body) {
@@ -74,14 +72,13 @@ TEST_F(FormatTest, DefaultsAreLeftOutOfThePrintedDictionaryByIdentity) {
                            "width = 7 : i16} : i32\n")),
             wrap("  %0 = kxtest.default %arg0, 0, modC = none : i32\n"));
   // Values other than the default are printed; the default flag is not.
-  KxDefaultOp op = KxDefaultOp::create(builder, loc(), i(32), value(i(32)), Attribute(),
-                                       WMMACModifierAttr(), IntegerAttr(), IntegerAttr(),
-                                       MatrixFormatAttr());
+  KxDefaultOp op =
+      KxDefaultOp::create(builder, loc(), i(32), value(i(32)), Attribute(), WMMACModifierAttr(),
+                          IntegerAttr(), IntegerAttr(), MatrixFormatAttr());
   op.setWidth(8);
   op.setFmt(MatrixFormat::fp4_e2m1);
   std::string text = print(op);
-  EXPECT_NE(text.find("{fmt = #korax.matrix_format fp4_e2m1, width = 8 : i16}"),
-            std::string::npos)
+  EXPECT_NE(text.find("{fmt = #korax.matrix_format fp4_e2m1, width = 8 : i16}"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("clamp"), std::string::npos) << text;
 }
@@ -162,13 +159,11 @@ TEST_F(FormatTest, BytecodeCarriesTheProperties) {
   OwningOpRef<ModuleOp> m = parseSourceString(text, &ctx, "test.kir");
   ASSERT_TRUE(m);
   std::string bytes;
-  zelk::raw_string_ostream os(bytes);
-  ASSERT_TRUE(succeeded(writeBytecodeToFile(m.get(), os)));
-  os.flush();
+  ASSERT_TRUE(succeeded(writeBytecode(m.get(), bytes)));
   OwningOpRef<ModuleOp> back = readBytecodeFile(bytes, &ctx);
   ASSERT_TRUE(back) << diags.joined();
   EXPECT_EQ(print(back.get()), text);
 }
 
 } // namespace
-} // namespace kxtest
+} // namespace korax_test

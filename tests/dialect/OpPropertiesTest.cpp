@@ -1,21 +1,17 @@
 // The properties half of the operation model: conversion to and from a dictionary, access by
 // name, the inherent-attribute check, hashing, defaults and the bytecode encoding.
 #include "OpTestSupport.h"
+#include "TestOps.h"
 
-namespace kxtest {
+#include "korax/MathOps.h"
+
+namespace korax_test {
 namespace {
 
 using Req = KxRequiredOp::Properties;
 
-class PropertiesTest : public OpModelTest {
+class PropertiesTest : public OpTestWith<KxTestDialect> {
 protected:
-  DictionaryAttr dict(std::vector<NamedAttribute> entries) {
-    return DictionaryAttr::get(&ctx, entries);
-  }
-  NamedAttribute named(const char *name, Attribute value) {
-    return NamedAttribute(str(name), value);
-  }
-  InFlightDiagnostic error() { return vyra::emitError(loc()); }
   MFMAPermBAttr perm(MFMAPermB v) { return MFMAPermBAttr::get(&ctx, v); }
 };
 
@@ -271,4 +267,4 @@ TEST_F(PropertiesTest, BytecodeAbsentOptionalsStayAbsent) {
 }
 
 } // namespace
-} // namespace kxtest
+} // namespace korax_test

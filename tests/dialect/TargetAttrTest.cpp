@@ -1,6 +1,6 @@
 // The target attribute: defaults, text form, checks, flag queries and sub-elements.
 
-#include "DialectTestSupport.h"
+#include "OpTestSupport.h"
 
 using namespace vyra;
 using namespace vyra::KORAX;

@@ -5,7 +5,7 @@
 
 #include "BuffersTraits.h"
 
-namespace buffers {
+namespace korax_test {
 namespace {
 
 // The position of a trait template in an operation class's trait list (-1 when absent): the
@@ -252,4 +252,4 @@ TYPED_TEST(AliasTest, BytecodeReadsTheArraysTyped) {
 }
 
 } // namespace
-} // namespace buffers
+} // namespace korax_test

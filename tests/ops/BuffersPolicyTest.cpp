@@ -3,7 +3,7 @@
 // its property members and bytecode fields, and the interfaces of each class.
 #include "BuffersTraits.h"
 
-namespace buffers {
+namespace korax_test {
 namespace {
 
 // Whether `text` writes `policy` in the cache policy's place: after the last operand's ", "
@@ -118,11 +118,7 @@ TYPED_TEST(PolicyTest, EachKindOfPolicy) {
   // What verifies prints in a form that reads back to the same policy.
   OwningOpRef<ModuleOp> back = this->reparse();
   ASSERT_TRUE(back) << this->message();
-  std::vector<TypeParam> parsed;
-  back.get()->walk([&](Operation *op) {
-    if (auto o = dyn_cast<TypeParam>(op))
-      parsed.push_back(o);
-  });
+  std::vector<TypeParam> parsed = this->template all<TypeParam>(back.get());
   ASSERT_EQ(parsed.size(), kept.size());
   for (size_t n = 0; n < kept.size(); ++n)
     EXPECT_EQ(parsed[n].getAux(), kept[n].getAux());
@@ -195,11 +191,7 @@ TYPED_TEST(PolicyTest, BytecodeFields) {
   TypeParam::setInherentAttr(cleared.getProperties(), "aux", Attribute());
   OwningOpRef<ModuleOp> back = this->bytecodeRoundTrip();
   ASSERT_TRUE(back) << this->message();
-  std::vector<TypeParam> read;
-  back.get()->walk([&](Operation *o) {
-    if (auto r = dyn_cast<TypeParam>(o))
-      read.push_back(r);
-  });
+  std::vector<TypeParam> read = this->template all<TypeParam>(back.get());
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].getAux(), sc0);
   EXPECT_EQ(read[1].getAux(), this->int_(32, 0));
@@ -213,34 +205,13 @@ TYPED_TEST(PolicyTest, EffectsAndAccessedOperands) {
   EXPECT_FALSE(isPure(o));
   EXPECT_EQ(isa<ZELK::AliasAnalysisOpInterface>(o), this->in().alias);
 
-  std::vector<std::string> effects = words(this->in().effects);
-  auto iface = dyn_cast<MemoryEffectOpInterface>(o);
-  if (effects.empty()) {
+  if (!*this->in().effects) {
     // No effects interface: the framework takes the effects as unknown.
-    EXPECT_FALSE(iface);
+    EXPECT_FALSE(isa<MemoryEffectOpInterface>(o));
     EXPECT_FALSE(isMemoryEffectFree(o));
   } else {
-    ASSERT_TRUE(iface);
     // Appended after what the list holds, in order, each on an operand slot.
-    zelk::SmallVector<SideEffects::EffectInstance<MemoryEffects::Effect>, 4> list;
-    list.push_back(SideEffects::EffectInstance<MemoryEffects::Effect>(MemoryEffects::Free::get()));
-    iface.getEffects(list);
-    ASSERT_EQ(list.size(), effects.size() + 1);
-    EXPECT_EQ(list[0].getEffect(), MemoryEffects::Free::get());
-    for (size_t n = 0; n < effects.size(); ++n) {
-      const auto &e = list[n + 1];
-      unsigned operand = static_cast<unsigned>(std::stoi(effects[n].substr(1)));
-      MemoryEffects::Effect *kind =
-          effects[n][0] == 'W' ? static_cast<MemoryEffects::Effect *>(MemoryEffects::Write::get())
-                               : MemoryEffects::Read::get();
-      EXPECT_EQ(e.getEffect(), kind) << effects[n];
-      EXPECT_EQ(e.getEffectValue(), &o->getOpOperand(operand)) << effects[n];
-      EXPECT_EQ(e.getValue(), o->getOperand(operand));
-      EXPECT_EQ(e.getResource(), SideEffects::DefaultResource::get());
-      EXPECT_EQ(e.getStage(), 0);
-      EXPECT_FALSE(e.getEffectOnFullRegion());
-      EXPECT_FALSE(e.getParameters());
-    }
+    this->expectEffects(o, this->in().effects);
   }
 
   if (auto aa = dyn_cast<ZELK::AliasAnalysisOpInterface>(o)) {
@@ -257,4 +228,4 @@ TYPED_TEST(PolicyTest, EffectsAndAccessedOperands) {
 }
 
 } // namespace
-} // namespace buffers
+} // namespace korax_test

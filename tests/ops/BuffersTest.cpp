@@ -3,7 +3,7 @@
 // the same-type predicates after all type checks, and a resource vector its format cannot write.
 #include "BuffersTraits.h"
 
-namespace buffers {
+namespace korax_test {
 namespace {
 
 //===----------------------------------------------------------------------===//
@@ -18,7 +18,7 @@ protected:
                                     value(flags));
   }
   static std::string prefixed(const std::string &text) {
-    return "error: 'korax.make.buffer.rsrc' op " + text;
+    return opError(MakeBufferRsrcOp::getOperationName(), text);
   }
 };
 
@@ -226,18 +226,13 @@ TEST_F(BuffersTest, GenericBuilderConvertsTheNamedAttributes) {
 }
 
 TEST_F(BuffersTest, CreateWithoutTheDialectGivesANullHandle) {
-  VYRAContext bare;
-  bare.allowUnregisteredDialects();
-  OpBuilder b(&bare);
-  OwningOpRef<ModuleOp> m = ModuleOp::create(UnknownLoc::get(&bare));
-  b.setInsertionPointToEnd(m->getBody());
-  OperationState state(UnknownLoc::get(&bare), "test.value");
-  state.addType(IntegerType::get(&bare, 32));
-  Value v = b.create(state)->getResult(0);
+  BareModule bare;
+  Value v = bare.value(IntegerType::get(&bare.ctx, 32));
   RawPtrBufferStoreOp op =
-      RawPtrBufferStoreOp::create(b, UnknownLoc::get(&bare), v, v, v, v, Attribute(), {}, {}, {});
+      RawPtrBufferStoreOp::create(bare.builder, bare.loc(), v, v, v, v, Attribute(), {}, {}, {});
   EXPECT_FALSE(op);
-  EXPECT_EQ(m->getBody()->getNumOperations(), 2u) << "the operation stays where it was put";
+  EXPECT_EQ(bare.module.getBody()->getNumOperations(), 2u)
+      << "the operation stays where it was put";
 }
 
 //===----------------------------------------------------------------------===//
@@ -286,4 +281,4 @@ TEST_F(BuffersTest, ATwoByTwoResourcePrintsInTheGenericForm) {
 }
 
 } // namespace
-} // namespace buffers
+} // namespace korax_test

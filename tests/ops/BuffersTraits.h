@@ -1,13 +1,35 @@
-// What the tests know about each raw buffer operation class with a cache policy: which policies
-// it takes, the types of valid operands and result, and its accessed operands and effects. The
-// typed tests build every class from this table through the properties builder.
+// The fixture of the buffer tests, which names types by key, and what the tests know about each
+// raw buffer operation class with a cache policy: which policies it takes, the types of valid
+// operands and result, and its accessed operands and effects. The typed tests build every class
+// from this table through the properties builder.
 #pragma once
 
-#include <sstream>
+#include "dialect/OpTestSupport.h"
+#include "korax/BuffersOps.h"
 
-#include "BuffersFixture.h"
+namespace korax_test {
 
-namespace buffers {
+// The operation fixture with the types of the buffer tests named by key.
+class BuffersTest : public OpTest {
+protected:
+  // "i16", "i32", "i64", "f32", "v4" (vector<4xi32>), "v2x2" (vector<2x2xi32>), "p1", "p3",
+  // "p8" (ZELK pointers), "index".
+  Type type(const std::string &key) {
+    if (key == "v4")
+      return VectorType::get({4}, i(32));
+    if (key == "v2x2")
+      return VectorType::get({2, 2}, i(32));
+    if (key[0] == 'p')
+      return ptr(static_cast<unsigned>(std::stoi(key.substr(1))));
+    if (key == "f32")
+      return f32();
+    if (key == "index")
+      return builder.getIndexType();
+    return i(static_cast<unsigned>(std::stoi(key.substr(1))));
+  }
+  using OpTest::value;
+  Value value(const std::string &key) { return value(type(key)); }
+};
 
 enum class PolicyKind { NonAtomic, Atomic, PreGfx12OrGfx942 };
 
@@ -17,7 +39,7 @@ struct OpInfo {
   const char *result;   // type key of the result; "" for none
   bool alias;           // the alias-analysis arrays and interface
   const char *accessed; // accessed operand indices, blank-separated
-  const char *effects;  // "R1 W1": read of operand 1, then write of it; "" without the interface
+  const char *effects;  // as OpTest::expectEffects takes them; "" without the interface
 };
 
 template <typename OpT> OpInfo info();
@@ -47,14 +69,6 @@ BUFFER_OP_INFO(RawPtrBufferAtomicCmpSwap, Atomic, "i64 i64 p8 i32 i32", "i64", t
 
 #undef BUFFER_OP_INFO
 
-inline std::vector<std::string> words(const char *text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;)
-    out.push_back(w);
-  return out;
-}
-
 inline const char *constraintText(PolicyKind k) {
   switch (k) {
   case PolicyKind::NonAtomic:
@@ -68,27 +82,24 @@ inline const char *constraintText(PolicyKind k) {
 }
 
 // The fixture of the typed tests over the classes of the table.
-template <typename OpT> class BufferOpTest : public BuffersTest {
+template <typename OpT> class BufferOpTest : public OpClassTest<OpT, BuffersTest> {
 protected:
+  using Base = OpClassTest<OpT, BuffersTest>;
   static OpInfo in() { return info<OpT>(); }
-  static std::string name() { return OpT::getOperationName().str(); }
-  static std::string prefixed(const std::string &text) {
-    return "error: '" + name() + "' op " + text;
-  }
   static std::string auxMessage() {
-    return prefixed(std::string("attribute 'aux' failed to satisfy constraint: ") +
-                    constraintText(in().policy));
+    return Base::prefixed(std::string("attribute 'aux' failed to satisfy constraint: ") +
+                          constraintText(in().policy));
   }
   std::vector<Value> operands() {
     std::vector<Value> values;
     for (const std::string &key : words(in().operands))
-      values.push_back(value(key));
+      values.push_back(this->value(key));
     return values;
   }
   std::vector<Type> results() {
     std::vector<Type> types;
     if (*in().result)
-      types.push_back(type(in().result));
+      types.push_back(this->type(in().result));
     return types;
   }
   // A valid operation with the given policy (null: left to the default) and arrays, built
@@ -104,7 +115,7 @@ protected:
     }
     std::vector<Value> values = operands();
     std::vector<Type> types = results();
-    return OpT::create(builder, loc(), TypeRange(types), ValueRange(values), props, {});
+    return OpT::create(this->builder, this->loc(), TypeRange(types), ValueRange(values), props, {});
   }
 };
 
@@ -120,4 +131,4 @@ using AliasClasses =
                      RawPtrBufferAtomicFmaxOp, RawPtrBufferAtomicSmaxOp, RawPtrBufferAtomicUminOp,
                      RawPtrBufferLoadLdsOp, RawPtrBufferLoadAsyncLdsOp, RawPtrBufferAtomicCmpSwap>;
 
-} // namespace buffers
+} // namespace korax_test

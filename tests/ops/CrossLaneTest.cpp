@@ -1,17 +1,14 @@
 // The C++ interface of the cross-lane operation classes: builders, accessors, adaptors,
 // property conversion, bytecode, verification order and interfaces.
-#include "LaneSyncFixture.h"
+#include "dialect/OpTestSupport.h"
 
 #include "korax/CrossLaneOps.h"
 
-namespace lanesync {
+namespace korax_test {
 namespace {
 
-class CrossLaneTest : public LaneSyncTest {
+class CrossLaneTest : public OpTest {
 protected:
-  std::string opError(const char *name, const std::string &text) {
-    return std::string("error: '") + name + "' op " + text;
-  }
   Type si32() { return IntegerType::get(&ctx, 32, IntegerType::Signed); }
 };
 
@@ -37,7 +34,7 @@ TEST_F(CrossLaneTest, LaneReadBuilders) {
   ReadfirstlaneOp generic =
       ReadfirstlaneOp::create(builder, loc(), TypeRange(res), ValueRange(v), attrs);
   EXPECT_EQ(generic->getAttrDictionary().get("tag"), Attribute(str("x")));
-  EXPECT_EQ(verifyMessage(generic), "verified");
+  EXPECT_EQ(verifyMessage(generic), "");
 }
 
 TEST_F(CrossLaneTest, LaneReadAndLdsVerification) {
@@ -48,8 +45,7 @@ TEST_F(CrossLaneTest, LaneReadAndLdsVerification) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ballot into any compatible type", BallotOp::create(builder, loc(), f32(), value(i(1))),
-       "verified"},
+      {"ballot into any compatible type", BallotOp::create(builder, loc(), f32(), value(i(1))), ""},
       {"ballot of a wide predicate", BallotOp::create(builder, loc(), i(32), value(i(32))),
        opError("korax.ballot", "operand #0 must be 1-bit signless integer, but got i32")},
       {"ballot result", BallotOp::create(builder, loc(), idx, value(i(1))),
@@ -63,8 +59,7 @@ TEST_F(CrossLaneTest, LaneReadAndLdsVerification) {
        opError("korax.readlane", "operand #1 must be 32-bit signless integer, but got i16")},
       {"readlane same type", ReadlaneOp::create(builder, loc(), i(32), value(f32()), value(i(32))),
        opError("korax.readlane", "failed to verify that all of {res, src0} have same type")},
-      {"bpermute", DsBpermuteOp::create(builder, loc(), i(32), value(i(32)), value(i(32))),
-       "verified"},
+      {"bpermute", DsBpermuteOp::create(builder, loc(), i(32), value(i(32)), value(i(32))), ""},
       {"bpermute operand", DsBpermuteOp::create(builder, loc(), i(32), value(i(16)), value(i(32))),
        opError("korax.ds_bpermute", "operand #0 must be 32-bit signless integer, but got i16")},
       {"swizzle signed operand",
@@ -118,7 +113,7 @@ TEST_F(CrossLaneTest, DppBuildersAndAccessors) {
   EXPECT_EQ(op.getBankMask(), 4294967295u);
   EXPECT_TRUE(op.getBoundCtrl());
   EXPECT_EQ(op.getBoundCtrlAttr(), int_(1, 1));
-  EXPECT_EQ(verifyMessage(op), "verified");
+  EXPECT_EQ(verifyMessage(op), "");
   op.setBoundCtrl(false);
   op.setDppCtrl(4294967295u);
   op.setRowMask(1);
@@ -177,7 +172,7 @@ TEST_F(CrossLaneTest, DppVerificationOrder) {
       DPPUpdateOp::create(builder, loc(), i(32), value(f32()), a, 273u, 15u, 15u, false);
   EXPECT_EQ(verifyMessage(mixed), opError("korax.update.dpp", "failed to verify that all of {res, "
                                                               "src, old} have same type"));
-  EXPECT_EQ(adaptorMessage(DPPUpdateOpAdaptor(mixed)), "verified") << "attributes only";
+  EXPECT_EQ(adaptorMessage(DPPUpdateOpAdaptor(mixed)), "") << "attributes only";
 }
 
 TEST_F(CrossLaneTest, DppPropertiesAndBytecode) {
@@ -258,28 +253,23 @@ struct FlagClass {
   zelk::ArrayRef<zelk::StringRef> (*names)();
 };
 
+// Creates an OpT whose NumOperands operands are all `v`, the flags given as handles or values.
+template <typename OpT, unsigned NumOperands, typename Res, typename Flag>
+Operation *createFlagged(OpBuilder &b, Location l, Res res, Value v, Flag fi, Flag bc) {
+  if constexpr (NumOperands == 4)
+    return OpT::create(b, l, res, v, v, v, v, fi, bc).getOperation();
+  else if constexpr (NumOperands == 3)
+    return OpT::create(b, l, res, v, v, v, fi, bc).getOperation();
+  else
+    return OpT::create(b, l, res, v, v, fi, bc).getOperation();
+}
+
 template <typename OpT, unsigned NumOperands> FlagClass flagClass(bool structResult) {
   FlagClass c;
   c.opName = OpT::getOperationName().data();
   c.structResult = structResult;
-  c.byHandles = [](OpBuilder &b, Location l, Type res, Value v, IntegerAttr fi,
-                   IntegerAttr bc) -> Operation * {
-    if constexpr (NumOperands == 4)
-      return OpT::create(b, l, res, v, v, v, v, fi, bc).getOperation();
-    else if constexpr (NumOperands == 3)
-      return OpT::create(b, l, res, v, v, v, fi, bc).getOperation();
-    else
-      return OpT::create(b, l, res, v, v, fi, bc).getOperation();
-  };
-  c.byBools = [](OpBuilder &b, Location l, TypeRange res, Value v, bool fi,
-                 bool bc) -> Operation * {
-    if constexpr (NumOperands == 4)
-      return OpT::create(b, l, res, v, v, v, v, fi, bc).getOperation();
-    else if constexpr (NumOperands == 3)
-      return OpT::create(b, l, res, v, v, v, fi, bc).getOperation();
-    else
-      return OpT::create(b, l, res, v, v, fi, bc).getOperation();
-  };
+  c.byHandles = &createFlagged<OpT, NumOperands, Type, IntegerAttr>;
+  c.byBools = &createFlagged<OpT, NumOperands, TypeRange, bool>;
   c.getFi = [](Operation *op) { return OpT(op).getFi(); };
   c.getBoundControl = [](Operation *op) { return OpT(op).getBoundControl(); };
   c.adaptorGetFi = [](Operation *op) { return typename OpT::Adaptor(OpT(op)).getFi(); };
@@ -314,7 +304,9 @@ const FlagClass kFlagClasses[] = {
 
 class FlagsTest : public CrossLaneTest {
 protected:
-  Type result(const FlagClass &c) { return c.structResult ? Type(pairOf({i(32), i(32)})) : i(32); }
+  Type result(const FlagClass &c) {
+    return c.structResult ? Type(structOf({i(32), i(32)})) : i(32);
+  }
 };
 
 TEST_F(FlagsTest, BuildersAndAccessors) {
@@ -328,7 +320,7 @@ TEST_F(FlagsTest, BuildersAndAccessors) {
     EXPECT_TRUE(c.adaptorGetFi(op));
     EXPECT_EQ(*op->getInherentAttr("fi"), Attribute(int_(1, 1)));
     EXPECT_EQ(*op->getInherentAttr("boundControl"), Attribute(int_(1, 0)));
-    EXPECT_EQ(verifyMessage(op), "verified");
+    EXPECT_EQ(verifyMessage(op), "");
     c.setFi(op, false);
     c.setBoundControl(op, true);
     EXPECT_FALSE(c.getFi(op));
@@ -415,7 +407,7 @@ TEST_F(FlagsTest, PermutePredicatesAndOperandTypes) {
   };
   const Case cases[] = {
       {"two independent groups", PermlaneX16Op::create(builder, loc(), f32(), f, f, h, h, no, no),
-       "verified"},
+       ""},
       {"res, old and src0", PermlaneX16Op::create(builder, loc(), f32(), a, f, h, h, no, no),
        opError("korax.permlanex16",
                "failed to verify that all of {res, old, src0} have same type")},
@@ -431,7 +423,7 @@ TEST_F(FlagsTest, PermutePredicatesAndOperandTypes) {
       {"var result", PermlaneX16VarOp::create(builder, loc(), i(64), a, a, a, no, no),
        opError("korax.permlanex16.var", "result #0 must be 32-bit signless integer, but got i64")},
       {"swap operands",
-       Permlane32SwapOp::create(builder, loc(), pairOf({i(32), i(32)}), a, value(i(64)), no, no),
+       Permlane32SwapOp::create(builder, loc(), structOf({i(32), i(32)}), a, value(i(64)), no, no),
        opError("korax.permlane32.swap", "operand #1 must be 32-bit signless integer, but got i64")},
   };
   for (const Case &c : cases)
@@ -446,14 +438,14 @@ TEST_F(FlagsTest, SwapResultIsAStructOfExactlyTwoI32) {
     const char *printed; // null: verifies
   };
   const Case cases[] = {
-      {pairOf({i(32), i(32)}), nullptr},
+      {structOf({i(32), i(32)}), nullptr},
       {ZELK::ZELKStructType::getLiteral(&ctx, {i(32), i(32)}, /*isPacked=*/true), nullptr},
       {ZELK::ZELKStructType::getIdentified(&ctx, "pair", {i(32), i(32)}), nullptr},
-      {pairOf({i(32)}), "!zelk.struct<(i32)>"},
-      {pairOf({}), "!zelk.struct<()>"},
-      {pairOf({i(32), i(32), i(32)}), "!zelk.struct<(i32, i32, i32)>"},
-      {pairOf({i(32), i(64)}), "!zelk.struct<(i32, i64)>"},
-      {pairOf({i(32), si32()}), "!zelk.struct<(i32, si32)>"},
+      {structOf({i(32)}), "!zelk.struct<(i32)>"},
+      {structOf({}), "!zelk.struct<()>"},
+      {structOf({i(32), i(32), i(32)}), "!zelk.struct<(i32, i32, i32)>"},
+      {structOf({i(32), i(64)}), "!zelk.struct<(i32, i64)>"},
+      {structOf({i(32), si32()}), "!zelk.struct<(i32, si32)>"},
       {i(32), "i32"},
   };
   for (const Case &c : cases) {
@@ -464,12 +456,12 @@ TEST_F(FlagsTest, SwapResultIsAStructOfExactlyTwoI32) {
                                         "32-bit signless integerand32-bit signless integer, but "
                                         "got ") +
                                 c.printed)
-                  : "verified";
+                  : "";
     EXPECT_EQ(verifyMessage(op), expected);
   }
   Permlane32SwapOp swap =
-      Permlane32SwapOp::create(builder, loc(), pairOf({i(32), i(32)}), a, a, true, true);
-  EXPECT_EQ(swap.getRes().getType(), pairOf({i(32), i(32)}));
+      Permlane32SwapOp::create(builder, loc(), structOf({i(32), i(32)}), a, a, true, true);
+  EXPECT_EQ(swap.getRes().getType(), structOf({i(32), i(32)}));
   EXPECT_TRUE(swap->getName().hasTrait<OpTrait::OneTypedResult<ZELK::ZELKStructType>::Impl>());
   EXPECT_TRUE(swap->getName().hasInterface(BytecodeOpInterface::getInterfaceID()));
   EXPECT_FALSE(swap->getName().hasInterface(MemoryEffectOpInterface::getInterfaceID()));
@@ -477,4 +469,4 @@ TEST_F(FlagsTest, SwapResultIsAStructOfExactlyTwoI32) {
 }
 
 } // namespace
-} // namespace lanesync
+} // namespace korax_test

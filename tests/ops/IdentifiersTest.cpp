@@ -1,10 +1,10 @@
 // The C++ interface of the identifier operations and the lane-mask bit counts: builders,
 // accessors, adaptors, properties, bytecode fields and interfaces.
-#include "SyncOpsTestSupport.h"
+#include "dialect/OpTestSupport.h"
 
 #include "korax/IdentifiersOps.h"
 
-namespace syncops {
+namespace korax_test {
 namespace {
 
 TEST(IdentifierNames, ClassesAndOperationNames) {
@@ -31,7 +31,7 @@ TEST(IdentifierNames, ClassesAndOperationNames) {
 }
 
 // The fourteen identifier classes share one definition; every test below runs on each.
-template <typename OpT> class IdentifierTest : public SyncOpsTest {};
+template <typename OpT> class IdentifierTest : public OpClassTest<OpT> {};
 using IdentifierClasses =
     ::testing::Types<BlockIdXOp, BlockIdYOp, BlockIdZOp, ClusterIdXOp, ClusterIdYOp, ClusterIdZOp,
                      ClusterWorkgroupIdXOp, ClusterWorkgroupIdYOp, ClusterWorkgroupIdZOp,
@@ -75,7 +75,7 @@ TYPED_TEST(IdentifierTest, RangeBuildersStoreTheRange) {
 
   // The text and the bytecode give back the range.
   std::string text = this->print(this->module);
-  EXPECT_EQ(this->bytecodeRoundTrip(), text);
+  EXPECT_EQ(this->bytecodeText(), text);
   OwningOpRef<ModuleOp> reparsed = parseSourceString(text, &this->ctx);
   ASSERT_TRUE(reparsed);
   EXPECT_EQ(this->print(reparsed.get()), text);
@@ -98,12 +98,11 @@ TYPED_TEST(IdentifierTest, ResultCountIsCheckedFirst) {
                                    TypeRange{this->i(32), this->builder.getIndexType()},
                                    ZELK::ConstantRangeAttr());
   ASSERT_TRUE(op);
-  EXPECT_EQ(this->verifyMessage(op),
-            "error: '" + TypeParam::getOperationName().str() + "' op requires one result");
+  EXPECT_EQ(this->verifyMessage(op), this->prefixed("requires one result"));
 }
 
 using Props = BlockIdXOp::Properties;
-using IdentifierPropsTest = SyncOpsTest;
+using IdentifierPropsTest = OpTest;
 
 TEST_F(IdentifierPropsTest, RejectedResultType) {
   BlockIdXOp op = BlockIdXOp::create(builder, loc(), builder.getIndexType());
@@ -195,17 +194,14 @@ TEST_F(IdentifierPropsTest, GenericBuilderStopsOnAnEntryOfTheWrongKind) {
 }
 
 TEST_F(IdentifierPropsTest, CreateWithoutTheDialectGivesANullHandle) {
-  VYRAContext bare;
-  bare.allowUnregisteredDialects();
-  OpBuilder b(&bare);
-  OwningOpRef<ModuleOp> m = ModuleOp::create(UnknownLoc::get(&bare));
-  b.setInsertionPointToEnd(m->getBody());
-  EXPECT_FALSE(WaveId::create(b, UnknownLoc::get(&bare), b.getIntegerType(32)));
-  EXPECT_FALSE(m->getBody()->empty()) << "the unregistered operation stays where it was put";
+  BareModule bare;
+  EXPECT_FALSE(WaveId::create(bare.builder, bare.loc(), bare.builder.getIntegerType(32)));
+  EXPECT_FALSE(bare.module.getBody()->empty())
+      << "the unregistered operation stays where it was put";
 }
 
 // The two lane-mask bit counts.
-template <typename OpT> class MbcntTest : public SyncOpsTest {};
+template <typename OpT> class MbcntTest : public OpClassTest<OpT> {};
 using MbcntClasses = ::testing::Types<MbcntLoOp, MbcntHiOp>;
 TYPED_TEST_SUITE(MbcntTest, MbcntClasses, ClassNames);
 
@@ -250,9 +246,9 @@ TYPED_TEST(MbcntTest, ArgumentAndResultAttributesInterface) {
   ArrayAttr bad = this->array({this->int_(32, 1)});
   iface.setResAttrsAttr(bad);
   EXPECT_EQ(op.getResAttrs(), bad);
-  EXPECT_EQ(this->verifyMessage(op), "error: '" + TypeParam::getOperationName().str() +
-                                         "' op attribute 'res_attrs' failed to satisfy "
-                                         "constraint: Array of dictionary attributes");
+  EXPECT_EQ(this->verifyMessage(op),
+            this->prefixed("attribute 'res_attrs' failed to satisfy constraint: Array of "
+                           "dictionary attributes"));
   EXPECT_EQ(iface.removeResAttrsAttr(), bad);
   EXPECT_EQ(iface.removeArgAttrsAttr(), args);
   EXPECT_FALSE(op.getArgAttrs().has_value());
@@ -288,8 +284,8 @@ TYPED_TEST(MbcntTest, AdaptorChecksElements) {
     }
     EXPECT_TRUE(failed(r));
     EXPECT_EQ(this->message(),
-              "error: '" + TypeParam::getOperationName().str() + "' op attribute '" + c.failing +
-                  "' failed to satisfy constraint: Array of dictionary attributes");
+              this->prefixed(std::string("attribute '") + c.failing +
+                             "' failed to satisfy constraint: Array of dictionary attributes"));
   }
 }
 
@@ -310,13 +306,12 @@ TYPED_TEST(MbcntTest, OperandAndResultChecks) {
   for (const Case &c : cases) {
     TypeParam op = TypeParam::create(this->builder, this->loc(), c.res, this->value(c.src0),
                                      this->value(c.src1), ArrayAttr(), ArrayAttr());
-    std::string expected =
-        c.message ? "error: '" + TypeParam::getOperationName().str() + "' op " + c.message : "";
+    std::string expected = c.message ? this->prefixed(c.message) : "";
     EXPECT_EQ(this->verifyMessage(op), expected);
   }
 }
 
-using MbcntPropsTest = SyncOpsTest;
+using MbcntPropsTest = OpTest;
 
 TEST_F(MbcntPropsTest, ConversionAndBytecode) {
   MbcntHiOp::Properties p;
@@ -343,7 +338,7 @@ TEST_F(MbcntPropsTest, ConversionAndBytecode) {
   EXPECT_TRUE(failed(MbcntHiOp::readProperties(reader, state)));
   EXPECT_EQ(message(), "error: expected vyra::ArrayAttr, but got: 3 : i32");
   EXPECT_EQ(reader.consumed(), 1u) << "the second field is not read";
-  EXPECT_EQ(bytecodeRoundTrip(), print(module));
+  EXPECT_EQ(bytecodeText(), print(module));
 }
 
 TEST_F(MbcntPropsTest, GenericBuilderKeepsTheEntriesAndVerificationChecksThem) {
@@ -356,4 +351,4 @@ TEST_F(MbcntPropsTest, GenericBuilderKeepsTheEntriesAndVerificationChecksThem) {
 }
 
 } // namespace
-} // namespace syncops
+} // namespace korax_test

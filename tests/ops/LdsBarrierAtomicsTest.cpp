@@ -1,15 +1,13 @@
 // The C++ interface of the LDS barrier-arrive atomics: builders, the alias-analysis arrays and
 // interface, accessed operands, memory effects, adaptors, properties and bytecode.
-#include "SyncOpsTestSupport.h"
+#include "dialect/OpTestSupport.h"
 
 #include "korax/NamedBarriersOps.h"
 
-namespace syncops {
+namespace korax_test {
 namespace {
 
-using Effects = zelk::SmallVector<SideEffects::EffectInstance<MemoryEffects::Effect>, 4>;
-
-class LdsAtomicsTest : public SyncOpsTest {
+class LdsAtomicsTest : public OpTest {
 protected:
   DsAtomicAsyncBarrierArriveOp async(ArrayAttr scopes = {}, ArrayAttr noalias = {},
                                      ArrayAttr tbaa = {}, unsigned space = 3) {
@@ -77,41 +75,21 @@ TEST_F(LdsAtomicsTest, PrintsTheArraysInTheDictionary) {
                              "!zelk.ptr<3>, i64 -> i64");
   async(array({scope("a")}), array({scope("b")}), array({tag()}));
   std::string text = print(module);
-  EXPECT_EQ(bytecodeRoundTrip(), text);
+  EXPECT_EQ(bytecodeText(), text);
   OwningOpRef<ModuleOp> reparsed = parseSourceString(text, &ctx);
   ASSERT_TRUE(reparsed);
   EXPECT_EQ(print(reparsed.get()), text);
 }
 
 TEST_F(LdsAtomicsTest, EffectsOnThePointerOperand) {
-  auto check = [&](Operation *op, std::vector<bool> writes) {
-    auto iface = dyn_cast<MemoryEffectOpInterface>(op);
-    ASSERT_TRUE(iface);
-    Effects effects;
-    // What the list already holds stays.
-    effects.push_back(
-        SideEffects::EffectInstance<MemoryEffects::Effect>(MemoryEffects::Read::get()));
-    iface.getEffects(effects);
-    ASSERT_EQ(effects.size(), writes.size() + 1);
-    for (size_t n = 0; n < writes.size(); ++n) {
-      const auto &e = effects[n + 1];
-      if (writes[n])
-        EXPECT_TRUE(e.getEffect()->isa<MemoryEffects::Write>()) << n;
-      else
-        EXPECT_TRUE(e.getEffect()->isa<MemoryEffects::Read>()) << n;
-      EXPECT_EQ(e.getEffectValue(), &op->getOpOperand(0));
-      EXPECT_EQ(e.getValue(), op->getOperand(0));
-      EXPECT_EQ(e.getResource(), SideEffects::DefaultResource::get());
-      EXPECT_EQ(e.getStage(), 0);
-      EXPECT_FALSE(e.getEffectOnFullRegion());
-      EXPECT_FALSE(e.getParameters());
-    }
+  auto check = [&](Operation *op, const char *effects) {
+    expectEffects(op, effects);
     EXPECT_FALSE(isMemoryEffectFree(op));
     EXPECT_FALSE(isPure(op));
     EXPECT_FALSE(isa<ConditionallySpeculatable>(op));
   };
-  check(async(), {true});
-  check(rtn(), {false, true});
+  check(async(), "W0");
+  check(rtn(), "R0 W0");
 }
 
 TEST_F(LdsAtomicsTest, AliasAnalysisInterface) {
@@ -280,8 +258,8 @@ TEST_F(LdsAtomicsTest, BytecodeIsThreeOptionalArrays) {
   EXPECT_EQ(p.alias_scopes, scopes);
   EXPECT_FALSE(p.noalias_scopes);
   EXPECT_FALSE(p.tbaa);
-  EXPECT_EQ(bytecodeRoundTrip(), print(module));
+  EXPECT_EQ(bytecodeText(), print(module));
 }
 
 } // namespace
-} // namespace syncops
+} // namespace korax_test

@@ -2,12 +2,12 @@
 // the asynchronous mark and the instruction-group optimization hint: builders, accessors,
 // adaptors, properties, bytecode, interfaces, and what an unverified operation without its
 // required attribute prints and writes.
-#include "SyncOpsTestSupport.h"
+#include "dialect/OpTestSupport.h"
 
 #include "korax/IdentifiersOps.h"
 #include "korax/NamedBarriersOps.h"
 
-namespace syncops {
+namespace korax_test {
 namespace {
 
 // Whether the class has no memory-effects and no speculation interface: its effects are
@@ -32,15 +32,11 @@ template <> struct IdWidth<BarrierSignalOp> {
   static constexpr const char *constraint = "32-bit signless integer attribute";
 };
 
-template <typename OpT> class IdBarrierTest : public SyncOpsTest {
+template <typename OpT> class IdBarrierTest : public OpClassTest<OpT> {
 protected:
   using W = IdWidth<OpT>;
-  std::string name() const { return OpT::getOperationName().str(); }
-  std::string prefixed(const std::string &text) const {
-    return "error: '" + name() + "' op " + text;
-  }
-  IntegerAttr id(int64_t v) { return int_(W::value, v); }
-  IntegerAttr otherWidth(int64_t v) { return int_(W::value == 16 ? 32 : 16, v); }
+  IntegerAttr id(int64_t v) { return this->int_(W::value, v); }
+  IntegerAttr otherWidth(int64_t v) { return this->int_(W::value == 16 ? 32 : 16, v); }
 };
 using IdBarrierClasses = ::testing::Types<BarrierLeaveOp, BarrierWaitOp, BarrierSignalOp>;
 TYPED_TEST_SUITE(IdBarrierTest, IdBarrierClasses, ClassNames);
@@ -132,20 +128,14 @@ TYPED_TEST(IdBarrierTest, BytecodeIsOneRequiredAttribute) {
   EXPECT_TRUE(failed(TypeParam::readProperties(reader, state)));
   EXPECT_EQ(this->message(), "error: expected vyra::IntegerAttr, but got: []");
   EXPECT_FALSE(state.getOrAddProperties<typename TypeParam::Properties>().id);
-  EXPECT_EQ(this->bytecodeRoundTrip(), this->print(this->module));
+  EXPECT_EQ(this->bytecodeText(), this->print(this->module));
 }
 
 //===----------------------------------------------------------------------===//
 // The member-count forms: "korax.s.barrier.init", ".signal.var"
 //===----------------------------------------------------------------------===//
 
-template <typename OpT> class CountedBarrierTest : public SyncOpsTest {
-protected:
-  std::string name() const { return OpT::getOperationName().str(); }
-  std::string prefixed(const std::string &text) const {
-    return "error: '" + name() + "' op " + text;
-  }
-};
+template <typename OpT> class CountedBarrierTest : public OpClassTest<OpT> {};
 using CountedBarrierClasses = ::testing::Types<BarrierInitOp, BarrierSignalVarOp>;
 TYPED_TEST_SUITE(CountedBarrierTest, CountedBarrierClasses, ClassNames);
 
@@ -208,9 +198,7 @@ TYPED_TEST(CountedBarrierTest, AbsentRequiredAttributeOnAnUnverifiedOperation) {
   EXPECT_EQ(this->print(op), "\"" + this->name() + "\"(%0) : (!zelk.ptr<3>) -> ()");
   EXPECT_EQ(op.getMemberCnt(), 0u) << "an absent value reads as 0";
   this->diags.clear();
-  std::string buffer;
-  zelk::raw_string_ostream os(buffer);
-  EXPECT_TRUE(failed(writeBytecodeToFile(this->module, os)));
+  EXPECT_TRUE(failed(this->writeBytecode()));
   ASSERT_FALSE(this->messages().empty());
   EXPECT_NE(this->messages()[0].find(this->name()), std::string::npos) << this->messages()[0];
 }
@@ -219,7 +207,7 @@ TYPED_TEST(CountedBarrierTest, AbsentRequiredAttributeOnAnUnverifiedOperation) {
 // "korax.s.barrier.join" and "korax.s.get.named.barrier.state": a pointer, no attributes
 //===----------------------------------------------------------------------===//
 
-using PointerOnlyTest = SyncOpsTest;
+using PointerOnlyTest = OpTest;
 
 TEST_F(PointerOnlyTest, JoinBuildersAndEmptyProperties) {
   Value bar = value(ptr(3));
@@ -304,13 +292,9 @@ template <> struct QueryResult<BarrierSignalIsfirstOp> {
   static constexpr const char *summary = "1-bit signless integer";
 };
 
-template <typename OpT> class QueryTest : public SyncOpsTest {
+template <typename OpT> class QueryTest : public OpClassTest<OpT> {
 protected:
-  std::string name() const { return OpT::getOperationName().str(); }
-  std::string prefixed(const std::string &text) const {
-    return "error: '" + name() + "' op " + text;
-  }
-  IntegerType res() { return i(QueryResult<OpT>::width); }
+  IntegerType res() { return this->i(QueryResult<OpT>::width); }
 };
 using QueryClasses = ::testing::Types<BarrierSignalIsfirstOp, GetBarrierStateOp>;
 TYPED_TEST_SUITE(QueryTest, QueryClasses, ClassNames);
@@ -378,16 +362,14 @@ TYPED_TEST(QueryTest, AbsentIdOnAnUnverifiedOperation) {
   EXPECT_EQ(this->print(op), "%0 = \"" + this->name() + "\"() : () -> " + ty);
   EXPECT_EQ(op.getId(), 0u) << "an absent value reads as 0";
   EXPECT_EQ(typename TypeParam::Adaptor(op).getId(), 0u);
-  std::string buffer;
-  zelk::raw_string_ostream os(buffer);
-  EXPECT_TRUE(failed(writeBytecodeToFile(this->module, os)));
+  EXPECT_TRUE(failed(this->writeBytecode()));
 }
 
 //===----------------------------------------------------------------------===//
 // "korax.barrier", "korax.asyncmark" and "korax.iglp.opt"
 //===----------------------------------------------------------------------===//
 
-template <typename OpT> class BareTest : public SyncOpsTest {};
+template <typename OpT> class BareTest : public OpTest {};
 using BareClasses = ::testing::Types<BarrierOp, AsyncmarkOp>;
 TYPED_TEST_SUITE(BareTest, BareClasses, ClassNames);
 
@@ -418,7 +400,7 @@ TYPED_TEST(BareTest, Builders) {
   EXPECT_EQ(this->verifyMessage(withResult), "error: '" + name + "' op requires zero results");
 }
 
-using IglpOptTest = SyncOpsTest;
+using IglpOptTest = OpTest;
 
 TEST_F(IglpOptTest, BuildersAndAccessors) {
   IglpOpt byValue = IglpOpt::create(builder, loc(), 2u);
@@ -471,13 +453,11 @@ TEST_F(IglpOptTest, PropertiesAndBytecode) {
   IglpOpt generic =
       IglpOpt::create(builder, loc(), TypeRange{}, ValueRange{}, {named("variant", int_(32, 5))});
   EXPECT_EQ(generic.getVariant(), 5u);
-  EXPECT_EQ(bytecodeRoundTrip(), "korax.iglp.opt 5\n");
+  EXPECT_EQ(bytecodeText(), "korax.iglp.opt 5\n");
 
   diags.clear();
   IglpOpt missing = IglpOpt::create(builder, loc(), IntegerAttr());
-  std::string buffer;
-  zelk::raw_string_ostream os(buffer);
-  EXPECT_TRUE(failed(writeBytecodeToFile(module, os)));
+  EXPECT_TRUE(failed(writeBytecode()));
   ASSERT_FALSE(messages().empty());
   EXPECT_NE(messages()[0].find("korax.iglp.opt"), std::string::npos) << messages()[0];
   missing->erase();
@@ -486,6 +466,8 @@ TEST_F(IglpOptTest, PropertiesAndBytecode) {
 //===----------------------------------------------------------------------===//
 // Registration
 //===----------------------------------------------------------------------===//
+
+using SyncOpsTest = OpTest;
 
 TEST_F(SyncOpsTest, RegisteredInAsciiOrderOfTheClassNames) {
   // The classes of both families, in ASCII order of their names.
@@ -530,4 +512,4 @@ TEST_F(SyncOpsTest, RegisteredInAsciiOrderOfTheClassNames) {
 }
 
 } // namespace
-} // namespace syncops
+} // namespace korax_test

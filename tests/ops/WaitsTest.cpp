@@ -1,14 +1,14 @@
 // The C++ interface of the wait-counter, nop/sleep/priority, scheduling-barrier and barrier
 // operation classes: builders, accessors, adaptors, property conversion, bytecode, verification
 // order and interfaces.
-#include "LaneSyncFixture.h"
+#include "dialect/OpTestSupport.h"
 
 #include <type_traits>
 #include <utility>
 
 #include "korax/WaitsOps.h"
 
-namespace lanesync {
+namespace korax_test {
 namespace {
 
 // What the table tests need of a class with one integer immediate, whatever the immediate's
@@ -120,7 +120,7 @@ const ImmediateClass kImmediates[] = {
         "priority", 16),
 };
 
-class WaitsTest : public LaneSyncTest {
+class WaitsTest : public OpTest {
 protected:
   std::string widthText(unsigned w) {
     return std::to_string(w) + "-bit signless integer attribute";
@@ -145,7 +145,7 @@ TEST_F(WaitsTest, ValueBuildersGettersAndSetters) {
     std::optional<Attribute> stored = op->getInherentAttr(c.attr);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ(*stored, Attribute(int_(c.width, -1)));
-    EXPECT_EQ(verifyMessage(op), "verified");
+    EXPECT_EQ(verifyMessage(op), "");
     c.set(op, 5);
     EXPECT_EQ(c.get(op), 5u);
     EXPECT_EQ(*op->getInherentAttr(c.attr), Attribute(int_(c.width, 5)));
@@ -277,20 +277,15 @@ TEST_F(WaitsTest, Bytecode) {
 }
 
 TEST_F(WaitsTest, CreateGivesANullHandleWhenTheNameIsNotRegistered) {
-  VYRAContext other;
-  other.allowUnregisteredDialects();
-  OpBuilder b(&other);
-  ModuleOp m = ModuleOp::create(FileLineColLoc::get(&other, "t", 1, 1));
-  b.setInsertionPointToEnd(m.getBody());
-  EXPECT_FALSE(SSleepOp::create(b, FileLineColLoc::get(&other, "t", 1, 1), 1u));
-  EXPECT_FALSE(SBarrierOp::create(b, FileLineColLoc::get(&other, "t", 2, 1)));
+  BareModule bare;
+  EXPECT_FALSE(SSleepOp::create(bare.builder, bare.loc(1), 1u));
+  EXPECT_FALSE(SBarrierOp::create(bare.builder, bare.loc(2)));
   // The operations stay where the builder put them, unregistered.
-  Block *body = m.getBody();
+  Block *body = bare.module.getBody();
   ASSERT_FALSE(body->empty());
   EXPECT_EQ(body->front().getName().getStringRef(), "korax.s.sleep");
   EXPECT_EQ(body->back().getName().getStringRef(), "korax.s.barrier");
   EXPECT_FALSE(body->back().isRegistered());
-  m->destroy();
 }
 
 TEST_F(WaitsTest, SchedBarrierMask) {
@@ -325,7 +320,7 @@ TEST_F(WaitsTest, SchedGroupBarrierBuildersAndAccessors) {
   EXPECT_EQ(op.getSize(), 2u);
   EXPECT_EQ(op.getGroupId(), 4294967295u);
   EXPECT_EQ(op.getGroupIdAttr(), int_(32, -1));
-  EXPECT_EQ(verifyMessage(op), "verified");
+  EXPECT_EQ(verifyMessage(op), "");
   EXPECT_EQ(print(op), "korax.sched.group.barrier mfma_wmma, 2, -1");
   op.setSize(7);
   op.setGroupId(1);
@@ -417,8 +412,8 @@ TEST_F(WaitsTest, Barriers) {
   SBarrierOp bar = SBarrierOp::create(builder, loc());
   WaveBarrierOp wave = WaveBarrierOp::create(builder, loc());
   EXPECT_EQ(print(bar), "korax.s.barrier");
-  EXPECT_EQ(verifyMessage(wave), "verified");
-  EXPECT_EQ(adaptorMessage(SBarrierOpAdaptor(bar)), "verified");
+  EXPECT_EQ(verifyMessage(wave), "");
+  EXPECT_EQ(adaptorMessage(SBarrierOpAdaptor(bar)), "");
   EXPECT_TRUE(SBarrierOp::getAttributeNames().empty());
   Type one[] = {i(32)};
   SBarrierOp withResult = SBarrierOp::create(builder, loc(), TypeRange(one));
@@ -440,7 +435,7 @@ TEST_F(WaitsTest, Barriers) {
   WakeupBarrierOp wake = WakeupBarrierOp::create(builder, loc(), lds);
   EXPECT_EQ(wake.getPtr(), lds);
   EXPECT_EQ(WakeupBarrierOpAdaptor(wake).getPtr(), lds);
-  EXPECT_EQ(verifyMessage(wake), "verified");
+  EXPECT_EQ(verifyMessage(wake), "");
   struct Case {
     Type type;
     const char *got;
@@ -481,4 +476,4 @@ TEST_F(WaitsTest, TraitsAndInterfaces) {
 }
 
 } // namespace
-} // namespace lanesync
+} // namespace korax_test

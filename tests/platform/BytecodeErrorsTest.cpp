@@ -54,9 +54,10 @@ protected:
     Block *block = region->getRegion(0).emplaceBlock();
     block->addArgument(ZELKPointerType::get(&ctx, 3), loc(9, 9));
     builder.setInsertionPointToEnd(block);
-    Operation *use = generic("some.use", {}, {block->getArgument(0)});
     Operation *def = generic("some.def", {b.getIndexType()});
-    use->setOperand(0, def->getResult(0));
+    generic("some.use", {}, {block->getArgument(0), def->getResult(0), p->getResult(0)});
+    builder = body;
+    generic("some.after", {}, {region->getResult(0), p->getResult(0)});
     ZELKReturnOp::create(body, UnknownLoc::get(&ctx));
   }
 };
@@ -85,6 +86,68 @@ TEST_F(BytecodeErrors, OperandsThatCannotBeReferenced) {
   use->setOperand(1, Value());
   expectWriteFailure(module.get(), "in.kir:1:1: error: 'some.use' op cannot be written as "
                                    "bytecode: operand #1 is null");
+}
+
+// The writer accepts only the uses the text form can name, as the reader does.
+TEST_F(BytecodeErrors, UsesTheTextFormCannotName) {
+  Type i32 = IntegerType::get(&ctx, 32);
+  struct Case {
+    const char *name;
+    void (*build)(BytecodeErrors &, Type);
+    const char *message;
+  };
+  const Case cases[] = {
+      {"forward use",
+       [](BytecodeErrors &t, Type i32) {
+         Operation *def = t.generic("some.def", {i32});
+         Operation *use = t.generic("some.use", {}, {def->getResult(0)});
+         use->remove();
+         Block *body = t.module.get().getBody();
+         body->insert(Block::iterator(def, body), use);
+       },
+       "'some.use' op cannot be written as bytecode: operand #0 is used before its definition"},
+      {"own result",
+       [](BytecodeErrors &t, Type i32) {
+         Operation *op =
+             t.generic("some.self", {i32}, {t.generic("some.def", {i32})->getResult(0)});
+         op->setOperand(0, op->getResult(0));
+       },
+       "'some.self' op cannot be written as bytecode: operand #0 is used before its definition"},
+      {"result of the enclosing operation",
+       [](BytecodeErrors &t, Type i32) {
+         Operation *outer = t.generic("some.outer", {i32}, {}, {}, 1);
+         t.builder.setInsertionPointToEnd(outer->getRegion(0).emplaceBlock());
+         t.generic("some.inner", {}, {outer->getResult(0)});
+       },
+       "'some.inner' op cannot be written as bytecode: operand #0 is used before its definition"},
+      {"value of a closed region",
+       [](BytecodeErrors &t, Type i32) {
+         Operation *outer = t.generic("some.outer", {}, {}, {}, 2);
+         Block *first = outer->getRegion(0).emplaceBlock();
+         Value arg = first->addArgument(i32, t.loc());
+         t.builder.setInsertionPointToEnd(outer->getRegion(1).emplaceBlock());
+         t.generic("some.inner", {}, {arg});
+       },
+       "'some.inner' op cannot be written as bytecode: operand #0 is out of the scope of its "
+       "definition"},
+      {"value outside an isolated operation",
+       [](BytecodeErrors &t, Type i32) {
+         Value outside = t.generic("some.def", {i32})->getResult(0);
+         auto func = vyra::ZELK::ZELKFuncOp::create(t.builder, t.loc(), "f",
+                                                    Builder(&t.ctx).getFunctionType({}, {}));
+         t.builder.setInsertionPointToEnd(&func.getBody());
+         t.generic("some.inner", {}, {outside});
+       },
+       "'some.inner' op cannot be written as bytecode: operand #0 is out of the scope of its "
+       "definition"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    module = ModuleOp::create(UnknownLoc::get(&ctx));
+    builder.setInsertionPointToEnd(module.get().getBody());
+    c.build(*this, i32);
+    expectWriteFailure(module.get(), std::string("in.kir:1:1: error: ") + c.message);
+  }
 }
 
 TEST_F(BytecodeErrors, DialectAttributeWhoseTextDoesNotReadBack) {
@@ -263,7 +326,12 @@ std::vector<MalformedCase> malformedCases() {
        "<bytecode>:0:25: error: operation 'some.op' has no bytecode encoding of properties"},
       {"OperandOfNoValue",
        withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1, 0, 1, 0})),
-       "<bytecode>:0:26: error: operand refers to an undefined value"},
+       "<bytecode>:0:26: error: operand refers to a value that is not defined before it"},
+      // The argument of the first region, used in the second.
+      {"OperandOutOfScope",
+       withOps({"some.op", "builtin.integer"}, i32Types(1), kNoTable,
+               FB::varints({1, 0, 8, 0, 2, 1, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0})),
+       "<bytecode>:0:57: error: operand refers to a value that is out of scope here"},
       {"MoreValuesThanDeclared",
        withOps({"some.op", "builtin.integer"}, i32Types(1), kNoTable,
                FB::varints({0, 0, 2, 0, 1, 0})),

@@ -224,7 +224,7 @@ TEST_F(BytecodeRoundTrip, OperationsWithPropertiesRegionsAndLocations) {
   second->addArgument(f32, UnknownLoc::get(&ctx));
   second->addArgument(i32, loc(41, 7, "args.kir"));
   builder.setInsertionPointToEnd(first);
-  Operation *inner = generic("some.inner", {i32}, {first->getArgument(0), outer->getResult(0)});
+  Operation *inner = generic("some.inner", {i32}, {first->getArgument(0), p1->getResult(0)});
   builder.setInsertionPointToEnd(second);
   generic("some.inner", {}, {second->getArgument(1), inner->getResult(0), arg0}, {}, 1);
   // The second region stays empty.
@@ -244,16 +244,24 @@ TEST_F(BytecodeRoundTrip, OperationsWithPropertiesRegionsAndLocations) {
   EXPECT_EQ(write(back.get()), bytes);
 }
 
-TEST_F(BytecodeRoundTrip, ForwardReferencesAndSelfUse) {
+TEST_F(BytecodeRoundTrip, UsesOfEnclosingAndEarlierValues) {
   Type i32 = IntegerType::get(&ctx, 32);
-  // Unverified IR: uses of values defined later, and of the operation's own result.
-  Operation *def = generic("some.def", {i32, i32});
-  Operation *uses = generic("some.uses", {}, {def->getResult(1), def->getResult(0)});
-  uses->remove();
-  Block *body = module.get().getBody();
-  body->insert(Block::iterator(def, body), uses);
-  Operation *self = generic("some.self", {i32}, {def->getResult(0)});
-  self->setOperand(0, self->getResult(0));
+  // What an operand may name: earlier values of its block, of earlier blocks of its region
+  // and of enclosing regions (not across an isolated operation), and earlier operations'
+  // results, however far back.
+  Operation *a = generic("some.def", {i32, i32});
+  Operation *outer = generic("some.outer", {i32}, {a->getResult(1)}, {}, 1);
+  Block *first = outer->getRegion(0).emplaceBlock();
+  Block *second = outer->getRegion(0).emplaceBlock();
+  Value arg = first->addArgument(i32, loc(2, 2));
+  builder.setInsertionPointToEnd(first);
+  Operation *inFirst = generic("some.inner", {i32}, {arg, a->getResult(0)});
+  builder.setInsertionPointToEnd(second);
+  generic("some.inner", {}, {inFirst->getResult(0), arg, a->getResult(1)});
+  builder.setInsertionPointToEnd(module.get().getBody());
+  for (int i = 0; i < 300; ++i)
+    generic("some.filler", {i32});
+  generic("some.last", {}, {outer->getResult(0), a->getResult(0)});
 
   OwningOpRef<ModuleOp> back = read(write(module.get()));
   ASSERT_TRUE(back);

@@ -30,7 +30,7 @@ inline std::string str(vyra::Type t) {
 }
 
 class BytecodeTestBase : public ::testing::Test {
-protected:
+public: // the case tables build IR through the fixture
   BytecodeTestBase() : builder(&ctx) {
     ctx.getOrLoadDialect<vyra::ZELK::ZELKDialect>();
     ctx.getOrLoadDialect<BytecodeTestDialect>();

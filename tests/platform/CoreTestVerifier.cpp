@@ -185,3 +185,24 @@ TEST_F(CoreVerifier, PurityQueries) {
 }
 
 } // namespace
+
+namespace {
+// A null element inside a discardable attribute has no text form: such an operation must not
+// verify, so that every verified operation prints text that parses back.
+TEST(VerifierNulls, NullInsideDiscardableAttributeFails) {
+  vyra::VYRAContext ctx;
+  ctx.allowUnregisteredDialects();
+  vyra::DiagnosticCollector diags(&ctx);
+  vyra::OperationState state(vyra::UnknownLoc::get(&ctx), "foo.bar");
+  vyra::Attribute elements[] = {vyra::UnitAttr::get(&ctx), vyra::Attribute()};
+  vyra::Attribute nested = vyra::ArrayAttr::get(&ctx, elements);
+  state.addAttribute("holes", vyra::DictionaryAttr::get(
+                                  &ctx, {vyra::NamedAttribute(vyra::StringAttr::get(&ctx, "k"),
+                                                              nested)}));
+  vyra::Operation *op = vyra::Operation::create(state);
+  EXPECT_TRUE(zelk::failed(vyra::verify(op)));
+  ASSERT_EQ(diags.messages().size(), 1u);
+  EXPECT_EQ(diags.messages()[0], "error: 'foo.bar' op attribute 'holes' holds a null attribute");
+  op->destroy();
+}
+} // namespace

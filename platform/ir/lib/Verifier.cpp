@@ -2,10 +2,29 @@
 #include "vyra/IR/Verifier.h"
 
 #include "vyra/IR/Block.h"
+#include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/Dialect.h"
 #include "vyra/IR/VYRAContext.h"
 
 namespace vyra {
+
+// Whether a null handle sits somewhere inside `attr` (array elements, dictionary values). Code
+// and bytecode can build such attributes; text cannot, so an operation holding one would print
+// text that does not parse back.
+static bool holdsNull(Attribute attr) {
+  if (!attr)
+    return true;
+  if (auto array = dyn_cast<ArrayAttr>(attr)) {
+    for (Attribute element : array)
+      if (holdsNull(element))
+        return true;
+  } else if (auto dict = dyn_cast<DictionaryAttr>(attr)) {
+    for (const NamedAttribute &entry : dict)
+      if (holdsNull(entry.getValue()))
+        return true;
+  }
+  return false;
+}
 
 static zelk::LogicalResult verifyOperation(Operation *op) {
   VYRAContext *ctx = op->getContext();
@@ -17,6 +36,14 @@ static zelk::LogicalResult verifyOperation(Operation *op) {
   } else if (zelk::failed(impl->verifyInvariants(op))) {
     return zelk::failure();
   }
+
+  for (const NamedAttribute &attr : op->getDiscardableAttrs())
+    if (holdsNull(attr.getValue()))
+      return op->emitOpError() << "attribute '" << attr.getNameStr()
+                               << "' holds a null attribute";
+  if (!op->isRegistered())
+    if (Attribute props = op->getPropertiesAsAttribute(); props && holdsNull(props))
+      return op->emitOpError() << "properties hold a null attribute";
 
   for (const NamedAttribute &attr : op->getDiscardableAttrs()) {
     zelk::StringRef ns = attr.getNameDialect();

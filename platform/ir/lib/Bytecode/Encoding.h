@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zelk/APInt.h"
 #include "zelk/StringRef.h"
@@ -80,6 +81,44 @@ public:
 
 private:
   std::string &out_;
+};
+
+// Which values an operand may name, as in the text form: values defined before it in reading
+// order, in its region or an enclosing one, and not across the regions of an operation that is
+// isolated from above. Value numbers are given in reading order (block arguments at their
+// block, an operation's results after its regions), so "defined before" is "numbered lower".
+class ValueScopes {
+public:
+  explicit ValueScopes(size_t numValues) : info_(numValues) { scopes_.push_back({0, 0}); }
+
+  // Entering a region whose first value will be `nextValue`.
+  void pushRegion(uint64_t nextValue, bool isolated) {
+    scopes_.push_back({nextValue, isolated ? nextValue : scopes_.back().floor});
+  }
+  void popRegion() { scopes_.pop_back(); }
+  // Value `id` (below the count given at construction) is defined in the current region.
+  void define(uint64_t id) {
+    info_[id] = {scopes_.back().first, static_cast<uint32_t>(scopes_.size() - 1)};
+  }
+  // Whether defined value `id` may be used here: its region is still open (not a sibling's
+  // that has ended) and it is not outside an isolated region.
+  bool isVisible(uint64_t id) const {
+    const Info &info = info_[id];
+    return info.depth < scopes_.size() && scopes_[info.depth].first == info.scopeFirst &&
+           id >= scopes_.back().floor;
+  }
+
+private:
+  struct Scope {
+    uint64_t first; // the first value number of the region
+    uint64_t floor; // values below this are hidden by an isolated region
+  };
+  struct Info {
+    uint64_t scopeFirst = 0;
+    uint32_t depth = 0;
+  };
+  std::vector<Scope> scopes_;
+  std::vector<Info> info_;
 };
 
 // What a primitive read found.

@@ -39,6 +39,8 @@ LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
       if (rest >= strings_.size())
         return error(at) << "string index " << rest << " out of range (" << strings_.size()
                          << " strings)";
+      if (rest != prevFile_)
+        prevFileAttr_ = StringAttr::get(ctx_, strings_[rest]);
       prevFile_ = rest;
       unsigned l;
       if (zelk::failed(readU32(c, l, "line")))
@@ -49,7 +51,7 @@ LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
     if (zelk::failed(readU32(c, col, "column")))
       return failure();
     prevLine_ = line;
-    loc = FileLineColLoc::get(ctx_, strings_[prevFile_], static_cast<unsigned>(line), col);
+    loc = FileLineColLoc::get(prevFileAttr_, static_cast<unsigned>(line), col);
     return success();
   }
   case kLocAttr: {
@@ -65,29 +67,32 @@ LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
   return failure();
 }
 
-LogicalResult Reader::readOperationName(Cursor &c, OperationName *&name) {
+LogicalResult Reader::readOperationName(Cursor &c, const OpNameInfo *&info) {
   const uint8_t *at = c.p;
   StringRef text;
   uint64_t index;
   if (zelk::failed(readStringRef(c, text, &index)))
     return failure();
-  std::optional<OperationName> &cached = opNames_[index];
+  std::optional<OpNameInfo> &cached = opNames_[index];
   if (!cached) {
     if (text.empty())
       return error(at) << "invalid operation name ''";
     OperationName opName(text, ctx_);
-    if (!opName.isRegistered() && !ctx_->allowsUnregisteredDialects())
+    bool registered = opName.isRegistered();
+    if (!registered && !ctx_->allowsUnregisteredDialects())
       return error(at) << "operation '" << text
                        << "' is not registered (unregistered operations are not allowed)";
-    cached = opName;
+    cached = OpNameInfo{opName, registered ? opName.getInterface<BytecodeOpInterface>() : nullptr,
+                        registered && opName.hasTrait<OpTrait::IsolatedFromAbove>()};
   }
-  name = &*cached;
+  info = &*cached;
   return success();
 }
 
 LogicalResult Reader::defineValue(const uint8_t *at, Value v) {
   if (nextValue_ >= values_.size())
     return error(at) << "more values are defined than the " << values_.size() << " declared";
+  scopes_->define(nextValue_);
   values_[nextValue_++] = v;
   return success();
 }
@@ -96,9 +101,10 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
   const uint8_t *opAt = c.p;
   if (depth >= kMaxOpNesting)
     return error(opAt) << "operations are nested deeper than " << kMaxOpNesting << " levels";
-  OperationName *name;
-  if (zelk::failed(readOperationName(c, name)))
+  const OpNameInfo *nameInfo;
+  if (zelk::failed(readOperationName(c, nameInfo)))
     return failure();
+  const OperationName *name = &nameInfo->name;
   const uint8_t *at = c.p;
   uint64_t flags;
   if (zelk::failed(readVarInt(c, flags, "operation flags")))
@@ -111,7 +117,6 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
     return failure();
 
   OperationState state{Location(loc), *name};
-  zelk::SmallVector<std::pair<unsigned, uint64_t>, 2> forward;
   uint64_t base = nextValue_;
   if (flags & kOpHasOperands) {
     uint64_t n;
@@ -119,28 +124,16 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       return failure();
     for (uint64_t i = 0; i < n; ++i) {
       at = c.p;
-      int64_t rel;
-      if (zelk::failed(readSignedVarInt(c, rel, "operand")))
+      uint64_t rel;
+      if (zelk::failed(readVarInt(c, rel, "operand")))
         return failure();
       // `rel` counts back from the last value defined before this operation.
-      uint64_t id;
-      bool valid;
-      if (rel >= 0) {
-        valid = uint64_t(rel) < base;
-        id = base - 1 - uint64_t(rel);
-      } else {
-        uint64_t ahead = uint64_t(-(rel + 1)); // distance past the last defined value, minus 1
-        valid = ahead < values_.size() - base;
-        id = base + ahead;
-      }
-      if (!valid)
-        return error(at) << "operand refers to an undefined value";
-      if (id < nextValue_) {
-        state.operands.push_back(values_[id]);
-      } else {
-        forward.push_back({static_cast<unsigned>(i), id});
-        state.operands.push_back(Value());
-      }
+      if (rel >= base)
+        return error(at) << "operand refers to a value that is not defined before it";
+      uint64_t id = base - 1 - rel;
+      if (!scopes_->isVisible(id))
+        return error(at) << "operand refers to a value that is out of scope here";
+      state.operands.push_back(values_[id]);
     }
   }
   if (flags & kOpHasResults) {
@@ -172,8 +165,7 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       return failure();
     Cursor props{c.p, c.p + length};
     c.p += length;
-    const BytecodeOpInterfaceConcept *iface =
-        name->isRegistered() ? name->getInterface<BytecodeOpInterface>() : nullptr;
+    const BytecodeOpInterfaceConcept *iface = nameInfo->bytecode;
     if (!iface)
       return error(propsAt) << "operation '" << name->getStringRef()
                             << "' has no bytecode encoding of properties";
@@ -227,14 +219,10 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
     if (zelk::failed(op->setPropertiesFromAttribute(propsAttr, emitPropsError)))
       return failure();
   }
-  for (auto [operand, id] : forward)
-    fixups_.push_back({op, operand, id});
-  for (unsigned i = 0, e = op->getNumResults(); i < e; ++i)
-    if (zelk::failed(defineValue(opAt, op->getResult(i))))
-      return failure();
-
+  bool isolated = nameInfo->isolated;
   for (uint64_t r = 0; r < numRegions; ++r) {
     Region &region = op->getRegion(static_cast<unsigned>(r));
+    scopes_->pushRegion(nextValue_, isolated);
     uint64_t numBlocks;
     // A block takes at least its argument and operation counts.
     if (zelk::failed(readCount(c, numBlocks, 2, "block count")))
@@ -260,7 +248,12 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
         if (zelk::failed(readOp(c, block, depth + 1)))
           return failure();
     }
+    scopes_->popRegion();
   }
+  // Results are defined after the regions: nothing inside an operation names its results.
+  for (unsigned i = 0, e = op->getNumResults(); i < e; ++i)
+    if (zelk::failed(defineValue(opAt, op->getResult(i))))
+      return failure();
   return success();
 }
 
@@ -296,6 +289,8 @@ OwningOpRef<ModuleOp> Reader::read() {
   if (zelk::failed(readCount(ops, numValues, 1, "value count")))
     return nullptr;
   values_.assign(numValues, Value());
+  ValueScopes scopes(numValues);
+  scopes_ = &scopes;
   // Owns what has been read until it is complete; destroying it frees a partial read.
   Block holder;
   if (zelk::failed(readOp(ops, &holder, 0)) || zelk::failed(expectEnd(ops, "operations section")))
@@ -304,8 +299,6 @@ OwningOpRef<ModuleOp> Reader::read() {
     error(ops.p) << values_.size() << " values are declared but " << nextValue_ << " are defined";
     return nullptr;
   }
-  for (const Fixup &fixup : fixups_)
-    fixup.op->setOperand(fixup.operand, values_[fixup.value]);
 
   Operation *root = &holder.front();
   holder.remove(root);

@@ -139,6 +139,12 @@ public:
   LogicalResult readAPInt(Cursor &c, unsigned width, zelk::APInt &value);
 
 private:
+  // What readOp needs of an operation name, resolved once per name string.
+  struct OpNameInfo {
+    OperationName name;
+    const BytecodeOpInterfaceConcept *bytecode; // null: no BytecodeOpInterface
+    bool isolated;                              // regions isolated from above
+  };
   LogicalResult readCountSlow(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what);
   LogicalResult readLongVarInt(Cursor &c, uint64_t &value, const char *what);
   LogicalResult readSection(Cursor &file, Cursor &section, const char *what);
@@ -150,7 +156,7 @@ private:
   LogicalResult readAttr(Cursor &c);
   LogicalResult readTextEntry(Cursor &c, StringRef kind, bool isType);
   LogicalResult readLocation(Cursor &c, LocationAttr &loc);
-  LogicalResult readOperationName(Cursor &c, OperationName *&name);
+  LogicalResult readOperationName(Cursor &c, const OpNameInfo *&info);
   LogicalResult readOp(Cursor &c, Block *parent, unsigned depth);
   LogicalResult defineValue(const uint8_t *at, Value v);
 
@@ -162,21 +168,18 @@ private:
   std::vector<StringRef> strings_;
   std::vector<TypeKind> typeKinds_;
   std::vector<AttrKind> attrKinds_;
-  std::vector<std::optional<OperationName>> opNames_;
+  std::vector<std::optional<OpNameInfo>> opNames_;
   std::vector<Type> types_;
   std::vector<Attribute> attrs_;
 
   std::vector<Value> values_;
   uint64_t nextValue_ = 0;
-  // Operands that use a value defined later in the file, patched once everything is read.
-  struct Fixup {
-    Operation *op;
-    unsigned operand;
-    uint64_t value;
-  };
-  std::vector<Fixup> fixups_;
+  // What operands may name (set while the operations are read).
+  ValueScopes *scopes_ = nullptr;
 
+  // The file of the previous inline file location (string index and its interned name).
   uint64_t prevFile_ = UINT64_MAX;
+  StringAttr prevFileAttr_;
   int64_t prevLine_ = 0;
 };
 

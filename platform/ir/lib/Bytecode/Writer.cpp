@@ -103,11 +103,12 @@ private:
 
   std::string opSection_;
   ByteWriter opOut_{opSection_};
-  // Value numbers in definition order: each operation's results, then its regions' block
-  // arguments and nested operations.
+  // Value numbers in reading order: block arguments at their block, an operation's results
+  // after its regions.
   std::unordered_map<const void *, uint64_t> valueIDs_;
   uint64_t numValues_ = 0;
   uint64_t nextValue_ = 0;
+  ValueScopes *scopes_ = nullptr;
   // The previous file location written inline, for the compact same-file form.
   uint64_t prevFile_ = UINT64_MAX;
   int64_t prevLine_ = 0;
@@ -362,13 +363,12 @@ LogicalResult Writer::checkTextForm(Attribute attr, Type type, const std::string
 // Operations
 //===----------------------------------------------------------------------===//
 
-// Numbers the values in the order the reader defines them, and bounds the nesting so that
-// the recursive writing below stays shallow.
+// Numbers the values in the order the reader defines them (block arguments at their block,
+// results after the operation's regions), and bounds the nesting so that the recursive writing
+// below stays shallow.
 LogicalResult Writer::numberValues(Operation *op, unsigned depth) {
   if (depth >= kMaxOpNesting)
     return fail(op) << "operations are nested deeper than " << kMaxOpNesting << " levels";
-  for (unsigned i = 0, e = op->getNumResults(); i < e; ++i)
-    valueIDs_.emplace(op->getResult(i).getAsOpaquePointer(), numValues_++);
   for (Region &region : op->getRegions())
     for (auto &block : region) {
       for (unsigned i = 0, e = block->getNumArguments(); i < e; ++i)
@@ -377,6 +377,8 @@ LogicalResult Writer::numberValues(Operation *op, unsigned depth) {
         if (zelk::failed(numberValues(&nested, depth + 1)))
           return failure();
     }
+  for (unsigned i = 0, e = op->getNumResults(); i < e; ++i)
+    valueIDs_.emplace(op->getResult(i).getAsOpaquePointer(), numValues_++);
   return success();
 }
 
@@ -454,9 +456,13 @@ LogicalResult Writer::writeOp(Operation *op) {
       auto it = valueIDs_.find(v.getAsOpaquePointer());
       if (it == valueIDs_.end())
         return fail(op) << "operand #" << i << " is not defined in the written operations";
-      // Distance back from the last value defined before this operation; forward uses
-      // are negative.
-      opOut_.writeSignedVarInt(static_cast<int64_t>(base) - 1 - static_cast<int64_t>(it->second));
+      // What the text form can name is what the reader accepts.
+      if (it->second >= base)
+        return fail(op) << "operand #" << i << " is used before its definition";
+      if (!scopes_->isVisible(it->second))
+        return fail(op) << "operand #" << i << " is out of the scope of its definition";
+      // Distance back from the last value defined before this operation.
+      opOut_.writeVarInt(base - 1 - it->second);
     }
   }
   if (flags & kOpHasResults) {
@@ -471,7 +477,6 @@ LogicalResult Writer::writeOp(Operation *op) {
       opOut_.writeVarInt(*index);
     }
   }
-  nextValue_ += op->getNumResults();
   if (flags & kOpHasAttrs) {
     FailureOr<uint64_t> index = internAttr(attrs, op);
     if (zelk::failed(index))
@@ -486,7 +491,9 @@ LogicalResult Writer::writeOp(Operation *op) {
   }
   if (flags & kOpHasRegions) {
     opOut_.writeVarInt(op->getNumRegions());
+    bool isolated = op->isRegistered() && op->getName().hasTrait<OpTrait::IsolatedFromAbove>();
     for (Region &region : op->getRegions()) {
+      scopes_->pushRegion(nextValue_, isolated);
       opOut_.writeVarInt(region.getNumBlocks());
       for (auto &block : region) {
         opOut_.writeVarInt(block->getNumArguments());
@@ -501,14 +508,18 @@ LogicalResult Writer::writeOp(Operation *op) {
           if (zelk::failed(writeLocation(arg.getLoc(), op)))
             return failure();
         }
-        nextValue_ += block->getNumArguments();
+        for (unsigned i = 0, e = block->getNumArguments(); i < e; ++i)
+          scopes_->define(nextValue_++);
         opOut_.writeVarInt(block->getNumOperations());
         for (Operation &nested : *block)
           if (zelk::failed(writeOp(&nested)))
             return failure();
       }
+      scopes_->popRegion();
     }
   }
+  for (unsigned i = 0, e = op->getNumResults(); i < e; ++i)
+    scopes_->define(nextValue_++);
   return success();
 }
 
@@ -524,6 +535,8 @@ static void appendSection(ByteWriter &file, uint64_t count, const std::string &e
 LogicalResult Writer::write(std::string &file) {
   if (zelk::failed(numberValues(root_, 0)))
     return failure();
+  ValueScopes scopes(numValues_);
+  scopes_ = &scopes;
   opOut_.writeVarInt(numValues_);
   if (zelk::failed(writeOp(root_)))
     return failure();

@@ -136,10 +136,11 @@ static const char *bufferBegin(zelk::StringRef buffer) {
 }
 
 ParserImpl::ParserImpl(zelk::StringRef buffer, VYRAContext *ctx, zelk::StringRef bufferName)
-    : ctx_(ctx), builder_(ctx), bufferName_(bufferName),
-      lexer_(bufferBegin(buffer), bufferBegin(buffer) + buffer.size()),
+    : ctx_(ctx), builder_(ctx), lexer_(bufferBegin(buffer), bufferBegin(buffer) + buffer.size()),
       lines_(lexer_.getBufferBegin(), lexer_.getBufferEnd()) {
   prevEnd_ = lexer_.getBufferBegin();
+  // Interned once: every operation's location refers to it.
+  filenameAttr_ = StringAttr::get(ctx, bufferName);
   // Count errors however they are reported (hooks may report through the context directly), so
   // that a hook that fails silently still gets a diagnostic; pass every diagnostic on.
   errorCounter_ = std::make_unique<ScopedDiagnosticHandler>(ctx, [this](Diagnostic &d) {
@@ -157,7 +158,7 @@ Location ParserImpl::getLocation(SMLoc loc) {
   if (p < lexer_.getBufferBegin() || p > lexer_.getBufferEnd())
     p = tok_.begin;
   auto [line, col] = lines_.lookup(p);
-  return FileLineColLoc::get(ctx_, bufferName_, line, col);
+  return FileLineColLoc::get(filenameAttr_, line, col);
 }
 
 InFlightDiagnostic ParserImpl::emitError(SMLoc loc, zelk::StringRef message) {

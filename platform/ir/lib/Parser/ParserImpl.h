@@ -189,7 +189,6 @@ private:
 
   VYRAContext *ctx_;
   Builder builder_;
-  zelk::StringRef bufferName_;
   Lexer lexer_;
   Token tok_;
   const char *prevEnd_;

@@ -70,6 +70,36 @@ private:
   size_t depth_ = 0;
 };
 
+// Collects what a print writes and hands it on to the target stream in large pieces: a print
+// makes many small writes, which the buffer takes without a call each.
+class BufferedStream : public zelk::raw_ostream {
+public:
+  explicit BufferedStream(zelk::raw_ostream &target) : target_(target) { reset(); }
+  ~BufferedStream() override { drain(); }
+  void flush() override {
+    drain();
+    target_.flush();
+  }
+
+private:
+  void reset() { setBuffer(buf_, buf_ + sizeof buf_); }
+  void drain() {
+    target_.write(buf_, static_cast<size_t>(bufferCursor() - buf_));
+    reset();
+  }
+  void writeImpl(const char *p, size_t n) override {
+    drain();
+    if (n >= sizeof buf_) {
+      target_.write(p, n);
+      return;
+    }
+    std::memcpy(buf_, p, n);
+    setBuffer(buf_ + n, buf_ + sizeof buf_);
+  }
+  zelk::raw_ostream &target_;
+  char buf_[4096];
+};
+
 class AsmPrinterImpl {
 public:
   AsmPrinterImpl(zelk::raw_ostream &os, OpPrintingFlags flags = {}, SSANameState *names = nullptr)

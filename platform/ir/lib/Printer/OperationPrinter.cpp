@@ -411,7 +411,9 @@ void OpState::printOpName(Operation *op, OpAsmPrinter &p, zelk::StringRef defaul
 // print / dump of operations and values
 //===----------------------------------------------------------------------===//
 
-void Operation::print(zelk::raw_ostream &os, OpPrintingFlags flags) {
+void Operation::print(zelk::raw_ostream &target, OpPrintingFlags flags) {
+  // Everything reaches `target` when the buffer drains, at the latest on return.
+  detail::BufferedStream os(target);
   detail::SSANameState names;
   names.prepareFor(this);
   detail::AsmPrinterImpl printer(os, flags, &names);

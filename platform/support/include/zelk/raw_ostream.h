@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "zelk/SmallVector.h"
@@ -17,6 +18,12 @@ public:
     if (n == 0)
       return *this;
     written_ += n;
+    // A stream with a buffer of its own (see setBuffer) takes what fits without a call.
+    if (n <= static_cast<size_t>(bufEnd_ - bufCur_)) {
+      std::memcpy(bufCur_, p, n);
+      bufCur_ += n;
+      return *this;
+    }
     writeImpl(p, n);
     return *this;
   }
@@ -49,10 +56,20 @@ public:
   virtual void flush() {}
 
 protected:
+  // Called with what does not fit in the buffer (all writes for a stream without one).
   virtual void writeImpl(const char *p, size_t n) = 0;
+  // Lets `write` copy into [cur, end) directly; the subclass drains it (in writeImpl, flush and
+  // its destructor) and sets it again. Unbuffered streams never call this.
+  void setBuffer(char *cur, char *end) {
+    bufCur_ = cur;
+    bufEnd_ = end;
+  }
+  char *bufferCursor() const { return bufCur_; }
 
 private:
   uint64_t written_ = 0;
+  char *bufCur_ = nullptr;
+  char *bufEnd_ = nullptr;
 };
 
 // Appends to a std::string.

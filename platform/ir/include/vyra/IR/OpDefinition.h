@@ -206,6 +206,7 @@ public:
   }
   // The trait checks in trait-list order; the first failure stops.
   static zelk::LogicalResult verifyWithTraits(Operation *op) {
+    (void)op; // unused when the trait list is empty
     zelk::LogicalResult result = zelk::success();
     ((result = zelk::succeeded(result) ? Traits<ConcreteType>::verifyTrait(op) : result), ...);
     return result;
