@@ -356,8 +356,8 @@ public:
       anyError |= run.error_occurred;
     for (const Run &run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime() /
-                                                    benchmark::GetTimeUnitMultiplier(run.time_unit));
+        times[run.run_name.function_name].push_back(
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
     ConsoleReporter::ReportRuns(runs);
   }
   double median(const std::string &name) {
@@ -404,8 +404,8 @@ void printSummary(RecordingReporter &r) {
     printRow("bytecode read speed-up over parse", parse / read, "x", ">=", 5);
   double parseVerify = r.median("BM_ParseVerify"), readVerify = r.median("BM_BytecodeReadVerify");
   if (parseVerify > 0 && readVerify > 0)
-    std::printf("  %-38s %12.2f x       (both verifying)\n", "bytecode read+verify over parse+verify",
-                parseVerify / readVerify);
+    std::printf("  %-38s %12.2f x       (both verifying)\n",
+                "bytecode read+verify over parse+verify", parseVerify / readVerify);
   printRow("bytecode size / text size", 100.0 * double(in.bytecode.size()) / double(in.text.size()),
            "%", "<=", 40);
   MemoryFigures m = measureMemory();

@@ -12,8 +12,7 @@
 
 namespace korax::fuzz {
 
-FuzzContext::FuzzContext()
-    : quiet(&context, [](vyra::Diagnostic &) { return zelk::success(); }) {
+FuzzContext::FuzzContext() : quiet(&context, [](vyra::Diagnostic &) { return zelk::success(); }) {
   context.getOrLoadDialect<vyra::ZELK::ZELKDialect>();
   context.getOrLoadDialect<vyra::KORAX::KORAXDialect>();
 }
@@ -53,8 +52,7 @@ void checkRoundTrips(vyra::ModuleOp module, vyra::VYRAContext &ctx) {
 
   // Generic form: parses (verifying) to a module that prints the same custom text.
   std::string generic = printOp(module, /*generic=*/true);
-  vyra::OwningOpRef<vyra::ModuleOp> fromGeneric =
-      vyra::parseSourceString(generic, &ctx, "generic");
+  vyra::OwningOpRef<vyra::ModuleOp> fromGeneric = vyra::parseSourceString(generic, &ctx, "generic");
   if (!fromGeneric)
     fail("the generic form of a verified module does not parse and verify", generic);
   again = printOp(fromGeneric.get());

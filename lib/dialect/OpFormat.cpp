@@ -1,4 +1,5 @@
 // The parse and print of assembly formats, driven by the format of an operation's descriptor.
+#include <algorithm>
 #include <utility>
 
 #include "CachePolicy.h"
@@ -201,6 +202,14 @@ private:
     blank_ = true;
   }
   Attribute field(unsigned i) const { return desc_.field(props_, i); }
+  // A field printed in its own place: a default-valued one cleared after creation prints as its
+  // default, so that the text still has the value the parser needs there.
+  Attribute placed(unsigned i) const {
+    Attribute a = field(i);
+    if (!a && desc_.fields[i].presence == Presence::Default)
+      a = desc_.fields[i].makeDefault(op_->getContext());
+    return a;
+  }
   // An operation printed before verification may lack operands or results the format names;
   // those print as null values and types instead of being read out of range.
   Value operand(unsigned i) const {
@@ -256,11 +265,16 @@ void FormatPrinter::attrDict() {
     if (e.kind == EK::Attr || e.kind == EK::CachePolicy)
       elided.push_back(desc_.fields[e.index].name);
   }
-  // Default-valued attributes are left out while they are the default itself.
+  // Default-valued attributes are left out while they are the default itself (the default is
+  // made only for fields the format does not print in their own place already).
   VYRAContext *ctx = op_->getContext();
+  size_t numPlaced = elided.size();
   for (unsigned i = 0; i < desc_.numFields; ++i) {
     const FieldDesc &f = desc_.fields[i];
-    if (f.presence == Presence::Default && field(i) && field(i) == f.makeDefault(ctx))
+    if (f.presence != Presence::Default || !field(i) ||
+        std::find(elided.begin(), elided.begin() + numPlaced, f.name) != elided.begin() + numPlaced)
+      continue;
+    if (field(i) == f.makeDefault(ctx))
       elided.push_back(f.name);
   }
   // The entries of the operation's attribute dictionary (its discardable entries and the set
@@ -273,9 +287,8 @@ void FormatPrinter::attrDict() {
   for (unsigned i = 0; i < desc_.numFields; ++i)
     if (Attribute a = field(i)) {
       zelk::StringRef name = desc_.fields[i].name;
-      StringAttr interned = i < names.size() && names[i].getValue() == name
-                                ? names[i]
-                                : StringAttr::get(ctx, name);
+      StringAttr interned =
+          i < names.size() && names[i].getValue() == name ? names[i] : StringAttr::get(ctx, name);
       entries.push_back(NamedAttribute(interned, a));
     }
   // Insertion sort (stable): the lists are short and mostly in order already.
@@ -301,19 +314,12 @@ void FormatPrinter::elem(const Elem &e) {
     return;
   case EK::Attr:
     lead();
-    printAttr(field(e.index), desc_.fields[e.index].kind->parseWithFallback != nullptr);
+    printAttr(placed(e.index), desc_.fields[e.index].kind->parseWithFallback != nullptr);
     return;
-  case EK::CachePolicy: {
+  case EK::CachePolicy:
     lead();
-    // A default-valued policy cleared after creation prints as its default, so that the text
-    // still has the policy the parser needs here.
-    const FieldDesc &f = desc_.fields[e.index];
-    Attribute policy = field(e.index);
-    if (!policy && f.presence == Presence::Default)
-      policy = f.makeDefault(op_->getContext());
-    printCachePolicy(p_, op_, policy);
+    printCachePolicy(p_, op_, placed(e.index));
     return;
-  }
   case EK::Punct: {
     zelk::StringRef t = e.text;
     // A "(" right after the attribute dictionary takes no blank: the dictionary writes its own.

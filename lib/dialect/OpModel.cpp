@@ -83,10 +83,18 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
     if (failed(f.constraint(fieldAt(desc, props, i), f.name, opError)))
       return zelk::failure();
   }
-  for (unsigned i = 0; i < desc.numOperands && i < op->getNumOperands(); ++i)
+  // Called directly (without the trait checks), an operation may lack values the definition
+  // names: it fails with the count trait's message instead of reading past its values.
+  if (op->getNumOperands() < desc.numOperands)
+    return desc.numOperands == 1 ? OpTrait::impl::verifyOneOperand(op)
+                                 : OpTrait::impl::verifyNOperands(op, desc.numOperands);
+  if (op->getNumResults() < desc.numResults)
+    return desc.numResults == 1 ? OpTrait::impl::verifyOneResult(op)
+                                : OpTrait::impl::verifyNResults(op, desc.numResults);
+  for (unsigned i = 0; i < desc.numOperands; ++i)
     if (failed(checkValue(desc.operands[i], op, op->getOperand(i).getType(), "operand", i)))
       return zelk::failure();
-  for (unsigned i = 0; i < desc.numResults && i < op->getNumResults(); ++i)
+  for (unsigned i = 0; i < desc.numResults; ++i)
     if (failed(checkValue(desc.results[i], op, op->getResult(i).getType(), "result", i)))
       return zelk::failure();
   for (unsigned s = 0; s < desc.numSameType; ++s) {
@@ -105,7 +113,8 @@ zelk::LogicalResult verifyAdaptor(const OpDesc &desc, const void *props, Locatio
       return emitError(loc) << "'" << desc.opName << "' op requires attribute '"
                             << desc.fields[i].name << "'";
   // The constraints report behind the operation's prefix, at the location. Kinds that the
-  // field type already fixes (enumerations, ranges) cannot fail here.
+  // field type already fixes (enumerations, ranges: the fields with a stripped positional
+  // form) are not tested; an enumeration value without a keyword is verification's refusal.
   auto locError = [&] {
     InFlightDiagnostic d = emitError(loc);
     d << "'" << desc.opName << "' op ";
@@ -114,6 +123,8 @@ zelk::LogicalResult verifyAdaptor(const OpDesc &desc, const void *props, Locatio
   for (unsigned n = 0; n < desc.numFields; ++n) {
     unsigned i = desc.definitionOrder[n];
     const FieldDesc &f = desc.fields[i];
+    if (f.kind->parseWithFallback)
+      continue;
     if (failed(f.constraint(fieldAt(desc, props, i), f.name, locError)))
       return zelk::failure();
   }

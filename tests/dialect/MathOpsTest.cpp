@@ -32,13 +32,41 @@ TEST_F(MathOpsTest, UnaryVerification) {
 }
 
 TEST_F(MathOpsTest, ResultCountIsCheckedBeforeAnyConstraint) {
+  // Integer types everywhere: any constraint that ran would report.
   Type two[] = {i(32), i(32)};
-  KORAXTanh op =
+  KORAXTanh twoResults =
       KORAXTanh::create(builder, loc(), TypeRange(zelk::ArrayRef<Type>(two)), value(i(32)));
-  ASSERT_TRUE(op);
-  std::string m = verifyMessage(op);
-  EXPECT_NE(m, "");
-  EXPECT_EQ(m.find("floating point"), std::string::npos) << m;
+  KORAXTanh noResult = KORAXTanh::create(builder, loc(), TypeRange(), value(i(32)));
+  ASSERT_TRUE(twoResults && noResult);
+  EXPECT_EQ(verifyMessage(twoResults), "error: 'korax.tanh' op requires one result");
+  EXPECT_EQ(verifyMessage(noResult), "error: 'korax.tanh' op requires one result");
+}
+
+// Called directly, without the trait checks, the generated checks fail on missing operands or
+// results with the count's message instead of reading past the operation's values.
+TEST_F(MathOpsTest, DirectInvariantCheckRefusesMissingValues) {
+  auto direct = [&](Operation *op) {
+    diags.clear();
+    zelk::LogicalResult result = isa<FMed3Op>(op) ? cast<FMed3Op>(op).verifyInvariants()
+                                                  : cast<KORAXCos>(op).verifyInvariants();
+    return checkMessage(result);
+  };
+  OperationState noOperand(loc(), KORAXCos::getOperationName());
+  noOperand.addType(f32());
+  EXPECT_EQ(direct(builder.create(noOperand)), "error: 'korax.cos' op requires one operand");
+  OperationState noResult(loc(), KORAXCos::getOperationName());
+  noResult.addOperands({value(f32())});
+  EXPECT_EQ(direct(builder.create(noResult)), "error: 'korax.cos' op requires one result");
+  OperationState oneOfThree(loc(), FMed3Op::getOperationName());
+  oneOfThree.addOperands({value(f32())});
+  oneOfThree.addType(f32());
+  EXPECT_EQ(direct(builder.create(oneOfThree)), "error: 'korax.fmed3' op requires 3 operands");
+  // With all its values the direct check is the generated one.
+  OperationState full(loc(), KORAXCos::getOperationName());
+  full.addOperands({value(i(32))});
+  full.addType(f32());
+  EXPECT_EQ(direct(builder.create(full)),
+            "error: 'korax.cos' op operand #0 must be floating point ZELK type, but got i32");
 }
 
 TEST_F(MathOpsTest, MedianOfThreeVerification) {
@@ -83,13 +111,20 @@ TEST_F(MathOpsTest, BuildersAddOperandsThenResultTypes) {
 }
 
 TEST_F(MathOpsTest, GenericBuilderKeepsEveryAttribute) {
-  NamedAttribute attrs[] = {NamedAttribute(str("tag"), int_(32, 3))};
+  NamedAttribute attrs[] = {NamedAttribute(str("tag"), int_(32, 3)),
+                            NamedAttribute(str("note"), str("x"))};
   Value v = value(f16());
+  OperationState s(loc(), KORAXRsq::getOperationName());
+  KORAXRsq::build(builder, s, TypeRange(zelk::ArrayRef<Type>(f16())), ValueRange(v), attrs);
+  EXPECT_FALSE(s.getRawProperties()) << "nothing to convert without inherent attributes";
   KORAXRsq op = KORAXRsq::create(builder, loc(), TypeRange(zelk::ArrayRef<Type>(f16())),
                                  ValueRange(v), attrs);
   ASSERT_TRUE(op);
   EXPECT_EQ(op->getAttrDictionary().get("tag"), Attribute(int_(32, 3)));
+  EXPECT_EQ(op->getAttrDictionary().get("note"), Attribute(str("x")));
   EXPECT_TRUE(succeeded(verify(op)));
+  std::string text = print(op);
+  EXPECT_NE(text.find(" f16 {note = \"x\", tag = 3 : i32} -> f16"), std::string::npos) << text;
 }
 
 TEST_F(MathOpsTest, EmptyProperties) {

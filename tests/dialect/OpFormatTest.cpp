@@ -83,6 +83,22 @@ TEST_F(FormatTest, DefaultsAreLeftOutOfThePrintedDictionaryByIdentity) {
   EXPECT_EQ(text.find("clamp"), std::string::npos) << text;
 }
 
+// A default-valued attribute cleared after creation still verifies; where the format places it,
+// it prints as its default, so that the text parses back.
+TEST_F(FormatTest, AbsentDefaultsPrintTheirDefaultInTheirPlace) {
+  KxDefaultOp op =
+      KxDefaultOp::create(builder, loc(), i(32), value(i(32)), Attribute(), WMMACModifierAttr(),
+                          IntegerAttr(), IntegerAttr(), MatrixFormatAttr());
+  for (const char *name : {"aux", "modC", "clamp"})
+    KxDefaultOp::setInherentAttr(op.getProperties(), name, Attribute());
+  ASSERT_FALSE(op.getModCAttr());
+  EXPECT_EQ(verifyMessage(op), "");
+  std::string text = print(op);
+  EXPECT_NE(text.find(", 0, modC = none : i32"), std::string::npos) << text;
+  OwningOpRef<ModuleOp> back = reparse();
+  ASSERT_TRUE(back) << diags.joined();
+}
+
 TEST_F(FormatTest, GenericFormConvertsProperties) {
   EXPECT_EQ(roundTrip(wrap("  \"kxtest.id\"() <{id = 5 : i16}> : () -> ()\n")),
             wrap("  kxtest.id id = 5\n"));

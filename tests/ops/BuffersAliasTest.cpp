@@ -131,8 +131,12 @@ TYPED_TEST(AliasTest, AccessByNameAndByDictionary) {
     TypeParam::setInherentAttr(p, name, this->tags());
     EXPECT_EQ(TypeParam::getInherentAttr(&this->ctx, p, name),
               std::optional<Attribute>(this->tags()));
-    // Anything but an array leaves the attribute absent.
+    // Anything but an array, or nothing, leaves the attribute absent.
     TypeParam::setInherentAttr(p, name, this->int_(32, 1));
+    EXPECT_EQ(TypeParam::getInherentAttr(&this->ctx, p, name),
+              std::optional<Attribute>(Attribute()));
+    TypeParam::setInherentAttr(p, name, this->tags());
+    TypeParam::setInherentAttr(p, name, Attribute());
     EXPECT_EQ(TypeParam::getInherentAttr(&this->ctx, p, name),
               std::optional<Attribute>(Attribute()));
 
@@ -142,6 +146,15 @@ TYPED_TEST(AliasTest, AccessByNameAndByDictionary) {
     EXPECT_EQ(this->message(), std::string("error: Invalid attribute `") + name +
                                    "` in property conversion: 1 : i32");
   }
+  // Filling the defaults leaves the arrays as they are, absent or set.
+  typename TypeParam::Properties filled;
+  filled.tbaa = this->tags();
+  TypeParam::populateDefaultProperties(OperationName(TypeParam::getOperationName(), &this->ctx),
+                                       filled);
+  EXPECT_FALSE(filled.alias_scopes);
+  EXPECT_FALSE(filled.noalias_scopes);
+  EXPECT_EQ(filled.tbaa, this->tags());
+
   // The policy converts whatever its kind; a bad array after it still fails the conversion.
   EXPECT_TRUE(failed(TypeParam::setPropertiesFromAttr(
       p, this->dict({this->named("aux", this->str("x")), this->named("tbaa", this->str("t"))}),

@@ -144,6 +144,12 @@ TYPED_TEST(PolicyTest, PropertyMembers) {
   }
   EXPECT_FALSE(TypeParam::getInherentAttr(&this->ctx, p, "cachePolicy").has_value());
 
+  // A policy of another width set by name on a created operation fails its next verification.
+  TypeParam set = this->make(Attribute());
+  TypeParam::setInherentAttr(set.getProperties(), "aux", this->int_(64, 1));
+  EXPECT_EQ(this->verifyMessage(set), this->auxMessage());
+  set->erase();
+
   std::vector<std::string> names;
   for (zelk::StringRef n : TypeParam::getAttributeNames())
     names.push_back(n.str());
@@ -184,6 +190,17 @@ TYPED_TEST(PolicyTest, BytecodeFields) {
     EXPECT_TRUE(succeeded(TypeParam::readProperties(reader, state)));
     EXPECT_EQ(reader.consumed(), fields.size());
     EXPECT_EQ(state.getOrAddProperties<typename TypeParam::Properties>().aux, a);
+  }
+
+  // A policy that cannot be read fails the whole read; no field after it is read.
+  {
+    std::vector<Attribute> fields(auxAt); // the stream ends where the policy should be
+    OperationState state(this->loc(), TypeParam::getOperationName());
+    ReplayReader reader(&this->ctx, fields, this->loc());
+    this->diags.clear();
+    EXPECT_TRUE(failed(TypeParam::readProperties(reader, state)));
+    EXPECT_EQ(reader.consumed(), auxAt);
+    EXPECT_EQ(this->message(), "error: bad attribute in the stream");
   }
 
   // Through a real file, the policy and a cleared one (which comes back as the default).

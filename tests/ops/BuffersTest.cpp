@@ -115,6 +115,17 @@ TEST_F(MakeBufferRsrcTest, PureWithoutProperties) {
   EXPECT_FALSE(MakeBufferRsrcOp::getPropertiesAsAttr(&ctx, p));
   EXPECT_FALSE(MakeBufferRsrcOp::getInherentAttr(&ctx, p, "base").has_value());
   EXPECT_TRUE(MakeBufferRsrcOp::getAttributeNames().empty());
+  // Nothing to set, populate or check by name; one hash for every record.
+  MakeBufferRsrcOp::setInherentAttr(p, "stride", int_(16, 1));
+  EXPECT_FALSE(MakeBufferRsrcOp::getInherentAttr(&ctx, p, "stride").has_value());
+  NamedAttrList attrs;
+  MakeBufferRsrcOp::populateInherentAttrs(&ctx, p, attrs);
+  EXPECT_TRUE(attrs.empty());
+  std::vector<NamedAttribute> entries = {named("stride", str("x"))};
+  NamedAttrList parsed(entries);
+  EXPECT_TRUE(succeeded(MakeBufferRsrcOp::verifyInherentAttrs(op->getName(), parsed, err)));
+  EXPECT_EQ(MakeBufferRsrcOp::computePropertiesHash(p),
+            MakeBufferRsrcOp::computePropertiesHash(EmptyProperties()));
 }
 
 //===----------------------------------------------------------------------===//

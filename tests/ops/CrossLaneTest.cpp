@@ -397,6 +397,25 @@ TEST_F(FlagsTest, PropertiesAndBytecode) {
   }
 }
 
+// The classes with flags (and the DPP update) carry the bytecode interface and nothing else:
+// unknown effects, never speculatable.
+TEST_F(FlagsTest, OnlyTheBytecodeInterface) {
+  Value v = value(i(32));
+  std::vector<Operation *> ops;
+  for (const FlagClass &c : kFlagClasses)
+    ops.push_back(c.byHandles(builder, loc(), result(c), v, int_(1, 0), int_(1, 0)));
+  ops.push_back(DPPUpdateOp::create(builder, loc(), i(32), v, v, 1u, 2u, 3u, false));
+  for (Operation *op : ops) {
+    OperationName name = op->getName();
+    SCOPED_TRACE(name.getStringRef().str());
+    EXPECT_EQ(verifyMessage(op), "");
+    EXPECT_TRUE(name.hasInterface(BytecodeOpInterface::getInterfaceID()));
+    EXPECT_FALSE(name.hasInterface(MemoryEffectOpInterface::getInterfaceID()));
+    EXPECT_FALSE(isMemoryEffectFree(op));
+    EXPECT_FALSE(isPure(op));
+  }
+}
+
 TEST_F(FlagsTest, PermutePredicatesAndOperandTypes) {
   Value a = value(i(32)), f = value(f32()), h = value(f16()), x = value(builder.getIndexType());
   IntegerAttr no = int_(1, 0);

@@ -1,5 +1,6 @@
 // The C++ interface of the identifier operations and the lane-mask bit counts: builders,
 // accessors, adaptors, properties, bytecode fields and interfaces.
+#include "ParseStateProbe.h"
 #include "dialect/OpTestSupport.h"
 
 #include "korax/IdentifiersOps.h"
@@ -200,6 +201,73 @@ TEST_F(IdentifierPropsTest, CreateWithoutTheDialectGivesANullHandle) {
       << "the unregistered operation stays where it was put";
 }
 
+// What parsing leaves in the state: a record only for a `range` group; a "range" entry of the
+// dictionary stays in the attribute list and is not copied into a record.
+using IdentifierParseTest = ParseStateTest;
+
+TEST_F(IdentifierParseTest, RecordOnlyForTheRangeGroup) {
+  ParsedState plain = parseState<ThreadIdXOp>(": i32");
+  EXPECT_TRUE(plain.parsed);
+  EXPECT_FALSE(plain.hasRecord);
+  EXPECT_TRUE(plain.attrNames.empty());
+
+  ParsedState entry = parseState<BlockIdXOp>("{range = #zelk.constant_range<i32, 0, 4>} : i32");
+  EXPECT_TRUE(entry.parsed);
+  EXPECT_FALSE(entry.hasRecord);
+  EXPECT_EQ(entry.attrNames, std::vector<std::string>{"range"});
+
+  ParsedState group = parseState<WaveId>("range <i32, 0, 8> : i32");
+  EXPECT_TRUE(group.parsed);
+  ASSERT_TRUE(group.hasRecord);
+  EXPECT_EQ(group.record, dict({named("range", range(32, 0, 8))}));
+  EXPECT_TRUE(group.attrNames.empty());
+
+  ParsedState both =
+      parseState<WaveId>("range <i32, 0, 8> {range = #zelk.constant_range<i32, 0, 4>, tag} : i32");
+  EXPECT_TRUE(both.parsed);
+  EXPECT_EQ(both.record, dict({named("range", range(32, 0, 8))}))
+      << "the group's range is in the record, the entry's in the list";
+  EXPECT_EQ(both.attrNames, (std::vector<std::string>{"range", "tag"}));
+
+  // An entry of another kind fails the parse at the dictionary check.
+  ParsedState bad = parseState<BlockIdXOp>("{range = 1 : i32} : i32");
+  EXPECT_FALSE(bad.parsed);
+  EXPECT_EQ(message(), "error: 'korax.workgroup.id.x' op attribute 'range' failed to satisfy "
+                       "constraint: A range of two integers, corresponding to ZELK's "
+                       "ConstantRange");
+}
+
+TEST_F(IdentifierPropsTest, HashAndInherentAttributeCheck) {
+  Props a, b;
+  EXPECT_EQ(BlockIdXOp::computePropertiesHash(a), BlockIdXOp::computePropertiesHash(b));
+  a.range = range(32, 0, 4);
+  EXPECT_NE(BlockIdXOp::computePropertiesHash(a), BlockIdXOp::computePropertiesHash(b));
+  b.range = range(32, 0, 4);
+  EXPECT_EQ(BlockIdXOp::computePropertiesHash(a), BlockIdXOp::computePropertiesHash(b));
+
+  OperationName name(BlockIdXOp::getOperationName(), &ctx);
+  auto err = [&] { return error(); };
+  NamedAttrList good;
+  good.append("range", range(32, 0, 4));
+  good.append("tag", int_(32, 1));
+  EXPECT_TRUE(succeeded(BlockIdXOp::verifyInherentAttrs(name, good, err)));
+  NamedAttrList other;
+  other.append("rang", int_(32, 1));
+  EXPECT_TRUE(succeeded(BlockIdXOp::verifyInherentAttrs(name, other, err)));
+  NamedAttrList bad;
+  bad.append("range", int_(32, 1));
+  EXPECT_TRUE(failed(BlockIdXOp::verifyInherentAttrs(name, bad, err)));
+  EXPECT_EQ(message(), "error: attribute 'range' failed to satisfy constraint: A range of two "
+                       "integers, corresponding to ZELK's ConstantRange");
+
+  // The properties record has its own type identifier, which a state's record carries.
+  OperationState state(loc(), BlockIdXOp::getOperationName());
+  BlockIdXOp::build(builder, state, i(32), range(32, 0, 1));
+  EXPECT_EQ(state.getPropertiesID(), TypeID::get<BlockIdXOp::Properties>());
+  EXPECT_NE(TypeID::get<BlockIdXOp::Properties>(), TypeID::get<BlockIdYOp::Properties>());
+  EXPECT_NE(TypeID::get<BlockIdXOp>(), TypeID::get<BlockIdXOp::Properties>());
+}
+
 // The two lane-mask bit counts.
 template <typename OpT> class MbcntTest : public OpClassTest<OpT> {};
 using MbcntClasses = ::testing::Types<MbcntLoOp, MbcntHiOp>;
@@ -339,6 +407,61 @@ TEST_F(MbcntPropsTest, ConversionAndBytecode) {
   EXPECT_EQ(message(), "error: expected vyra::ArrayAttr, but got: 3 : i32");
   EXPECT_EQ(reader.consumed(), 1u) << "the second field is not read";
   EXPECT_EQ(bytecodeText(), print(module));
+}
+
+TEST_F(MbcntPropsTest, BothArraysAbsent) {
+  Value a = value(i(32));
+  MbcntLoOp op = MbcntLoOp::create(builder, loc(), i(32), a, a, ArrayAttr(), ArrayAttr());
+  EXPECT_EQ(print(op), "%1 = korax.mbcnt.lo %0, %0 : (i32, i32) -> i32");
+  EXPECT_FALSE(MbcntLoOp::getPropertiesAsAttr(&ctx, op.getProperties()));
+  RecordingWriter writer;
+  op.writeProperties(writer);
+  ASSERT_EQ(writer.entries.size(), 2u);
+  for (const RecordingWriter::Entry &e : writer.entries) {
+    EXPECT_TRUE(e.optional);
+    EXPECT_FALSE(e.attr);
+  }
+}
+
+TEST_F(MbcntPropsTest, HashAndInherentAttributeCheckInFieldOrder) {
+  ArrayAttr one = array({dict({})}), none = array({});
+  MbcntHiOp::Properties p, q;
+  p.arg_attrs = one;
+  p.res_attrs = none;
+  q.arg_attrs = none;
+  q.res_attrs = one;
+  EXPECT_NE(MbcntHiOp::computePropertiesHash(p), MbcntHiOp::computePropertiesHash(q));
+  q.arg_attrs = one;
+  q.res_attrs = none;
+  EXPECT_EQ(MbcntHiOp::computePropertiesHash(p), MbcntHiOp::computePropertiesHash(q));
+
+  // Both entries bad: "arg_attrs" is checked first and reported alone.
+  OperationName name(MbcntHiOp::getOperationName(), &ctx);
+  NamedAttrList list;
+  list.append("res_attrs", array({int_(32, 1)}));
+  list.append("arg_attrs", str("x"));
+  EXPECT_TRUE(failed(MbcntHiOp::verifyInherentAttrs(name, list, [&] { return error(); })));
+  EXPECT_EQ(message(), "error: attribute 'arg_attrs' failed to satisfy constraint: Array of "
+                       "dictionary attributes");
+}
+
+TEST_F(MbcntPropsTest, GenericBuilderStopsOnAnEntryThatIsNotAnArray) {
+  Value a = value(i(32));
+  EXPECT_DEATH(MbcntHiOp::create(builder, loc(), TypeRange{i(32)}, ValueRange{a, a},
+                                 {named("arg_attrs", str("x"))}),
+               "Property conversion failed.");
+}
+
+// Parsing keeps the arrays in the attribute list and makes no record.
+using MbcntParseTest = ParseStateTest;
+
+TEST_F(MbcntParseTest, ArraysStayInTheAttributeList) {
+  ParsedState s = parseState<MbcntHiOp>(
+      "%arg0, %arg1 {arg_attrs = [{}, {}], res_attrs = []} : (i32, i32) -> i32",
+      "%arg0: i32, %arg1: i32");
+  EXPECT_TRUE(s.parsed);
+  EXPECT_FALSE(s.hasRecord);
+  EXPECT_EQ(s.attrNames, (std::vector<std::string>{"arg_attrs", "res_attrs"}));
 }
 
 TEST_F(MbcntPropsTest, GenericBuilderKeepsTheEntriesAndVerificationChecksThem) {

@@ -67,6 +67,38 @@ TEST_F(LdsAtomicsTest, TypedBuildersStoreOnlyGivenArrays) {
   }
 }
 
+TEST_F(LdsAtomicsTest, GenericAndPropertiesBuilders) {
+  Value bar = value(ptr(3)), data = value(i(64));
+  ArrayAttr scopes = array({scope("s")});
+  auto generic = DsAtomicBarrierArriveRtnOp::create(
+      builder, loc(), TypeRange{i(64)}, ValueRange{bar, data},
+      {named("noalias_scopes", scopes), named("tag", builder.getUnitAttr())});
+  ASSERT_TRUE(generic);
+  EXPECT_EQ(generic.getNoaliasScopes(), scopes);
+  EXPECT_FALSE(generic.getAliasScopes().has_value());
+  EXPECT_EQ(generic.getVdata(), data);
+  EXPECT_EQ(verifyMessage(generic), "");
+
+  DsAtomicAsyncBarrierArriveOp::Properties p;
+  p.tbaa = array({tag()});
+  auto withRecord =
+      DsAtomicAsyncBarrierArriveOp::create(builder, loc(), TypeRange{}, ValueRange{bar}, p, {});
+  ASSERT_TRUE(withRecord);
+  EXPECT_EQ(withRecord.getTbaa(), p.tbaa);
+  EXPECT_EQ(verifyMessage(withRecord), "");
+
+  // An entry that is not an array stops the generic builder.
+  EXPECT_DEATH(DsAtomicAsyncBarrierArriveOp::create(builder, loc(), TypeRange{}, ValueRange{bar},
+                                                    {named("tbaa", str("x"))}),
+               "Property conversion failed.");
+
+  DsAtomicBarrierArriveRtnOp::Properties a, b;
+  a.alias_scopes = scopes;
+  b.noalias_scopes = scopes;
+  EXPECT_NE(DsAtomicBarrierArriveRtnOp::computePropertiesHash(a),
+            DsAtomicBarrierArriveRtnOp::computePropertiesHash(b));
+}
+
 TEST_F(LdsAtomicsTest, PrintsTheArraysInTheDictionary) {
   DsAtomicAsyncBarrierArriveOp plain = async();
   EXPECT_EQ(print(plain), "korax.ds.atomic.async.barrier.arrive.b64 %0 : !zelk.ptr<3>");

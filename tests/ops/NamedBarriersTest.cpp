@@ -2,6 +2,7 @@
 // the asynchronous mark and the instruction-group optimization hint: builders, accessors,
 // adaptors, properties, bytecode, interfaces, and what an unverified operation without its
 // required attribute prints and writes.
+#include "ParseStateProbe.h"
 #include "dialect/OpTestSupport.h"
 
 #include "korax/IdentifiersOps.h"
@@ -60,6 +61,11 @@ TYPED_TEST(IdBarrierTest, BuildersAndAccessors) {
   EXPECT_EQ(byAttr.getId(), 0u);
   byAttr.setIdAttr(this->id(9));
   EXPECT_EQ(byAttr.getId(), 9u);
+  byAttr.setId(max);
+  EXPECT_EQ(byAttr.getId(), max);
+  EXPECT_EQ(byAttr.getIdAttr(), this->id(-1));
+  ASSERT_EQ(TypeParam::getAttributeNames().size(), 1u);
+  EXPECT_EQ(TypeParam::getAttributeNames()[0], "id");
 
   TypeParam ranged = TypeParam::create(this->builder, this->loc(), TypeRange{}, static_cast<V>(2));
   EXPECT_EQ(ranged.getId(), 2u);
@@ -188,6 +194,37 @@ TYPED_TEST(CountedBarrierTest, VerificationOrder) {
   this->diags.clear();
   EXPECT_TRUE(failed(typename TypeParam::Adaptor(missing).verify(this->loc())));
   EXPECT_EQ(this->message(), this->prefixed("requires attribute 'memberCnt'"));
+  TypeParam wide =
+      TypeParam::create(this->builder, this->loc(), this->value(this->ptr(1)), this->int_(64, 1));
+  this->diags.clear();
+  EXPECT_TRUE(failed(typename TypeParam::Adaptor(wide).verify(this->loc())));
+  EXPECT_EQ(this->message(),
+            this->prefixed("attribute 'memberCnt' failed to satisfy constraint: 32-bit signless "
+                           "integer attribute"));
+}
+
+TYPED_TEST(CountedBarrierTest, PropertyConversion) {
+  typename TypeParam::Properties p;
+  auto err = [&] { return this->error(); };
+  EXPECT_TRUE(failed(TypeParam::setPropertiesFromAttr(
+      p, this->dict({this->named("memberCnt", this->str("x"))}), err)));
+  EXPECT_EQ(this->message(), "error: Invalid attribute `memberCnt` in property conversion: \"x\"");
+  EXPECT_FALSE(p.memberCnt);
+  // A 64-bit count converts; verification then reports the constraint.
+  EXPECT_TRUE(succeeded(TypeParam::setPropertiesFromAttr(
+      p, this->dict({this->named("memberCnt", this->int_(64, 2))}), err)));
+  EXPECT_EQ(p.memberCnt, this->int_(64, 2));
+  TypeParam op = TypeParam::create(this->builder, this->loc(), TypeRange{},
+                                   ValueRange{this->value(this->ptr(3))}, p, {});
+  EXPECT_EQ(this->verifyMessage(op),
+            this->prefixed("attribute 'memberCnt' failed to satisfy constraint: 32-bit signless "
+                           "integer attribute"));
+  std::optional<Attribute> got = TypeParam::getInherentAttr(&this->ctx, p, "memberCnt");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, this->int_(64, 2));
+  EXPECT_FALSE(TypeParam::getInherentAttr(&this->ctx, p, "id").has_value());
+  TypeParam::setInherentAttr(p, "id", this->int_(32, 1));
+  EXPECT_EQ(p.memberCnt, this->int_(64, 2)) << "another name changes nothing";
 }
 
 // An unverified operation whose required attribute is absent prints (in the generic form, as
@@ -455,12 +492,66 @@ TEST_F(IglpOptTest, PropertiesAndBytecode) {
   EXPECT_EQ(generic.getVariant(), 5u);
   EXPECT_EQ(bytecodeText(), "korax.iglp.opt 5\n");
 
+  ASSERT_EQ(IglpOpt::getAttributeNames().size(), 1u);
+  EXPECT_EQ(IglpOpt::getAttributeNames()[0], "variant");
+  RecordingWriter writer;
+  generic.writeProperties(writer);
+  ASSERT_EQ(writer.entries.size(), 1u);
+  EXPECT_FALSE(writer.entries[0].optional);
+  EXPECT_EQ(writer.entries[0].attr, int_(32, 5));
+  OperationState state(loc(), IglpOpt::getOperationName());
+  ReplayReader reader(&ctx, {str("v")}, loc());
+  diags.clear();
+  EXPECT_TRUE(failed(IglpOpt::readProperties(reader, state)));
+  EXPECT_EQ(message(), "error: expected vyra::IntegerAttr, but got: \"v\"");
+
   diags.clear();
   IglpOpt missing = IglpOpt::create(builder, loc(), IntegerAttr());
   EXPECT_TRUE(failed(writeBytecode()));
   ASSERT_FALSE(messages().empty());
   EXPECT_NE(messages()[0].find("korax.iglp.opt"), std::string::npos) << messages()[0];
   missing->erase();
+}
+
+//===----------------------------------------------------------------------===//
+// What parsing leaves in the state
+//===----------------------------------------------------------------------===//
+
+// The value written in its own place goes into a record; a dictionary entry under the same name
+// passes the parse check and stays in the attribute list beside it.
+using BarrierParseTest = ParseStateTest;
+
+TEST_F(BarrierParseTest, PositionalValueInTheRecordEntryInTheList) {
+  ParsedState signal = parseState<BarrierSignalOp>("id = 3 {id = 4 : i32}");
+  EXPECT_TRUE(signal.parsed);
+  EXPECT_EQ(signal.record, dict({named("id", int_(32, 3))}));
+  EXPECT_EQ(signal.attrNames, std::vector<std::string>{"id"});
+
+  ParsedState init =
+      parseState<BarrierInitOp>("%arg0 member_cnt = 1 {tag} : !zelk.ptr<3>", "%arg0: !zelk.ptr<3>");
+  EXPECT_TRUE(init.parsed);
+  EXPECT_EQ(init.record, dict({named("memberCnt", int_(32, 1))}));
+  EXPECT_EQ(init.attrNames, std::vector<std::string>{"tag"});
+
+  ParsedState query = parseState<GetBarrierStateOp>("id = 2 -> i32");
+  EXPECT_TRUE(query.parsed);
+  EXPECT_EQ(query.record, dict({named("id", int_(32, 2))}));
+
+  ParsedState variant = parseState<IglpOpt>("7 {variant = 1 : i32}");
+  EXPECT_TRUE(variant.parsed);
+  EXPECT_EQ(variant.record, dict({named("variant", int_(32, 7))}));
+  EXPECT_EQ(variant.attrNames, std::vector<std::string>{"variant"});
+
+  // The arrays of the LDS atomics are dictionary entries only: no record.
+  ParsedState arrive = parseState<DsAtomicAsyncBarrierArriveOp>(
+      "%arg0 {tbaa = [], alias_scopes = []} : !zelk.ptr<3>", "%arg0: !zelk.ptr<3>");
+  EXPECT_TRUE(arrive.parsed);
+  EXPECT_FALSE(arrive.hasRecord);
+  EXPECT_EQ(arrive.attrNames, (std::vector<std::string>{"tbaa", "alias_scopes"}));
+
+  ParsedState join = parseState<BarrierJoinOp>("%arg0 : !zelk.ptr<3>", "%arg0: !zelk.ptr<3>");
+  EXPECT_TRUE(join.parsed);
+  EXPECT_FALSE(join.hasRecord);
 }
 
 //===----------------------------------------------------------------------===//

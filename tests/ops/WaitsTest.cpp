@@ -276,6 +276,36 @@ TEST_F(WaitsTest, Bytecode) {
   }
 }
 
+TEST_F(WaitsTest, AdaptorReportsAtTheGivenLocation) {
+  SetPrioOp absent = SetPrioOp::create(builder, loc(), IntegerAttr());
+  diags.clear();
+  EXPECT_TRUE(failed(SetPrioOpAdaptor(absent).verify(loc(42))));
+  ASSERT_EQ(diags.printed().size(), 1u);
+  EXPECT_EQ(diags.printed()[0],
+            "test:42:1: error: 'korax.s.setprio' op requires attribute 'priority'");
+}
+
+TEST_F(WaitsTest, BytecodeKeepsAnImmediateOfAnotherWidthForVerification) {
+  builder.setInsertionPointToEnd(module.getBody());
+  SWaitcntOp::create(builder, loc(), int_(16, 7));
+  OwningOpRef<ModuleOp> back = bytecodeRoundTrip();
+  ASSERT_TRUE(back) << diags.joined();
+  SWaitcntOp read = cast<SWaitcntOp>(&back->getBody()->front());
+  EXPECT_EQ(read.getBitfieldAttr(), int_(16, 7));
+  EXPECT_EQ(verifyMessage(read), "error: 'korax.s.waitcnt' op attribute 'bitfield' failed to "
+                                 "satisfy constraint: 32-bit signless integer attribute");
+}
+
+// A dictionary entry of the right type passes the parse-time test, beside the value written in
+// its own place (which of the two the created operation keeps is the framework's matter).
+TEST_F(WaitsTest, DictionaryEntryOfTheRightTypeParses) {
+  OwningOpRef<ModuleOp> parsed = parseSourceString("korax.s.waitcnt {bitfield = 1 : i32} 7\n"
+                                                   "korax.s.wait.dscnt 7 {count = 1 : i16}\n",
+                                                   &ctx);
+  ASSERT_TRUE(parsed) << diags.joined();
+  EXPECT_EQ(verifyMessage(parsed.get()), "");
+}
+
 TEST_F(WaitsTest, CreateGivesANullHandleWhenTheNameIsNotRegistered) {
   BareModule bare;
   EXPECT_FALSE(SSleepOp::create(bare.builder, bare.loc(1), 1u));
@@ -311,6 +341,20 @@ TEST_F(WaitsTest, SchedBarrierMask) {
   SchedBarrier withResult =
       SchedBarrier::create(builder, loc(), TypeRange(one), SchedGroupMask::none);
   EXPECT_EQ(verifyMessage(withResult), "error: 'korax.sched.barrier' op requires zero results");
+}
+
+// A mask with bits above the twelve defined ones has no keyword text: the operation prints in
+// the generic form, the mask in the full attribute form. The adaptor tests presence only.
+TEST_F(WaitsTest, MaskWithoutKeywordText) {
+  SchedGroupMask high = static_cast<SchedGroupMask>(4096);
+  SchedBarrier op = SchedBarrier::create(builder, loc(), SchedGroupMask::valu);
+  op.setMask(high);
+  std::string text = print(op);
+  EXPECT_EQ(text.rfind("\"korax.sched.barrier\"() <{mask = #korax.sched_group_mask", 0), 0u)
+      << text;
+  EXPECT_EQ(adaptorMessage(SchedBarrierAdaptor(op)), "");
+  SchedGroupBarrier group = SchedGroupBarrier::create(builder, loc(), high, 1u, 2u);
+  EXPECT_EQ(adaptorMessage(SchedGroupBarrierAdaptor(group)), "");
 }
 
 TEST_F(WaitsTest, SchedGroupBarrierBuildersAndAccessors) {

@@ -33,7 +33,7 @@ protected:
   }
 
   // A module exercising most of the format: properties of both kinds, dialect attributes,
-  // regions with block arguments, several location forms, forward references.
+  // regions with block arguments, several location forms, uses across regions.
   void buildRichModule() {
     using namespace vyra::ZELK;
     Builder b(&ctx);

@@ -1,6 +1,6 @@
 // Bytecode round trips: every builtin type and attribute kind, dialect kinds through their
-// text form, and operations with properties, regions, block arguments, locations and forward
-// references come back as the same handles and the same structure.
+// text form, and operations with properties, regions, block arguments, locations and uses of
+// enclosing values come back as the same handles and the same structure.
 #include <cmath>
 #include <limits>
 

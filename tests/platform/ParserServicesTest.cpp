@@ -75,6 +75,15 @@ TEST_F(ParserServices, Keywords) {
   EXPECT_EQ(
       run("x", [&](OpAsmParser &p, OperationState &) { return p.parseKeywordOrCompletion(&kw); }),
       "ok");
+  // There is no completion mode: announcing the expected tokens consumes nothing, and the
+  // completion parse fails like a plain keyword parse.
+  EXPECT_EQ(run("2",
+                [&](OpAsmParser &p, OperationState &) {
+                  zelk::StringRef expected[] = {"a", "b"};
+                  p.codeCompleteExpectedTokens(expected);
+                  return p.parseKeywordOrCompletion(&kw);
+                }),
+            "in.kir:1:9: error: expected valid keyword");
   EXPECT_EQ(run("y", [&](OpAsmParser &p,
                          OperationState &) { return p.parseKeyword("x", " to start the thing"); }),
             "in.kir:1:9: error: expected 'x' to start the thing");

@@ -1,11 +1,13 @@
 // The support library: small vectors with inline storage, fixed-width integers, hashing,
-// callbacks and streams.
+// callbacks, streams and fatal errors.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 
 #include "zelk/APInt.h"
+#include "zelk/ErrorHandling.h"
 #include "zelk/FunctionRef.h"
 #include "zelk/Hashing.h"
 #include "zelk/SmallVector.h"
@@ -122,6 +124,15 @@ TEST(Hashing, CombiningNothingIsTheEmptyHashMixed) {
   EXPECT_NE(hash_combine(&a, &b), hash_combine(&b, &a));
 }
 
+// The reference XXH3-64 (seed 0), not another member of the family: the empty input's published
+// value, and a short input that takes the 1-to-3-byte path.
+TEST(Hashing, Xxh3IsTheReferenceAlgorithm) {
+  EXPECT_EQ(xxh3_64bits(StringRef()), 0x2d06800538d394c2ULL);
+  EXPECT_EQ(xxh3_64bits(StringRef("a")), 0xe6c632b61e964e1fULL);
+  EXPECT_EQ(xxh3_64bits(StringRef("a")), xxh3_64bits(ArrayRef<uint8_t>({uint8_t('a')})));
+  EXPECT_EQ(static_cast<uint64_t>(hash_value(StringRef("a"))), 0xe6c632b61e964e1fULL);
+}
+
 TEST(FunctionRef, NullMeansNoCallback) {
   function_ref<int(int)> none;
   EXPECT_FALSE(none);
@@ -139,6 +150,15 @@ TEST(RawOstream, CountsWhatWasWritten) {
   os << "x = " << 42 << ", " << -7LL << ' ' << 3u;
   EXPECT_EQ(s, "x = 42, -7 3");
   EXPECT_EQ(os.tell(), s.size());
+}
+
+// Prints the message and stops the process: with an abort when asked for a crash diagnostic,
+// else with exit status 1.
+TEST(ErrorHandlingDeathTest, ReportFatalErrorPrintsAndStops) {
+  EXPECT_EXIT(report_fatal_error("bad state", false), ::testing::ExitedWithCode(1),
+              "fatal error: bad state");
+  EXPECT_EXIT(report_fatal_error("worse state"), ::testing::KilledBySignal(SIGABRT),
+              "fatal error: worse state");
 }
 
 namespace names {

@@ -162,8 +162,10 @@ void ZELKFuncOp::print(OpAsmPrinter &p) {
     if (!bare)
       p << ')';
   }
+  // Both inherent attributes are printed above, so only the discardable ones are left (without
+  // uniquing the operation's full dictionary for each print).
   static const zelk::StringRef elided[] = {kFunctionType, kSymName};
-  p.printOptionalAttrDictWithKeyword(getOperation()->getAttrs(), elided);
+  p.printOptionalAttrDictWithKeyword(getOperation()->getDiscardableAttrs(), elided);
   p << ' ';
   p.printRegion(body, /*printEntryBlockArgs=*/false);
 }

@@ -1,7 +1,8 @@
 // Checks the all-operations corpus: every operation the korax dialect registers must occur in
-// one of the given files, and every inherent attribute of an operation must be set on at least
-// one of its instances. Each file must also carry a `// ROUNDTRIP:` line, so that the IR test
-// of the file checks the exact round trip through text, the generic form and bytecode.
+// one of the given files, and every inherent attribute of an operation must hold a value other
+// than its default (other than absent, for attributes without one) on at least one instance. Each
+// file must also carry a `// ROUNDTRIP:` line, so that the IR test of the file checks the exact
+// round trip through text, the generic form and bytecode.
 //
 //   korax-corpus-check FILE...
 //
@@ -63,8 +64,22 @@ std::vector<std::string> splitChunks(std::string_view text) {
 
 struct Seen {
   unsigned instances = 0;
-  std::set<std::string> setAttrs; // inherent attributes present on some instance
+  std::set<std::string> setAttrs; // inherent attributes off their default on some instance
 };
+
+// The value each inherent attribute of `name` has on an operation made without any: its default,
+// or null.
+std::map<std::string, vyra::Attribute> defaultsOf(vyra::OperationName name) {
+  std::map<std::string, vyra::Attribute> defaults;
+  vyra::OperationState state(vyra::UnknownLoc::get(name.getContext()), name);
+  vyra::Operation *blank = vyra::Operation::create(state);
+  for (vyra::StringAttr attrName : name.getAttributeNames()) {
+    std::optional<vyra::Attribute> value = blank->getInherentAttr(attrName.getValue());
+    defaults[attrName.getValue().str()] = value ? *value : vyra::Attribute();
+  }
+  blank->destroy();
+  return defaults;
+}
 
 } // namespace
 
@@ -101,9 +116,10 @@ int main(int argc, char **argv) {
           return;
         Seen &s = seen[name.getStringRef().str()];
         ++s.instances;
+        std::map<std::string, vyra::Attribute> defaults = defaultsOf(name);
         for (vyra::StringAttr attrName : name.getAttributeNames()) {
           std::optional<vyra::Attribute> value = op->getInherentAttr(attrName.getValue());
-          if (value && *value)
+          if (value && *value && *value != defaults[attrName.getValue().str()])
             s.setAttrs.insert(attrName.getValue().str());
         }
       });
@@ -125,7 +141,9 @@ int main(int argc, char **argv) {
     }
     for (vyra::StringAttr attrName : name.getAttributeNames())
       if (!it->second.setAttrs.count(attrName.getValue().str())) {
-        std::fprintf(stderr, "error: no instance of '%s' in the corpus sets '%s'\n",
+        std::fprintf(stderr,
+                     "error: no instance of '%s' in the corpus sets '%s' to a value other than its "
+                     "default\n",
                      opName.c_str(), attrName.getValue().str().c_str());
         ok = false;
       }

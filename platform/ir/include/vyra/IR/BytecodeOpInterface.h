@@ -83,8 +83,7 @@ struct BytecodeOpInterfaceConcept {
   void (*writeProperties)(Operation *, DialectBytecodeWriter &);
 };
 
-class BytecodeOpInterface
-    : public OpInterface<BytecodeOpInterface, BytecodeOpInterfaceConcept> {
+class BytecodeOpInterface : public OpInterface<BytecodeOpInterface, BytecodeOpInterfaceConcept> {
 public:
   using OpInterface::OpInterface;
   void writeProperties(DialectBytecodeWriter &writer) {
