@@ -142,6 +142,31 @@ TEST_F(BuildersTest, GenericBuilderStopsWhenConversionFails) {
       "Property conversion failed.");
 }
 
+// The generic builder with no attributes converts nothing; the created operation still holds
+// its defaults, filled by the model.
+TEST_F(BuildersTest, GenericBuilderWithoutAttributesLeavesDefaultsToCreation) {
+  KxDefaultOp op = KxDefaultOp::create(builder, loc(), TypeRange(zelk::ArrayRef<Type>(i(32))),
+                                       ValueRange(value(i(32))), {});
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op.getAuxAttr(), Attribute(int_(32, 0)));
+  EXPECT_EQ(op.getClampAttr(), int_(1, 0));
+  EXPECT_EQ(op.getWidthAttr(), int_(16, 7));
+  EXPECT_EQ(op.getModCAttr(), WMMACModifierAttr::get(&ctx, WMMACModifier::none));
+  EXPECT_EQ(op.getFmtAttr(), MatrixFormatAttr::get(&ctx, MatrixFormat::fp8_e4m3));
+}
+
+// A builder never writes through a record of another class that the state already holds.
+TEST_F(BuildersTest, BuilderRefusesAStateHoldingAnotherClasssRecord) {
+  EXPECT_DEATH(
+      {
+        OperationState s(loc(), KxRequiredOp::getOperationName());
+        (void)s.getOrAddProperties<KxDefaultOp::Properties>();
+        KxRequiredOp::build(builder, s, int_(32, 1), value(i(32)), int_(16, 1), int_(1, 0),
+                            MFMAPermBAttr());
+      },
+      "operation state holds properties of another type");
+}
+
 TEST_F(BuildersTest, PropertiesBuilderRefersToTheCallersRecord) {
   KxRequiredOp::Properties p;
   p.cbsz = int_(32, 1);
