@@ -1,5 +1,4 @@
 // The parse and print of assembly formats, driven by the format of an operation's descriptor.
-#include <algorithm>
 #include <utility>
 
 #include "CachePolicy.h"
@@ -259,48 +258,43 @@ void FormatPrinter::elems(unsigned begin, unsigned end) {
 }
 
 void FormatPrinter::attrDict() {
-  zelk::SmallVector<zelk::StringRef, 8> elided;
+  // What the operation's attribute dictionary (discardable entries, then the set inherent
+  // fields, which win over a discardable entry of the same name) would print, without uniquing
+  // a dictionary or a name for each print: left out are the fields the format prints in their
+  // own place and default-valued fields that hold their default.
+  zelk::SmallVector<bool, 8> placed(desc_.numFields, false);
   for (unsigned i = 0; i < desc_.numFormat; ++i) {
     const Elem &e = desc_.format[i];
     if (e.kind == EK::Attr || e.kind == EK::CachePolicy)
-      elided.push_back(desc_.fields[e.index].name);
+      placed[e.index] = true;
   }
-  // Default-valued attributes are left out while they are the default itself (the default is
-  // made only for fields the format does not print in their own place already).
-  VYRAContext *ctx = op_->getContext();
-  size_t numPlaced = elided.size();
-  for (unsigned i = 0; i < desc_.numFields; ++i) {
-    const FieldDesc &f = desc_.fields[i];
-    if (f.presence != Presence::Default || !field(i) ||
-        std::find(elided.begin(), elided.begin() + numPlaced, f.name) != elided.begin() + numPlaced)
-      continue;
-    if (field(i) == f.makeDefault(ctx))
-      elided.push_back(f.name);
-  }
-  // The entries of the operation's attribute dictionary (its discardable entries and the set
-  // inherent fields, sorted by name; a repeated name keeps the inherent value), gathered without
-  // uniquing a dictionary or a name for each print.
   zelk::SmallVector<NamedAttribute, 8> entries;
   if (DictionaryAttr discardable = op_->getDiscardableAttrDictionary())
-    entries.append(discardable.begin(), discardable.end());
-  zelk::ArrayRef<StringAttr> names = op_->getName().getAttributeNames();
-  for (unsigned i = 0; i < desc_.numFields; ++i)
-    if (Attribute a = field(i)) {
-      zelk::StringRef name = desc_.fields[i].name;
-      StringAttr interned =
-          i < names.size() && names[i].getValue() == name ? names[i] : StringAttr::get(ctx, name);
-      entries.push_back(NamedAttribute(interned, a));
+    for (const NamedAttribute &entry : discardable) {
+      bool shadowed = false;
+      for (unsigned i = 0; i < desc_.numFields && !shadowed; ++i)
+        shadowed = desc_.fields[i].name == entry.getNameStr() && (placed[i] || field(i));
+      if (!shadowed)
+        entries.push_back(entry);
     }
+  VYRAContext *ctx = op_->getContext();
+  zelk::ArrayRef<StringAttr> names = op_->getName().getAttributeNames();
+  for (unsigned i = 0; i < desc_.numFields; ++i) {
+    const FieldDesc &f = desc_.fields[i];
+    Attribute a = field(i);
+    if (!a || placed[i] || (f.presence == Presence::Default && a == f.makeDefault(ctx)))
+      continue;
+    StringAttr name =
+        i < names.size() && names[i].getValue() == f.name ? names[i] : StringAttr::get(ctx, f.name);
+    entries.push_back(NamedAttribute(name, a));
+  }
+  if (entries.empty())
+    return;
   // Insertion sort (stable): the lists are short and mostly in order already.
   for (size_t i = 1; i < entries.size(); ++i)
     for (size_t j = i; j > 0 && entries[j].getNameStr() < entries[j - 1].getNameStr(); --j)
       std::swap(entries[j], entries[j - 1]);
-  size_t kept = 0;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (i + 1 == entries.size() || entries[i + 1].getNameStr() != entries[i].getNameStr())
-      entries[kept++] = entries[i];
-  entries.resize(kept);
-  p_.printOptionalAttrDict(entries, elided);
+  p_.printOptionalAttrDict(entries, {});
 }
 
 void FormatPrinter::elem(const Elem &e) {
