@@ -262,18 +262,18 @@ void FormatPrinter::attrDict() {
   // fields, which win over a discardable entry of the same name) would print, without uniquing
   // a dictionary or a name for each print: left out are the fields the format prints in their
   // own place and default-valued fields that hold their default.
-  zelk::SmallVector<bool, 8> placed(desc_.numFields, false);
+  zelk::SmallVector<bool, 8> inPlace(desc_.numFields, false);
   for (unsigned i = 0; i < desc_.numFormat; ++i) {
     const Elem &e = desc_.format[i];
     if (e.kind == EK::Attr || e.kind == EK::CachePolicy)
-      placed[e.index] = true;
+      inPlace[e.index] = true;
   }
   zelk::SmallVector<NamedAttribute, 8> entries;
   if (DictionaryAttr discardable = op_->getDiscardableAttrDictionary())
     for (const NamedAttribute &entry : discardable) {
       bool shadowed = false;
       for (unsigned i = 0; i < desc_.numFields && !shadowed; ++i)
-        shadowed = desc_.fields[i].name == entry.getNameStr() && (placed[i] || field(i));
+        shadowed = desc_.fields[i].name == entry.getNameStr() && (inPlace[i] || field(i));
       if (!shadowed)
         entries.push_back(entry);
     }
@@ -282,7 +282,7 @@ void FormatPrinter::attrDict() {
   for (unsigned i = 0; i < desc_.numFields; ++i) {
     const FieldDesc &f = desc_.fields[i];
     Attribute a = field(i);
-    if (!a || placed[i] || (f.presence == Presence::Default && a == f.makeDefault(ctx)))
+    if (!a || inPlace[i] || (f.presence == Presence::Default && a == f.makeDefault(ctx)))
       continue;
     StringAttr name =
         i < names.size() && names[i].getValue() == f.name ? names[i] : StringAttr::get(ctx, f.name);
