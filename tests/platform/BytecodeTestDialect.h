@@ -12,6 +12,8 @@
 #include "vyra/IR/BytecodeOpInterface.h"
 #include "vyra/IR/OpImplementation.h"
 
+#include "TestOpSupport.h"
+
 namespace bctest {
 
 template <bool Strict>
@@ -52,26 +54,23 @@ public:
     return b.create(state);
   }
 
+  // The table behind the properties hooks.
+  static const auto &fields() {
+    static const vyra::testutil::PropFields table{
+        vyra::testutil::PropField{"scopes", &Properties::scopes},
+        vyra::testutil::PropField{"variant", &Properties::variant}};
+    return table;
+  }
   static std::optional<vyra::Attribute> getInherentAttr(vyra::VYRAContext *, const Properties &p,
                                                         zelk::StringRef name) {
-    if (name == "scopes")
-      return vyra::Attribute(p.scopes);
-    if (name == "variant")
-      return vyra::Attribute(p.variant);
-    return std::nullopt;
+    return fields().get(p, name);
   }
   static void setInherentAttr(Properties &p, zelk::StringRef name, vyra::Attribute value) {
-    if (name == "scopes")
-      p.scopes = vyra::dyn_cast_or_null<ArrayField>(value);
-    else if (name == "variant")
-      p.variant = vyra::dyn_cast_or_null<IntegerField>(value);
+    fields().set(p, name, value);
   }
   static void populateInherentAttrs(vyra::VYRAContext *, const Properties &p,
                                     vyra::NamedAttrList &attrs) {
-    if (p.scopes)
-      attrs.append("scopes", p.scopes);
-    if (p.variant)
-      attrs.append("variant", p.variant);
+    fields().populate(p, attrs);
   }
   static zelk::LogicalResult verifyInherentAttrs(const vyra::OperationName &, vyra::NamedAttrList &,
                                                  zelk::function_ref<vyra::InFlightDiagnostic()>) {
@@ -91,9 +90,7 @@ public:
     return zelk::success();
   }
   static vyra::Attribute getPropertiesAsAttr(vyra::VYRAContext *ctx, const Properties &p) {
-    vyra::NamedAttrList attrs;
-    populateInherentAttrs(ctx, p, attrs);
-    return attrs.empty() ? vyra::Attribute() : vyra::Attribute(attrs.getDictionary(ctx));
+    return fields().asAttr(ctx, p);
   }
   static zelk::hash_code computePropertiesHash(const Properties &p) {
     return zelk::hash_combine(p.scopes, p.variant);
@@ -113,10 +110,7 @@ public:
     writer.writeAttribute(p.variant);
   }
 
-  static zelk::ParseResult parse(vyra::OpAsmParser &, vyra::OperationState &) {
-    return zelk::failure();
-  }
-  void print(vyra::OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 using PropsOp = PropsOpBase<true>;
@@ -142,20 +136,21 @@ public:
     state.getOrAddProperties<Properties>().label = label;
     return b.create(state);
   }
+  static const auto &fields() {
+    static const vyra::testutil::PropFields table{
+        vyra::testutil::PropField{"label", &Properties::label}};
+    return table;
+  }
   static std::optional<vyra::Attribute> getInherentAttr(vyra::VYRAContext *, const Properties &p,
                                                         zelk::StringRef name) {
-    if (name == "label")
-      return vyra::Attribute(p.label);
-    return std::nullopt;
+    return fields().get(p, name);
   }
   static void setInherentAttr(Properties &p, zelk::StringRef name, vyra::Attribute value) {
-    if (name == "label")
-      p.label = vyra::dyn_cast_or_null<vyra::StringAttr>(value);
+    fields().set(p, name, value);
   }
   static void populateInherentAttrs(vyra::VYRAContext *, const Properties &p,
                                     vyra::NamedAttrList &attrs) {
-    if (p.label)
-      attrs.append("label", p.label);
+    fields().populate(p, attrs);
   }
   static zelk::LogicalResult verifyInherentAttrs(const vyra::OperationName &, vyra::NamedAttrList &,
                                                  zelk::function_ref<vyra::InFlightDiagnostic()>) {
@@ -164,34 +159,15 @@ public:
   static zelk::LogicalResult
   setPropertiesFromAttr(Properties &p, vyra::Attribute attr,
                         zelk::function_ref<vyra::InFlightDiagnostic()> emitError) {
-    auto dict = vyra::dyn_cast_or_null<vyra::DictionaryAttr>(attr);
-    if (!dict) {
-      if (emitError)
-        emitError() << "expected DictionaryAttr to set properties";
-      return zelk::failure();
-    }
-    vyra::Attribute label = dict.get("label");
-    if (label && !vyra::isa<vyra::StringAttr>(label)) {
-      if (emitError)
-        emitError() << "Invalid attribute `label` in property conversion: " << label;
-      return zelk::failure();
-    }
-    if (label)
-      p.label = vyra::cast<vyra::StringAttr>(label);
-    return zelk::success();
+    return fields().setFromAttr(p, attr, emitError);
   }
   static vyra::Attribute getPropertiesAsAttr(vyra::VYRAContext *ctx, const Properties &p) {
-    vyra::NamedAttrList attrs;
-    populateInherentAttrs(ctx, p, attrs);
-    return attrs.empty() ? vyra::Attribute() : vyra::Attribute(attrs.getDictionary(ctx));
+    return fields().asAttr(ctx, p);
   }
   static zelk::hash_code computePropertiesHash(const Properties &p) {
     return zelk::hash_value(p.label);
   }
-  static zelk::ParseResult parse(vyra::OpAsmParser &, vyra::OperationState &) {
-    return zelk::failure();
-  }
-  void print(vyra::OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 template <bool Strict> class BytecodeTestDialectBase : public vyra::Dialect {

@@ -2,27 +2,21 @@
 
 namespace coretest {
 
+static const testutil::PropFields kPropOpFields{
+    testutil::PropField{"alpha", &PropOp::Properties::alpha},
+    testutil::PropField{"beta", &PropOp::Properties::beta}};
+
 std::optional<Attribute> PropOp::getInherentAttr(VYRAContext *, const Properties &p,
                                                  zelk::StringRef name) {
-  if (name == "alpha")
-    return p.alpha;
-  if (name == "beta")
-    return p.beta;
-  return std::nullopt;
+  return kPropOpFields.get(p, name);
 }
 
 void PropOp::setInherentAttr(Properties &p, zelk::StringRef name, Attribute value) {
-  if (name == "alpha")
-    p.alpha = value;
-  else if (name == "beta")
-    p.beta = value;
+  kPropOpFields.set(p, name, value);
 }
 
-void PropOp::populateInherentAttrs(VYRAContext *ctx, const Properties &p, NamedAttrList &attrs) {
-  if (p.alpha)
-    attrs.append(StringAttr::get(ctx, "alpha"), p.alpha);
-  if (p.beta)
-    attrs.append(StringAttr::get(ctx, "beta"), p.beta);
+void PropOp::populateInherentAttrs(VYRAContext *, const Properties &p, NamedAttrList &attrs) {
+  kPropOpFields.populate(p, attrs);
 }
 
 zelk::LogicalResult PropOp::setPropertiesFromAttr(Properties &p, Attribute attr,

@@ -8,9 +8,12 @@
 #include "vyra/IR/SideEffectInterfaces.h"
 #include "vyra/IR/VYRAContext.h"
 
+#include "TestOpSupport.h"
+
 namespace coretest {
 
 using namespace vyra;
+using testutil::NoInherentAttrs;
 
 // "ctest.prop": two operands, one result; inherent attributes "alpha" (required) and "beta"
 // (default: i32 7).
@@ -28,90 +31,63 @@ public:
     static const zelk::StringRef names[] = {"alpha", "beta"};
     return names;
   }
-  static std::optional<Attribute> getInherentAttr(VYRAContext *, const Properties &p,
-                                                  zelk::StringRef name);
-  static void setInherentAttr(Properties &p, zelk::StringRef name, Attribute value);
-  static void populateInherentAttrs(VYRAContext *, const Properties &p, NamedAttrList &attrs);
+  VYRA_TEST_PROPERTIES_HOOKS
   static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
                                                  zelk::function_ref<InFlightDiagnostic()>) {
     return zelk::success();
   }
-  static zelk::LogicalResult setPropertiesFromAttr(Properties &p, Attribute attr,
-                                                   zelk::function_ref<InFlightDiagnostic()> err);
-  static Attribute getPropertiesAsAttr(VYRAContext *ctx, const Properties &p);
   static zelk::hash_code computePropertiesHash(const Properties &p) {
     return zelk::hash_combine(p.alpha, p.beta);
   }
   static void populateDefaultProperties(const OperationName &name, Properties &p);
   zelk::LogicalResult verifyInvariantsImpl();
-  static zelk::ParseResult parse(OpAsmParser &, OperationState &) { return zelk::failure(); }
-  void print(OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 // "ctest.cos": no regions, one result, one f32 operand.
 class CosOp : public Op<CosOp, OpTrait::ZeroRegions, OpTrait::OneResult, OpTrait::ZeroSuccessors,
-                        OpTrait::OneOperand, OpTrait::OpInvariants> {
+                        OpTrait::OneOperand, OpTrait::OpInvariants>,
+              public NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "ctest.cos"; }
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
-                                                 zelk::function_ref<InFlightDiagnostic()>) {
-    return zelk::success();
-  }
   zelk::LogicalResult verifyInvariantsImpl();
-  static zelk::ParseResult parse(OpAsmParser &, OperationState &) { return zelk::failure(); }
-  void print(OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 // "ctest.pure": speculatable, no memory effects. "ctest.read": reads memory.
 class PureOp : public Op<PureOp, OpTrait::ZeroRegions, OpTrait::ZeroSuccessors,
                          ConditionallySpeculatable::Trait, OpTrait::AlwaysSpeculatableImplTrait,
-                         MemoryEffectOpInterface::Trait> {
+                         MemoryEffectOpInterface::Trait>,
+               public NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "ctest.pure"; }
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
-                                                 zelk::function_ref<InFlightDiagnostic()>) {
-    return zelk::success();
-  }
   void getEffects(zelk::SmallVectorImpl<MemoryEffects::EffectInstance> &) {}
-  static zelk::ParseResult parse(OpAsmParser &, OperationState &) { return zelk::failure(); }
-  void print(OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 class ReadOp : public Op<ReadOp, OpTrait::ZeroRegions, ConditionallySpeculatable::Trait,
-                         OpTrait::AlwaysSpeculatableImplTrait, MemoryEffectOpInterface::Trait> {
+                         OpTrait::AlwaysSpeculatableImplTrait, MemoryEffectOpInterface::Trait>,
+               public NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "ctest.read"; }
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
-                                                 zelk::function_ref<InFlightDiagnostic()>) {
-    return zelk::success();
-  }
   void getEffects(zelk::SmallVectorImpl<MemoryEffects::EffectInstance> &effects) {
     effects.push_back(MemoryEffects::EffectInstance(MemoryEffects::Read::get()));
   }
-  static zelk::ParseResult parse(OpAsmParser &, OperationState &) { return zelk::failure(); }
-  void print(OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 // "ctest.isolated": one region, isolated from values defined above it.
 class IsolatedOp
     : public Op<IsolatedOp, OpTrait::OneRegion, OpTrait::ZeroResults, OpTrait::ZeroSuccessors,
-                OpTrait::ZeroOperands, OpTrait::IsolatedFromAbove> {
+                OpTrait::ZeroOperands, OpTrait::IsolatedFromAbove>,
+      public NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "ctest.isolated"; }
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
-                                                 zelk::function_ref<InFlightDiagnostic()>) {
-    return zelk::success();
-  }
-  static zelk::ParseResult parse(OpAsmParser &, OperationState &) { return zelk::failure(); }
-  void print(OpAsmPrinter &) {}
+  VYRA_TEST_NO_ASSEMBLY_FORMAT
 };
 
 // Refuses the discardable attribute "ctest.bad"; accepts every other "ctest." attribute.

@@ -184,27 +184,25 @@ PropsOp PropsOp::create(OpBuilder &builder, Location loc, Type result, Value inp
   return dyn_cast<PropsOp>(builder.create(state));
 }
 
+// The properties hooks of test.props and test.ranged, over their field tables.
+static const testutil::PropFields kPropsOpFields{
+    testutil::PropField{"count", &PropsOp::Properties::count},
+    testutil::PropField{"label", &PropsOp::Properties::label}};
+static const testutil::PropFields kRangedOpFields{
+    testutil::PropField{"color", &RangedOp::Properties::color},
+    testutil::PropField{"range", &RangedOp::Properties::range}};
+
 std::optional<Attribute> PropsOp::getInherentAttr(VYRAContext *, const Properties &p,
                                                   zelk::StringRef name) {
-  if (name == "count")
-    return Attribute(p.count);
-  if (name == "label")
-    return Attribute(p.label);
-  return std::nullopt;
+  return kPropsOpFields.get(p, name);
 }
 
 void PropsOp::setInherentAttr(Properties &p, zelk::StringRef name, Attribute value) {
-  if (name == "count")
-    p.count = dyn_cast_or_null<IntegerAttr>(value);
-  else if (name == "label")
-    p.label = dyn_cast_or_null<StringAttr>(value);
+  kPropsOpFields.set(p, name, value);
 }
 
 void PropsOp::populateInherentAttrs(VYRAContext *, const Properties &p, NamedAttrList &attrs) {
-  if (p.count)
-    attrs.append("count", p.count);
-  if (p.label)
-    attrs.append("label", p.label);
+  kPropsOpFields.populate(p, attrs);
 }
 
 static bool isI32(Attribute a) {
@@ -226,37 +224,11 @@ zelk::LogicalResult PropsOp::verifyInherentAttrs(const OperationName &name, Name
 
 zelk::LogicalResult PropsOp::setPropertiesFromAttr(Properties &p, Attribute attr,
                                                    zelk::function_ref<InFlightDiagnostic()> err) {
-  DictionaryAttr dict = dyn_cast_or_null<DictionaryAttr>(attr);
-  if (!dict) {
-    if (err)
-      (void)(err() << "expected DictionaryAttr to set properties");
-    return zelk::failure();
-  }
-  if (Attribute count = dict.get("count")) {
-    if (!isa<IntegerAttr>(count)) {
-      if (err)
-        (void)(err() << "Invalid attribute `count` in property conversion: " << count);
-      return zelk::failure();
-    }
-    p.count = cast<IntegerAttr>(count);
-  }
-  if (Attribute label = dict.get("label")) {
-    if (!isa<StringAttr>(label)) {
-      if (err)
-        (void)(err() << "Invalid attribute `label` in property conversion: " << label);
-      return zelk::failure();
-    }
-    p.label = cast<StringAttr>(label);
-  }
-  return zelk::success();
+  return kPropsOpFields.setFromAttr(p, attr, err);
 }
 
 Attribute PropsOp::getPropertiesAsAttr(VYRAContext *ctx, const Properties &p) {
-  NamedAttrList attrs;
-  populateInherentAttrs(ctx, p, attrs);
-  if (attrs.empty())
-    return Attribute();
-  return attrs.getDictionary(ctx);
+  return kPropsOpFields.asAttr(ctx, p);
 }
 
 zelk::LogicalResult PropsOp::readProperties(DialectBytecodeReader &reader, OperationState &state) {
@@ -417,60 +389,24 @@ void CastOp::print(OpAsmPrinter &p) {
 
 std::optional<Attribute> RangedOp::getInherentAttr(VYRAContext *, const Properties &p,
                                                    zelk::StringRef name) {
-  if (name == "color")
-    return Attribute(p.color);
-  if (name == "range")
-    return Attribute(p.range);
-  return std::nullopt;
+  return kRangedOpFields.get(p, name);
 }
 
 void RangedOp::setInherentAttr(Properties &p, zelk::StringRef name, Attribute value) {
-  if (name == "color")
-    p.color = dyn_cast_or_null<ColorAttr>(value);
-  else if (name == "range")
-    p.range = dyn_cast_or_null<RangeAttr>(value);
+  kRangedOpFields.set(p, name, value);
 }
 
 void RangedOp::populateInherentAttrs(VYRAContext *, const Properties &p, NamedAttrList &attrs) {
-  if (p.color)
-    attrs.append("color", p.color);
-  if (p.range)
-    attrs.append("range", p.range);
+  kRangedOpFields.populate(p, attrs);
 }
 
 zelk::LogicalResult RangedOp::setPropertiesFromAttr(Properties &p, Attribute attr,
                                                     zelk::function_ref<InFlightDiagnostic()> err) {
-  DictionaryAttr dict = dyn_cast_or_null<DictionaryAttr>(attr);
-  if (!dict) {
-    if (err)
-      (void)(err() << "expected DictionaryAttr to set properties");
-    return zelk::failure();
-  }
-  if (Attribute color = dict.get("color")) {
-    if (!isa<ColorAttr>(color)) {
-      if (err)
-        (void)(err() << "Invalid attribute `color` in property conversion: " << color);
-      return zelk::failure();
-    }
-    p.color = cast<ColorAttr>(color);
-  }
-  if (Attribute range = dict.get("range")) {
-    if (!isa<RangeAttr>(range)) {
-      if (err)
-        (void)(err() << "Invalid attribute `range` in property conversion: " << range);
-      return zelk::failure();
-    }
-    p.range = cast<RangeAttr>(range);
-  }
-  return zelk::success();
+  return kRangedOpFields.setFromAttr(p, attr, err);
 }
 
 Attribute RangedOp::getPropertiesAsAttr(VYRAContext *ctx, const Properties &p) {
-  NamedAttrList attrs;
-  populateInherentAttrs(ctx, p, attrs);
-  if (attrs.empty())
-    return Attribute();
-  return attrs.getDictionary(ctx);
+  return kRangedOpFields.asAttr(ctx, p);
 }
 
 zelk::LogicalResult RangedOp::verifyInvariantsImpl() {

@@ -18,6 +18,7 @@
 #include "vyra/IR/BuiltinDialect.h"
 #include "vyra/IR/BytecodeOpInterface.h"
 #include "vyra/IR/OpImplementation.h"
+#include "TestOpSupport.h"
 
 namespace vyra::test {
 
@@ -75,14 +76,6 @@ public:
   void print(AsmPrinter &printer) const;
 };
 
-// The members every op class of this dialect shares when it has no properties.
-#define VYRA_TEST_NO_INHERENT_ATTRS                                                                \
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }                        \
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,           \
-                                                 zelk::function_ref<InFlightDiagnostic()>) {       \
-    return zelk::success();                                                                        \
-  }
-
 class PropsOp
     : public Op<PropsOp, OpTrait::ZeroRegions, OpTrait::OneResult, OpTrait::ZeroSuccessors,
                 OpTrait::OneOperand, OpTrait::OpInvariants, BytecodeOpInterface::Trait> {
@@ -104,15 +97,9 @@ public:
   IntegerAttr getCountAttr() { return props().count; }
   StringAttr getLabelAttr() { return props().label; }
 
-  static std::optional<Attribute> getInherentAttr(VYRAContext *, const Properties &p,
-                                                  zelk::StringRef name);
-  static void setInherentAttr(Properties &p, zelk::StringRef name, Attribute value);
-  static void populateInherentAttrs(VYRAContext *, const Properties &p, NamedAttrList &attrs);
+  VYRA_TEST_PROPERTIES_HOOKS
   static zelk::LogicalResult verifyInherentAttrs(const OperationName &name, NamedAttrList &attrs,
                                                  zelk::function_ref<InFlightDiagnostic()> err);
-  static zelk::LogicalResult setPropertiesFromAttr(Properties &p, Attribute attr,
-                                                   zelk::function_ref<InFlightDiagnostic()> err);
-  static Attribute getPropertiesAsAttr(VYRAContext *ctx, const Properties &p);
   static zelk::hash_code computePropertiesHash(const Properties &p) {
     return zelk::hash_combine(p.count, p.label);
   }
@@ -128,11 +115,11 @@ private:
 };
 
 class AddOp : public Op<AddOp, OpTrait::ZeroRegions, OpTrait::OneResult, OpTrait::ZeroSuccessors,
-                        OpTrait::NOperands<2>::Impl, OpTrait::OpInvariants> {
+                        OpTrait::NOperands<2>::Impl, OpTrait::OpInvariants>,
+              public testutil::NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "test.add"; }
-  VYRA_TEST_NO_INHERENT_ATTRS
   static AddOp create(OpBuilder &builder, Location loc, Value lhs, Value rhs);
   zelk::LogicalResult verifyInvariantsImpl();
   static zelk::ParseResult parse(OpAsmParser &parser, OperationState &state);
@@ -140,11 +127,11 @@ public:
 };
 
 class SplitOp : public Op<SplitOp, OpTrait::ZeroRegions, OpTrait::NResults<2>::Impl,
-                          OpTrait::ZeroSuccessors, OpTrait::OneOperand> {
+                          OpTrait::ZeroSuccessors, OpTrait::OneOperand>,
+                public testutil::NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "test.split"; }
-  VYRA_TEST_NO_INHERENT_ATTRS
   static zelk::ParseResult parse(OpAsmParser &parser, OperationState &state);
   void print(OpAsmPrinter &p);
 };
@@ -163,17 +150,11 @@ public:
     static const zelk::StringRef names[] = {"color", "range"};
     return names;
   }
-  static std::optional<Attribute> getInherentAttr(VYRAContext *, const Properties &p,
-                                                  zelk::StringRef name);
-  static void setInherentAttr(Properties &p, zelk::StringRef name, Attribute value);
-  static void populateInherentAttrs(VYRAContext *, const Properties &p, NamedAttrList &attrs);
+  VYRA_TEST_PROPERTIES_HOOKS
   static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
                                                  zelk::function_ref<InFlightDiagnostic()>) {
     return zelk::success();
   }
-  static zelk::LogicalResult setPropertiesFromAttr(Properties &p, Attribute attr,
-                                                   zelk::function_ref<InFlightDiagnostic()> err);
-  static Attribute getPropertiesAsAttr(VYRAContext *ctx, const Properties &p);
   static zelk::hash_code computePropertiesHash(const Properties &p) {
     return zelk::hash_combine(p.color, p.range);
   }
@@ -186,26 +167,24 @@ private:
 };
 
 class CastOp : public Op<CastOp, OpTrait::ZeroRegions, OpTrait::OneResult, OpTrait::ZeroSuccessors,
-                         OpTrait::OneOperand> {
+                         OpTrait::OneOperand>,
+               public testutil::NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "test.cast"; }
-  VYRA_TEST_NO_INHERENT_ATTRS
   static zelk::ParseResult parse(OpAsmParser &parser, OperationState &state);
   void print(OpAsmPrinter &p);
 };
 
 class FuncOp : public Op<FuncOp, OpTrait::OneRegion, OpTrait::ZeroResults, OpTrait::ZeroSuccessors,
-                         OpTrait::ZeroOperands, OpTrait::IsolatedFromAbove> {
+                         OpTrait::ZeroOperands, OpTrait::IsolatedFromAbove>,
+               public testutil::NoInherentAttrs {
 public:
   using Op::Op;
   static zelk::StringRef getOperationName() { return "test.func"; }
-  VYRA_TEST_NO_INHERENT_ATTRS
   static zelk::ParseResult parse(OpAsmParser &parser, OperationState &state);
   void print(OpAsmPrinter &p);
 };
-
-#undef VYRA_TEST_NO_INHERENT_ATTRS
 
 } // namespace vyra::test
 

@@ -11,6 +11,8 @@
 #include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
 
+#include "TestOpSupport.h"
+
 using namespace vyra;
 using namespace vyra::ZELK;
 
@@ -20,22 +22,16 @@ template <typename ConcreteOp>
 using TestOpBase =
     Op<ConcreteOp, OpTrait::ZeroRegions, OpTrait::ZeroResults, OpTrait::ZeroSuccessors>;
 
-struct NoInherentAttrs {
-  static zelk::ArrayRef<zelk::StringRef> getAttributeNames() { return {}; }
-  static zelk::LogicalResult verifyInherentAttrs(const OperationName &, NamedAttrList &,
-                                                 zelk::function_ref<InFlightDiagnostic()>) {
-    return zelk::success();
-  }
-};
+using vyra::testutil::NoInherentAttrs;
 
-// `zelktest.ptr %p : <3>`: the operand's type read and written in the pointer's stripped form.
-class PtrUseOp : public TestOpBase<PtrUseOp>, public NoInherentAttrs {
+// An op whose one operand's type is read and written in the stripped form of `TypeT`.
+template <typename ConcreteOp, typename TypeT>
+class StrippedTypeUseOp : public TestOpBase<ConcreteOp>, public NoInherentAttrs {
 public:
-  using Op::Op;
-  static zelk::StringRef getOperationName() { return "zelktest.ptr"; }
+  using TestOpBase<ConcreteOp>::TestOpBase;
   static zelk::ParseResult parse(OpAsmParser &parser, OperationState &state) {
     OpAsmParser::UnresolvedOperand operand;
-    ZELKPointerType type;
+    TypeT type;
     if (parser.parseOperand(operand) || parser.parseColon() ||
         parser.parseCustomTypeWithFallback(type))
       return zelk::failure();
@@ -47,39 +43,28 @@ public:
   }
   void print(OpAsmPrinter &p) {
     p << ' ';
-    p.printOperand(getOperation()->getOperand(0));
+    p.printOperand(this->getOperation()->getOperand(0));
     p << " : ";
-    Type type = getOperation()->getOperand(0).getType();
-    if (auto ptr = dyn_cast<ZELKPointerType>(type))
-      p.printStrippedAttrOrType(ptr);
+    Type type = this->getOperation()->getOperand(0).getType();
+    if (auto typed = dyn_cast<TypeT>(type))
+      p.printStrippedAttrOrType(typed);
     else
       p.printType(type);
   }
 };
 
-// `zelktest.struct %s : <(i32, i32)>`: the same for a struct.
-class StructUseOp : public TestOpBase<StructUseOp>, public NoInherentAttrs {
+// `zelktest.ptr %p : <3>`: a pointer operand.
+class PtrUseOp : public StrippedTypeUseOp<PtrUseOp, ZELKPointerType> {
 public:
-  using Op::Op;
+  using StrippedTypeUseOp::StrippedTypeUseOp;
+  static zelk::StringRef getOperationName() { return "zelktest.ptr"; }
+};
+
+// `zelktest.struct %s : <(i32, i32)>`: a struct operand.
+class StructUseOp : public StrippedTypeUseOp<StructUseOp, ZELKStructType> {
+public:
+  using StrippedTypeUseOp::StrippedTypeUseOp;
   static zelk::StringRef getOperationName() { return "zelktest.struct"; }
-  static zelk::ParseResult parse(OpAsmParser &parser, OperationState &state) {
-    OpAsmParser::UnresolvedOperand operand;
-    ZELKStructType type;
-    if (parser.parseOperand(operand) || parser.parseColon() ||
-        parser.parseCustomTypeWithFallback(type))
-      return zelk::failure();
-    zelk::SmallVector<Value, 1> values;
-    if (parser.resolveOperand(operand, type, values))
-      return zelk::failure();
-    state.addOperands(values);
-    return zelk::success();
-  }
-  void print(OpAsmPrinter &p) {
-    p << ' ';
-    p.printOperand(getOperation()->getOperand(0));
-    p << " : ";
-    p.printStrippedAttrOrType(cast<ZELKStructType>(getOperation()->getOperand(0).getType()));
-  }
 };
 
 // `zelktest.range <i32, 0, 4>`: a constant range read with no type, kept as attribute "range".

@@ -1,6 +1,8 @@
 // Blocks, regions and values.
 #include "vyra/IR/Block.h"
 
+#include "vyra/IR/VYRAContext.h"
+
 namespace vyra {
 
 //===----------------------------------------------------------------------===//
@@ -17,20 +19,26 @@ Block::~Block() {
   }
   front_ = back_ = nullptr;
   size_ = 0;
+  for (detail::BlockArgumentImpl *arg : args_) {
+    VYRAContext *ctx = arg->getType().getContext();
+    arg->~BlockArgumentImpl();
+    ctx->deallocateIR(arg, sizeof(detail::BlockArgumentImpl));
+  }
 }
 
 Operation *Block::getParentOp() const { return parent_ ? parent_->getParentOp() : nullptr; }
 
 BlockArgument Block::addArgument(Type type, Location loc) {
-  args_.push_back(std::make_unique<detail::BlockArgumentImpl>(
-      type, this, static_cast<unsigned>(args_.size()), loc));
-  return BlockArgument(Value(args_.back().get()));
+  void *mem = type.getContext()->allocateIR(sizeof(detail::BlockArgumentImpl));
+  args_.push_back(new (mem) detail::BlockArgumentImpl(type, this,
+                                                      static_cast<unsigned>(args_.size()), loc));
+  return BlockArgument(Value(args_.back()));
 }
 
 zelk::SmallVector<Value, 4> Block::getArguments() const {
   zelk::SmallVector<Value, 4> values;
-  for (const auto &a : args_)
-    values.push_back(Value(a.get()));
+  for (detail::BlockArgumentImpl *a : args_)
+    values.push_back(Value(a));
   return values;
 }
 

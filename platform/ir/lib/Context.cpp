@@ -10,12 +10,15 @@
 #include "vyra/IR/Dialect.h"
 #include "vyra/IR/OperationSupport.h"
 
+#include "IRAllocator.h"
 #include "TypeIDMap.h"
 
 namespace vyra {
 
 struct VYRAContext::Impl {
-  // Declared first so that they go last: everything below may refer to uniqued objects.
+  // Declared first so that they go last: everything below may refer to uniqued objects, and
+  // operations live in `irAllocator`.
+  detail::IRAllocator irAllocator;
   StorageUniquer attributeUniquer;
   StorageUniquer typeUniquer;
   DiagnosticEngine diagEngine;
@@ -178,6 +181,9 @@ void VYRAContext::registerAbstractType(TypeID id, std::unique_ptr<AbstractType> 
 DiagnosticEngine &VYRAContext::getDiagEngine() { return impl_->diagEngine; }
 
 Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
+
+void *VYRAContext::allocateIR(size_t bytes) { return impl_->irAllocator.allocate(bytes); }
+void VYRAContext::deallocateIR(void *p, size_t bytes) { impl_->irAllocator.deallocate(p, bytes); }
 
 size_t VYRAContext::getUniquedBytes() const {
   return impl_->attributeUniquer.getAllocator().getBytesAllocated() +

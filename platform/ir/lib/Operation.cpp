@@ -42,9 +42,7 @@ Operation *Operation::create(Location loc, OperationName name, TypeRange resultT
   size_t resultBytes = numResults * sizeof(detail::OpResultImpl);
   size_t total = resultBytes + sizeof(Operation) + numOperands * sizeof(OpOperand) +
                  numRegions * sizeof(Region) + roundUp16(static_cast<size_t>(propSize));
-  char *mem = static_cast<char *>(std::aligned_alloc(16, roundUp16(total)));
-  if (!mem)
-    zelk::report_fatal_error("out of memory creating an operation", false);
+  char *mem = static_cast<char *>(ctx->allocateIR(total));
 
   Operation *op = new (mem + resultBytes)
       Operation(loc, name, static_cast<unsigned>(numResults), static_cast<unsigned>(numOperands),
@@ -118,8 +116,12 @@ void Operation::destroy() {
   for (unsigned i = 0; i < numRegions_; ++i)
     regionStorage()[i].~Region();
   char *mem = reinterpret_cast<char *>(this) - numResults_ * sizeof(detail::OpResultImpl);
+  size_t total = numResults_ * sizeof(detail::OpResultImpl) + sizeof(Operation) +
+                 numOperands_ * sizeof(OpOperand) + numRegions_ * sizeof(Region) +
+                 roundUp16(propertiesSize_);
+  VYRAContext *ctx = getContext();
   this->~Operation();
-  std::free(mem);
+  ctx->deallocateIR(mem, total);
 }
 
 void Operation::erase() {

@@ -11,7 +11,8 @@ namespace vyra {
 
 namespace {
 // The objects of one kind. Objects with equal hashes are told apart by the kind's key
-// comparison; an empty slot has a null object.
+// comparison; an empty slot has a null object. The table stays at most half full: most gets
+// of a read or parse make new objects, and a miss probes few slots at that load.
 class KindTable {
 public:
   StorageUniquer::BaseStorage *
@@ -26,7 +27,7 @@ public:
     }
     // Construct before inserting: a constructor may itself unique objects of this kind.
     StorageUniquer::BaseStorage *made = ctorFn(allocator);
-    if ((size_ + 1) * 4 > slots_.size() * 3)
+    if ((size_ + 1) * 2 > slots_.size())
       grow();
     size_t mask = slots_.size() - 1;
     size_t i = mix(hash) & mask;

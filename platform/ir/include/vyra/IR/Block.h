@@ -22,7 +22,7 @@ public:
   // Arguments.
   BlockArgument addArgument(Type type, Location loc);
   unsigned getNumArguments() const { return static_cast<unsigned>(args_.size()); }
-  BlockArgument getArgument(unsigned i) const { return BlockArgument(Value(args_[i].get())); }
+  BlockArgument getArgument(unsigned i) const { return BlockArgument(Value(args_[i])); }
   zelk::SmallVector<Value, 4> getArguments() const;
   TypeRange getArgumentTypes() const;
 
@@ -70,7 +70,8 @@ public:
 private:
   friend class Operation;
   Region *parent_ = nullptr;
-  std::vector<std::unique_ptr<detail::BlockArgumentImpl>> args_;
+  // Allocated from the context's IR memory; freed by the block.
+  zelk::SmallVector<detail::BlockArgumentImpl *, 4> args_;
   Operation *front_ = nullptr;
   Operation *back_ = nullptr;
   size_t size_ = 0;

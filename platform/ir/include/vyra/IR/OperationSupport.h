@@ -94,10 +94,13 @@ namespace detail {
 class OperationNameImplBase {
 public:
   OperationNameImplBase(StringAttr name, Dialect *dialect, TypeID typeID, InterfaceMap interfaceMap)
-      : name_(name), dialect_(dialect), typeID_(typeID), interfaceMap_(std::move(interfaceMap)) {}
+      : name_(name), context_(name.getContext()), dialect_(dialect), typeID_(typeID),
+        interfaceMap_(std::move(interfaceMap)) {}
   virtual ~OperationNameImplBase();
 
   StringAttr getName() const { return name_; }
+  // Kept here: every operation asks its name for the context.
+  VYRAContext *getContext() const { return context_; }
   Dialect *getDialect() const { return dialect_; }
   TypeID getTypeID() const { return typeID_; }
   bool isRegistered() const { return typeID_ != TypeID(); }
@@ -141,6 +144,7 @@ public:
 
 private:
   StringAttr name_;
+  VYRAContext *context_;
   Dialect *dialect_;
   TypeID typeID_;
   InterfaceMap interfaceMap_;
@@ -161,7 +165,7 @@ public:
   StringAttr getIdentifier() const { return impl_->getName(); }
   zelk::StringRef getDialectNamespace() const;
   Dialect *getDialect() const { return impl_->getDialect(); }
-  VYRAContext *getContext() const { return impl_->getName().getContext(); }
+  VYRAContext *getContext() const { return impl_->getContext(); }
   bool isRegistered() const { return impl_->isRegistered(); }
   // The identifier of the op class; null for unregistered names.
   TypeID getTypeID() const { return impl_->getTypeID(); }
@@ -237,9 +241,15 @@ public:
   // state holds a record of another type.
   template <typename T> T &getOrAddProperties() {
     if (!properties_) {
-      properties_ = new T();
+      // Small records live inside the state: no allocation per parsed or read operation.
+      if constexpr (sizeof(T) <= kInlinePropertiesSize && alignof(T) <= 16) {
+        properties_ = new (inlineProperties_) T();
+        propertiesDeleter_ = [](void *p) { static_cast<T *>(p)->~T(); };
+      } else {
+        properties_ = new T();
+        propertiesDeleter_ = [](void *p) { delete static_cast<T *>(p); };
+      }
       propertiesID_ = TypeID::get<T>();
-      propertiesDeleter_ = [](void *p) { delete static_cast<T *>(p); };
       propertiesSetter_ = [](void *dst, const void *src) {
         *static_cast<T *>(dst) = *static_cast<const T *>(src);
       };
@@ -285,6 +295,8 @@ public:
 
 private:
   void releaseProperties();
+  static constexpr size_t kInlinePropertiesSize = 128;
+  alignas(16) unsigned char inlineProperties_[kInlinePropertiesSize];
   void *properties_ = nullptr;
   TypeID propertiesID_;
   void (*propertiesDeleter_)(void *) = nullptr;

@@ -67,6 +67,11 @@ public:
   void registerAbstractType(TypeID id, std::unique_ptr<AbstractType> abs);
 
   DiagnosticEngine &getDiagEngine();
+
+  // Memory for operations and block arguments (16-byte aligned, recycled, released with the
+  // context); `deallocateIR` takes the size that was asked for.
+  void *allocateIR(size_t bytes);
+  void deallocateIR(void *p, size_t bytes);
   // Where DictionaryAttr keeps the context's empty dictionary once made.
   Attribute &getEmptyDictionaryCache();
 

@@ -1,0 +1,89 @@
+// Memory for operations and block arguments: size classes of 16 bytes carved from large slabs
+// and recycled through free lists, so a small operation costs no malloc header of its own.
+// Everything is released with the context. Under AddressSanitizer every request goes to
+// malloc, so that misuse is still caught exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#include "zelk/ErrorHandling.h"
+
+namespace vyra::detail {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VYRA_IR_ALLOCATOR_PASSTHROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYRA_IR_ALLOCATOR_PASSTHROUGH 1
+#endif
+#endif
+
+class IRAllocator {
+public:
+  IRAllocator() = default;
+  IRAllocator(const IRAllocator &) = delete;
+  IRAllocator &operator=(const IRAllocator &) = delete;
+  ~IRAllocator() {
+    for (void *slab : slabs_)
+      std::free(slab);
+  }
+
+  // 16-byte aligned memory of at least `bytes`.
+  void *allocate(size_t bytes) {
+    size_t cls = classOf(bytes);
+    if (kPassthrough || cls >= kClasses)
+      return checked(std::aligned_alloc(16, cls * 16 + 16));
+    if (FreeNode *node = free_[cls]) {
+      free_[cls] = node->next;
+      return node;
+    }
+    size_t size = (cls + 1) * 16;
+    if (static_cast<size_t>(end_ - cur_) < size) {
+      cur_ = static_cast<char *>(checked(std::aligned_alloc(16, kSlabSize)));
+      end_ = cur_ + kSlabSize;
+      slabs_.push_back(cur_);
+    }
+    void *p = cur_;
+    cur_ += size;
+    return p;
+  }
+  // Gives back memory from `allocate` with the same `bytes`.
+  void deallocate(void *p, size_t bytes) {
+    size_t cls = classOf(bytes);
+    if (kPassthrough || cls >= kClasses) {
+      std::free(p);
+      return;
+    }
+    FreeNode *node = static_cast<FreeNode *>(p);
+    node->next = free_[cls];
+    free_[cls] = node;
+  }
+
+private:
+  struct FreeNode {
+    FreeNode *next;
+  };
+#ifdef VYRA_IR_ALLOCATOR_PASSTHROUGH
+  static constexpr bool kPassthrough = true;
+#else
+  static constexpr bool kPassthrough = false;
+#endif
+  static constexpr size_t kClasses = 64; // up to 1 KiB
+  static constexpr size_t kSlabSize = 64 * 1024;
+  // Class c holds blocks of (c + 1) * 16 bytes.
+  static size_t classOf(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / 16; }
+  static void *checked(void *p) {
+    if (!p)
+      zelk::report_fatal_error("out of memory", false);
+    return p;
+  }
+
+  FreeNode *free_[kClasses] = {};
+  char *cur_ = nullptr;
+  char *end_ = nullptr;
+  std::vector<void *> slabs_;
+};
+
+} // namespace vyra::detail
