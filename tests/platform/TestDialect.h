@@ -15,10 +15,10 @@
 //   its name in the discardable attribute "sym_name".
 #pragma once
 
+#include "TestOpSupport.h"
 #include "vyra/IR/BuiltinDialect.h"
 #include "vyra/IR/BytecodeOpInterface.h"
 #include "vyra/IR/OpImplementation.h"
-#include "TestOpSupport.h"
 
 namespace vyra::test {
 

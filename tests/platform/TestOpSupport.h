@@ -33,13 +33,13 @@ struct NoInherentAttrs {
 // Declares the properties hooks of an op class whose record is `Properties`, for the ones that
 // define them out of line.
 #define VYRA_TEST_PROPERTIES_HOOKS                                                                 \
-  static std::optional<vyra::Attribute> getInherentAttr(vyra::VYRAContext *, const Properties &p, \
-                                                        zelk::StringRef name);                    \
-  static void setInherentAttr(Properties &p, zelk::StringRef name, vyra::Attribute value);        \
-  static void populateInherentAttrs(vyra::VYRAContext *, const Properties &p,                     \
-                                    vyra::NamedAttrList &attrs);                                  \
-  static zelk::LogicalResult setPropertiesFromAttr(                                               \
-      Properties &p, vyra::Attribute attr, zelk::function_ref<vyra::InFlightDiagnostic()> err);   \
+  static std::optional<vyra::Attribute> getInherentAttr(vyra::VYRAContext *, const Properties &p,  \
+                                                        zelk::StringRef name);                     \
+  static void setInherentAttr(Properties &p, zelk::StringRef name, vyra::Attribute value);         \
+  static void populateInherentAttrs(vyra::VYRAContext *, const Properties &p,                      \
+                                    vyra::NamedAttrList &attrs);                                   \
+  static zelk::LogicalResult setPropertiesFromAttr(                                                \
+      Properties &p, vyra::Attribute attr, zelk::function_ref<vyra::InFlightDiagnostic()> err);    \
   static vyra::Attribute getPropertiesAsAttr(vyra::VYRAContext *ctx, const Properties &p);
 
 // One attribute field of a properties record `P`, under its inherent-attribute name.
@@ -89,8 +89,8 @@ public:
         (void)(err() << "expected DictionaryAttr to set properties");
       return zelk::failure();
     }
-    bool ok = std::apply([&](const auto &...f) { return (readOne(p, f, dict, err) && ...); },
-                         fields_);
+    bool ok =
+        std::apply([&](const auto &...f) { return (readOne(p, f, dict, err) && ...); }, fields_);
     return zelk::success(ok);
   }
 
