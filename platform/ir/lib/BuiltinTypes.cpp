@@ -2,6 +2,7 @@
 #include "vyra/IR/BuiltinTypes.h"
 
 #include <tuple>
+#include <utility>
 
 #include "vyra/IR/VYRAContext.h"
 
@@ -174,28 +175,28 @@ unsigned FloatType::getWidth() const {
   return 0;
 }
 
-zelk::StringRef FloatType::getKeyword() const {
-  switch (getKind()) {
-  case Kind::BF16:
-    return "bf16";
-  case Kind::F16:
-    return "f16";
-  case Kind::TF32:
-    return "tf32";
-  case Kind::F32:
-    return "f32";
-  case Kind::F64:
-    return "f64";
-  case Kind::F80:
-    return "f80";
-  case Kind::F128:
-    return "f128";
-  case Kind::F8E4M3:
-    return "f8e4m3";
-  case Kind::F8E5M2:
-    return "f8e5m2";
-  }
+// The keyword of every float kind, in the order of the enumeration; the parser and the printer
+// both read this one table.
+static constexpr std::pair<FloatType::Kind, zelk::StringRef> kFloatKeywords[] = {
+    {FloatType::Kind::BF16, "bf16"},     {FloatType::Kind::F16, "f16"},
+    {FloatType::Kind::TF32, "tf32"},     {FloatType::Kind::F32, "f32"},
+    {FloatType::Kind::F64, "f64"},       {FloatType::Kind::F80, "f80"},
+    {FloatType::Kind::F128, "f128"},     {FloatType::Kind::F8E4M3, "f8e4m3"},
+    {FloatType::Kind::F8E5M2, "f8e5m2"},
+};
+
+zelk::StringRef FloatType::getKeyword(Kind kind) {
+  for (const auto &[k, keyword] : kFloatKeywords)
+    if (k == kind)
+      return keyword;
   return "";
+}
+
+std::optional<FloatType::Kind> FloatType::kindOfKeyword(zelk::StringRef keyword) {
+  for (const auto &[k, text] : kFloatKeywords)
+    if (text == keyword)
+      return k;
+  return std::nullopt;
 }
 
 bool BFloat16Type::classof(Type t) {

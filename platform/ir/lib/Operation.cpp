@@ -19,6 +19,13 @@ static_assert(sizeof(Region) % 16 == 0, "regions keep 16-byte alignment");
 
 static size_t roundUp16(size_t n) { return (n + 15) & ~size_t(15); }
 
+// The bytes of the one allocation that holds an operation; create and destroy both use it.
+static size_t allocationSize(size_t numResults, size_t numOperands, size_t numRegions,
+                             size_t propertiesSize) {
+  return numResults * sizeof(detail::OpResultImpl) + sizeof(Operation) +
+         numOperands * sizeof(OpOperand) + numRegions * sizeof(Region) + roundUp16(propertiesSize);
+}
+
 Operation::Operation(Location loc, OperationName name, unsigned numResults, unsigned numOperands,
                      unsigned numRegions, int propertiesSize, DictionaryAttr attrs)
     : name_(name), loc_(loc), attrs_(attrs), numResults_(numResults), numOperands_(numOperands),
@@ -40,9 +47,8 @@ Operation *Operation::create(Location loc, OperationName name, TypeRange resultT
   size_t numOperands = operands.size();
 
   size_t resultBytes = numResults * sizeof(detail::OpResultImpl);
-  size_t total = resultBytes + sizeof(Operation) + numOperands * sizeof(OpOperand) +
-                 numRegions * sizeof(Region) + roundUp16(static_cast<size_t>(propSize));
-  char *mem = static_cast<char *>(ctx->allocateIR(total));
+  char *mem = static_cast<char *>(ctx->allocateIR(
+      allocationSize(numResults, numOperands, numRegions, static_cast<size_t>(propSize))));
 
   Operation *op = new (mem + resultBytes)
       Operation(loc, name, static_cast<unsigned>(numResults), static_cast<unsigned>(numOperands),
@@ -116,9 +122,7 @@ void Operation::destroy() {
   for (unsigned i = 0; i < numRegions_; ++i)
     regionStorage()[i].~Region();
   char *mem = reinterpret_cast<char *>(this) - numResults_ * sizeof(detail::OpResultImpl);
-  size_t total = numResults_ * sizeof(detail::OpResultImpl) + sizeof(Operation) +
-                 numOperands_ * sizeof(OpOperand) + numRegions_ * sizeof(Region) +
-                 roundUp16(propertiesSize_);
+  size_t total = allocationSize(numResults_, numOperands_, numRegions_, propertiesSize_);
   VYRAContext *ctx = getContext();
   this->~Operation();
   ctx->deallocateIR(mem, total);

@@ -32,28 +32,6 @@ bool splitIntegerKeyword(zelk::StringRef kw, IntegerType::SignednessSemantics &s
   return isAllDigits(digits);
 }
 
-std::optional<FloatType::Kind> floatKindOf(zelk::StringRef kw) {
-  if (kw == "f16")
-    return FloatType::Kind::F16;
-  if (kw == "bf16")
-    return FloatType::Kind::BF16;
-  if (kw == "tf32")
-    return FloatType::Kind::TF32;
-  if (kw == "f32")
-    return FloatType::Kind::F32;
-  if (kw == "f64")
-    return FloatType::Kind::F64;
-  if (kw == "f80")
-    return FloatType::Kind::F80;
-  if (kw == "f128")
-    return FloatType::Kind::F128;
-  if (kw == "f8e4m3")
-    return FloatType::Kind::F8E4M3;
-  if (kw == "f8e5m2")
-    return FloatType::Kind::F8E5M2;
-  return std::nullopt;
-}
-
 bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 // The text of a dialect item starting at `p`: its mnemonic, and the balanced `<...>` right after
@@ -89,8 +67,8 @@ zelk::StringRef dialectSymbolSpec(const char *p, const char *end) {
 bool ParserImpl::isBuiltinTypeKeyword(zelk::StringRef kw) {
   IntegerType::SignednessSemantics signedness;
   zelk::StringRef digits;
-  return splitIntegerKeyword(kw, signedness, digits) || floatKindOf(kw) || kw == "index" ||
-         kw == "none" || kw == "vector" || kw == "tensor";
+  return splitIntegerKeyword(kw, signedness, digits) || FloatType::kindOfKeyword(kw) ||
+         kw == "index" || kw == "none" || kw == "vector" || kw == "tensor";
 }
 
 bool ParserImpl::startsType() const {
@@ -233,7 +211,7 @@ Type ParserImpl::parseType() {
     consume();
     return IntegerType::get(ctx_, static_cast<unsigned>(width), signedness);
   }
-  if (auto kind = floatKindOf(kw)) {
+  if (auto kind = FloatType::kindOfKeyword(kw)) {
     consume();
     return FloatType::get(ctx_, *kind);
   }

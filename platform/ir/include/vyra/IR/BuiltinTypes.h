@@ -53,7 +53,10 @@ public:
   unsigned getWidth() const;
   // The keyword of the kind: "bf16", "f16", "tf32", "f32", "f64", "f80", "f128", "f8e4m3",
   // "f8e5m2".
-  zelk::StringRef getKeyword() const;
+  zelk::StringRef getKeyword() const { return getKeyword(getKind()); }
+  static zelk::StringRef getKeyword(Kind kind);
+  // The kind a keyword names; empty for any other text.
+  static std::optional<Kind> kindOfKeyword(zelk::StringRef keyword);
 };
 
 // The bf16 kind of FloatType as a class of its own, for `isa`/`dyn_cast` and `get`.

@@ -250,9 +250,7 @@ public:
         propertiesDeleter_ = [](void *p) { delete static_cast<T *>(p); };
       }
       propertiesID_ = TypeID::get<T>();
-      propertiesSetter_ = [](void *dst, const void *src) {
-        *static_cast<T *>(dst) = *static_cast<const T *>(src);
-      };
+      propertiesSetter_ = &copyRecord<T>;
       ownsProperties_ = true;
     } else if (propertiesID_ != TypeID::get<T>()) {
       zelk::report_fatal_error("operation state holds properties of another type", false);
@@ -265,9 +263,7 @@ public:
     properties_ = &record;
     propertiesID_ = TypeID::get<T>();
     propertiesDeleter_ = nullptr;
-    propertiesSetter_ = [](void *dst, const void *src) {
-      *static_cast<T *>(dst) = *static_cast<const T *>(src);
-    };
+    propertiesSetter_ = &copyRecord<T>;
     ownsProperties_ = false;
   }
   OpaqueProperties getRawProperties() const { return OpaqueProperties(properties_); }
@@ -295,6 +291,9 @@ public:
 
 private:
   void releaseProperties();
+  template <typename T> static void copyRecord(void *dst, const void *src) {
+    *static_cast<T *>(dst) = *static_cast<const T *>(src);
+  }
   static constexpr size_t kInlinePropertiesSize = 128;
   alignas(16) unsigned char inlineProperties_[kInlinePropertiesSize];
   void *properties_ = nullptr;
