@@ -87,25 +87,46 @@ APInt APInt::negate() const {
   return r;
 }
 
-// Divides the words in place by 10 and returns the remainder.
-static unsigned divmod10(SmallVectorImpl<uint64_t> &w) {
+// Divides the words in place by `divisor` and returns the remainder.
+static uint64_t divmodWord(SmallVectorImpl<uint64_t> &w, uint64_t divisor) {
   unsigned __int128 rem = 0;
   for (size_t i = w.size(); i-- > 0;) {
     unsigned __int128 cur = (rem << 64) | w[i];
-    w[i] = static_cast<uint64_t>(cur / 10);
-    rem = cur % 10;
+    w[i] = static_cast<uint64_t>(cur / divisor);
+    rem = cur % divisor;
   }
-  return static_cast<unsigned>(rem);
+  return static_cast<uint64_t>(rem);
 }
 
-std::string APInt::toString(bool isSigned) const {
+std::string APInt::toString(bool isSigned, bool hex) const {
   bool neg = isSigned && isNegative();
   APInt mag = neg ? negate() : *this;
-  SmallVector<uint64_t, 2> w(mag.words_.begin(), mag.words_.end());
-  std::string digits;
-  do {
-    digits.push_back(static_cast<char>('0' + divmod10(w)));
-  } while (std::any_of(w.begin(), w.end(), [](uint64_t x) { return x != 0; }));
+  // Only the words that hold bits take part: the width may be far larger than the value.
+  SmallVector<uint64_t, 2> w(mag.words_.begin(),
+                             mag.words_.begin() + (mag.getActiveBits() + 63) / 64);
+  std::string digits; // least significant first
+  if (hex) {
+    static const char hexDigits[] = "0123456789ABCDEF";
+    for (uint64_t word : w)
+      for (int i = 0; i < 16; ++i)
+        digits.push_back(hexDigits[(word >> (4 * i)) & 15]);
+  } else {
+    // 19 decimal digits per division, dropping the top words as they become zero.
+    constexpr uint64_t kChunk = 10000000000000000000ULL;
+    while (!w.empty()) {
+      uint64_t rem = divmodWord(w, kChunk);
+      while (!w.empty() && w.back() == 0)
+        w.pop_back();
+      for (int i = 0; i < 19 && (rem || !w.empty()); ++i, rem /= 10)
+        digits.push_back(static_cast<char>('0' + rem % 10));
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+  if (digits.empty())
+    digits.push_back('0');
+  if (hex)
+    digits.append("x0");
   if (neg)
     digits.push_back('-');
   std::reverse(digits.begin(), digits.end());
@@ -123,39 +144,77 @@ void APInt::print(raw_ostream &os, bool isSigned) const {
   os << toString(isSigned);
 }
 
-std::optional<APInt> APInt::fromString(unsigned width, StringRef text) {
-  unsigned radix = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    radix = 16;
+std::optional<APInt> APInt::parseUnsigned(StringRef text, unsigned maxBits) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex)
     text = text.drop_front(2);
-  }
   if (text.empty())
     return std::nullopt;
-  // Accumulate into one spare word beyond the width so overflow shows.
-  SmallVector<uint64_t, 2> w(wordsFor(width) + 1, 0);
-  for (char c : text) {
-    unsigned d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (radix == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (radix == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return std::nullopt;
-    unsigned __int128 carry = d;
-    for (uint64_t &x : w) {
-      unsigned __int128 cur = static_cast<unsigned __int128>(x) * radix + carry;
-      x = static_cast<uint64_t>(cur);
-      carry = cur >> 64;
-    }
-    if (carry || w.back() != 0)
-      return std::nullopt;
-  }
-  APInt full(static_cast<unsigned>(w.size() * 64), w);
-  if (full.getActiveBits() > width)
+  size_t zeros = 0;
+  while (zeros + 1 < text.size() && text[zeros] == '0')
+    ++zeros;
+  text = text.drop_front(zeros);
+  size_t n = text.size();
+  // Cheap rejection of literals far too long, before any arithmetic.
+  if (hex ? (n - 1) * 4 > maxBits : (n - 1) * 3 > static_cast<size_t>(maxBits) + 1)
     return std::nullopt;
-  return APInt(width, w);
+  auto digitValue = [hex](char c) -> int {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+      return (c | 0x20) - 'a' + 10;
+    return -1;
+  };
+  SmallVector<uint64_t, 2> w;
+  if (hex) {
+    w.resize(n / 16 + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+      int d = digitValue(text[n - 1 - i]);
+      if (d < 0)
+        return std::nullopt;
+      w[i / 16] |= uint64_t(d) << (4 * (i % 16));
+    }
+  } else {
+    // Multiply-accumulate 19 digits at a time, over the words that hold bits so far.
+    for (size_t pos = 0; pos < n;) {
+      size_t k = std::min<size_t>(19, n - pos);
+      uint64_t chunk = 0, scale = 1;
+      for (size_t i = 0; i < k; ++i) {
+        int d = digitValue(text[pos + i]);
+        if (d < 0)
+          return std::nullopt;
+        chunk = chunk * 10 + static_cast<uint64_t>(d);
+        scale *= 10;
+      }
+      pos += k;
+      unsigned __int128 carry = chunk;
+      for (uint64_t &x : w) {
+        unsigned __int128 cur = static_cast<unsigned __int128>(x) * scale + carry;
+        x = static_cast<uint64_t>(cur);
+        carry = cur >> 64;
+      }
+      if (carry)
+        w.push_back(static_cast<uint64_t>(carry));
+      if (w.size() > size_t(maxBits) / 64 + 1)
+        return std::nullopt;
+    }
+  }
+  while (w.size() > 1 && w.back() == 0)
+    w.pop_back();
+  if (w.empty())
+    w.push_back(0);
+  unsigned bits =
+      w.back() ? static_cast<unsigned>((w.size() - 1) * 64 + 64 - __builtin_clzll(w.back())) : 0;
+  if (bits > maxBits)
+    return std::nullopt;
+  return APInt(bits ? bits : 1, w);
+}
+
+std::optional<APInt> APInt::fromString(unsigned width, StringRef text) {
+  std::optional<APInt> value = parseUnsigned(text, width);
+  if (!value)
+    return std::nullopt;
+  return value->zext(width);
 }
 
 } // namespace zelk

@@ -90,6 +90,11 @@ TEST(APInt, FromStringAcceptsExactlyTheWidthsBitPatterns) {
       {128, "340282366920938463463374607431768211456", false, "", ""},
       {16, "0x8000", true, "32768", "-32768"},
       {16, "12a", false, "", ""},
+      // Decimal text crosses the 19-digit steps of the conversion; zeros inside stay.
+      {128, "10000000000000000000", true, "10000000000000000000", "10000000000000000000"},
+      {128, "100000000000000000000000000000000000001", true,
+       "100000000000000000000000000000000000001", "100000000000000000000000000000000000001"},
+      {16777216, "0x0000000000000000000000000003", true, "3", "3"},
   };
   for (const APIntCase &c : cases) {
     std::optional<APInt> v = APInt::fromString(c.width, c.text);
@@ -100,6 +105,25 @@ TEST(APInt, FromStringAcceptsExactlyTheWidthsBitPatterns) {
     EXPECT_EQ(v->toString(false), c.unsignedText);
     EXPECT_EQ(v->toString(true), c.signedText);
   }
+}
+
+TEST(APInt, HexadecimalTextAndWideValues) {
+  EXPECT_EQ(APInt(16777216, 0).toString(true, /*hex=*/true), "0x0");
+  EXPECT_EQ(APInt(200, 0xABCDEF).toString(false, /*hex=*/true), "0xABCDEF");
+  EXPECT_EQ(APInt(8, static_cast<uint64_t>(-2), true).toString(true, /*hex=*/true), "-0x2");
+  // 2^130 - 1 in a width of 2^24 bits: only the active words count.
+  std::optional<APInt> v = APInt::fromString(16777216, "0x3" + std::string(32, 'F'));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->getActiveBits(), 130u);
+  EXPECT_EQ(v->toString(false), "1361129467683753853853498429727072845823");
+  EXPECT_EQ(v->toString(false, /*hex=*/true), "0x3" + std::string(32, 'F'));
+  std::optional<APInt> narrow =
+      APInt::parseUnsigned("1361129467683753853853498429727072845823", 64);
+  EXPECT_FALSE(narrow);
+  std::optional<APInt> minimal =
+      APInt::parseUnsigned("1361129467683753853853498429727072845823", 130);
+  ASSERT_TRUE(minimal);
+  EXPECT_EQ(minimal->getBitWidth(), 130u);
 }
 
 TEST(APInt, ExtensionTruncationAndNegation) {

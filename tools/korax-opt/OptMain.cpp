@@ -206,13 +206,13 @@ void printDiagnostic(const vyra::Diagnostic &diag) {
   writeAll(stderr, text);
 }
 
-// Processes one independent input (a whole file or one chunk) in a fresh context. Appends the
-// output to `out` and returns true on success. Diagnostics go to `verifier` when given, else to
-// the standard error stream.
-bool processBuffer(std::string_view buffer, const std::string &bufferName, const Options &opts,
-                   zelk::function_ref<void(vyra::VYRAContext &)> loadDialects,
-                   DiagnosticVerifier *verifier, std::string &out) {
-  vyra::VYRAContext ctx;
+// Processes one independent input (a whole file or one chunk). Appends the output to `out` and
+// returns true on success. Diagnostics go to `verifier` when given, else to the standard error
+// stream. The chunks share the context (loading the dialects once) and nothing else: each is
+// parsed, verified and printed on its own.
+bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
+                   const std::string &bufferName, const Options &opts, DiagnosticVerifier *verifier,
+                   std::string &out) {
   vyra::ScopedDiagnosticHandler handler(&ctx, [verifier](vyra::Diagnostic &diag) {
     if (verifier)
       verifier->record(diag);
@@ -220,17 +220,15 @@ bool processBuffer(std::string_view buffer, const std::string &bufferName, const
       printDiagnostic(diag);
     return zelk::success();
   });
-  ctx.allowUnregisteredDialects(opts.allowUnregistered);
-  if (loadDialects)
-    loadDialects(ctx);
 
-  zelk::StringRef text(buffer.data(), buffer.size());
+  zelk::StringRef text(chunk.text.data(), chunk.text.size());
   vyra::OwningOpRef<vyra::ModuleOp> module;
-  if (vyra::isBytecode(text)) {
+  if (bytecode) {
     module = vyra::readBytecodeFile(text, &ctx, bufferName);
   } else {
     vyra::ParserConfig config;
     config.verifyAfterParse = false;
+    config.firstLine = chunk.firstLine;
     module = vyra::parseSourceString(text, &ctx, bufferName, config);
   }
   if (!module)
@@ -291,23 +289,22 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
   else
     chunks.push_back({buffer, 1});
 
+  vyra::VYRAContext ctx;
+  ctx.allowUnregisteredDialects(opts.allowUnregistered);
+  if (loadDialects)
+    loadDialects(ctx);
+
   bool allOk = true;
   std::string output;
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0)
       output += std::string(kSplitMarker) + "\n";
-    // Empty lines stand in for the lines before the chunk, so that locations in diagnostics
-    // are those of the whole file.
-    std::string padded;
-    std::string_view text = chunks[i].text;
-    if (chunks[i].firstLine > 1) {
-      padded.assign(chunks[i].firstLine - 1, '\n');
-      padded.append(text);
-      text = padded;
-    }
+    // Each chunk is parsed on its own, its lines numbered as in the whole file.
+    const Chunk &chunk = chunks[i];
     if (opts.verifyDiagnostics) {
-      DiagnosticVerifier verifier(bufferName, bytecode ? std::string_view() : text);
-      bool ok = processBuffer(text, bufferName, opts, loadDialects, &verifier, output);
+      DiagnosticVerifier verifier(bufferName, bytecode ? std::string_view() : chunk.text,
+                                  chunk.firstLine);
+      bool ok = processBuffer(ctx, chunk, bytecode, bufferName, opts, &verifier, output);
       std::string report;
       zelk::raw_string_ostream os(report);
       if (!verifier.finish(os))
@@ -318,7 +315,7 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
         allOk = false;
       }
       writeAll(stderr, report);
-    } else if (!processBuffer(text, bufferName, opts, loadDialects, nullptr, output)) {
+    } else if (!processBuffer(ctx, chunk, bytecode, bufferName, opts, nullptr, output)) {
       allOk = false;
     }
   }

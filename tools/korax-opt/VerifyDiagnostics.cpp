@@ -40,9 +40,10 @@ bool parseSeverity(std::string_view word, DiagnosticSeverity &severity) {
 
 } // namespace
 
-DiagnosticVerifier::DiagnosticVerifier(std::string_view bufferName, std::string_view text)
+DiagnosticVerifier::DiagnosticVerifier(std::string_view bufferName, std::string_view text,
+                                       unsigned firstLine)
     : bufferName_(bufferName) {
-  unsigned lineNo = 1;
+  unsigned lineNo = firstLine;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);

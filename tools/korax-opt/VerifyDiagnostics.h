@@ -15,9 +15,9 @@ namespace korax::opt {
 
 class DiagnosticVerifier {
 public:
-  // Scans `text` for expectations. Line numbers are those of `text` itself, so a chunk of a
-  // larger file is passed with the lines before it kept as empty lines.
-  DiagnosticVerifier(std::string_view bufferName, std::string_view text);
+  // Scans `text` for expectations. Its first line is line `firstLine` (a chunk of a larger file
+  // passes the line it starts on there).
+  DiagnosticVerifier(std::string_view bufferName, std::string_view text, unsigned firstLine = 1);
 
   // Records a reported diagnostic and its notes.
   void record(const vyra::Diagnostic &diag);

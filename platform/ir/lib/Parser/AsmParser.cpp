@@ -395,7 +395,7 @@ zelk::ParseResult OpAsmParser::parseRegion(Region &region, zelk::ArrayRef<Argume
 
 size_t OpAsmParser::getNumResults() const { return impl_->frame().numResults; }
 
-zelk::StringRef DialectAsmParser::getFullSymbolSpec() const { return impl_->frame().symbolSpec; }
+zelk::StringRef DialectAsmParser::getFullSymbolSpec() const { return impl_->getSymbolSpec(); }
 
 //===----------------------------------------------------------------------===//
 // Dialect defaults

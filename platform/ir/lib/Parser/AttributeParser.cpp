@@ -14,49 +14,7 @@ namespace {
 // The unsigned value of an integer token's digits (decimal, or hexadecimal after "0x"); empty
 // when it needs more than `maxBits` bits. The result is as wide as its active bits (at least 1).
 std::optional<zelk::APInt> parseMagnitude(zelk::StringRef text, unsigned maxBits) {
-  bool hex = text.size() > 2 && text[0] == '0' && text[1] == 'x';
-  if (hex)
-    text = text.drop_front(2);
-  size_t zeros = 0;
-  while (zeros + 1 < text.size() && text[zeros] == '0')
-    ++zeros;
-  text = text.drop_front(zeros);
-  size_t n = text.size();
-  // Cheap rejection of literals far too long, before any arithmetic.
-  if (hex ? (n - 1) * 4 > maxBits : (n - 1) * 3 > static_cast<size_t>(maxBits) + 1)
-    return std::nullopt;
-  zelk::SmallVector<uint64_t, 2> words(n * 4 / 64 + 2, 0);
-  if (hex) {
-    for (size_t i = 0; i < n; ++i) {
-      char c = text[n - 1 - i];
-      uint64_t d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-      words[i / 16] |= d << (4 * (i % 16));
-    }
-  } else {
-    // Multiply-accumulate 19 digits at a time.
-    for (size_t pos = 0; pos < n;) {
-      size_t k = std::min<size_t>(19, n - pos);
-      uint64_t chunk = 0, scale = 1;
-      for (size_t i = 0; i < k; ++i) {
-        chunk = chunk * 10 + static_cast<uint64_t>(text[pos + i] - '0');
-        scale *= 10;
-      }
-      pos += k;
-      unsigned __int128 carry = chunk;
-      for (uint64_t &w : words) {
-        unsigned __int128 cur = static_cast<unsigned __int128>(w) * scale + carry;
-        w = static_cast<uint64_t>(cur);
-        carry = cur >> 64;
-      }
-      if (carry)
-        return std::nullopt;
-    }
-  }
-  zelk::APInt full(static_cast<unsigned>(words.size() * 64), words);
-  unsigned bits = full.getActiveBits();
-  if (bits > maxBits)
-    return std::nullopt;
-  return full.trunc(bits ? bits : 1);
+  return zelk::APInt::parseUnsigned(text, maxBits);
 }
 
 // A binary16 bit pattern as a double.

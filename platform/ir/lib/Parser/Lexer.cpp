@@ -128,6 +128,9 @@ Token Lexer::lexAtIdentifier(const char *begin) {
   return make(Token::at_identifier, begin);
 }
 
+// Longer decimal integer literals are refused.
+static constexpr size_t kMaxDecimalIntegerDigits = 100000;
+
 Token Lexer::lexNumber(const char *begin) {
   // `begin` holds the first digit, already consumed.
   if (*begin == '0' && cur_ != bufEnd_ && *cur_ == 'x' && cur_ + 1 != bufEnd_ &&
@@ -139,8 +142,13 @@ Token Lexer::lexNumber(const char *begin) {
   }
   while (cur_ != bufEnd_ && isDigit(*cur_))
     ++cur_;
-  if (cur_ == bufEnd_ || *cur_ != '.')
+  if (cur_ == bufEnd_ || *cur_ != '.') {
+    // Decimal conversion costs the square of the length; hexadecimal has no such cost.
+    if (static_cast<size_t>(cur_ - begin) > kMaxDecimalIntegerDigits)
+      return error(begin, "decimal integer literal longer than 100000 digits (write it in "
+                          "hexadecimal)");
     return make(Token::integer, begin);
+  }
   ++cur_;
   while (cur_ != bufEnd_ && isDigit(*cur_))
     ++cur_;

@@ -45,7 +45,8 @@ std::pair<unsigned, unsigned> LineIndex::lookup(const char *p) {
            1;
   }
   lastLine_ = line;
-  return {static_cast<unsigned>(line + 1), static_cast<unsigned>(p - lineStarts_[line] + 1)};
+  return {static_cast<unsigned>(line + firstLine_),
+          static_cast<unsigned>(p - lineStarts_[line] + 1)};
 }
 
 //===----------------------------------------------------------------------===//
@@ -203,6 +204,7 @@ bool ParserImpl::enterNesting() {
 OwningOpRef<ModuleOp> parseSourceString(zelk::StringRef text, VYRAContext *ctx,
                                         zelk::StringRef bufferName, ParserConfig config) {
   detail::ParserImpl parser(text, ctx, bufferName);
+  parser.setFirstLine(config.firstLine);
   return parser.parseModule(config);
 }
 

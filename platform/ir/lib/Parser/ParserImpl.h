@@ -13,7 +13,8 @@
 
 namespace vyra::detail {
 
-// Maps buffer positions to 1-based line and column numbers. Scans the buffer lazily, once.
+// Maps buffer positions to line and column numbers (the buffer's first line is `firstLine`,
+// columns count from 1). Scans the buffer lazily, once.
 class LineIndex {
 public:
   LineIndex(const char *begin, const char *end) : begin_(begin), end_(end), scanned_(begin) {
@@ -21,8 +22,10 @@ public:
   }
   // Line and column of `p` (clamped into the buffer).
   std::pair<unsigned, unsigned> lookup(const char *p);
+  void setFirstLine(unsigned line) { firstLine_ = line; }
 
 private:
+  unsigned firstLine_ = 1;
   const char *begin_;
   const char *end_;
   const char *scanned_;
@@ -62,6 +65,7 @@ public:
 
   VYRAContext *getContext() const { return ctx_; }
   Builder &getBuilder() { return builder_; }
+  void setFirstLine(unsigned line) { lines_.setFirstLine(line); }
 
   //===--- Tokens ---------------------------------------------------------===//
   const Token &tok() const { return tok_; }
@@ -145,10 +149,14 @@ public:
     size_t numResults = 0;
     // The regions of the operation being parsed are isolated from above.
     bool isolatedRegions = false;
-    // The text of the dialect attribute or type being parsed (after its namespace).
-    zelk::StringRef symbolSpec;
+    // Where the text of the dialect attribute or type being parsed begins (after its
+    // namespace).
+    const char *symbolBody = nullptr;
   };
   Frame &frame() { return frame_; }
+  // The dialect item's mnemonic and the balanced `<...>` right after it, when there is one. Found
+  // on request only: scanning every level of a nested item would cost its whole text each time.
+  zelk::StringRef getSymbolSpec() const;
 
   // Parses the body of a dialect attribute (`#ns.xxx`) or type (`!ns.xxx`) at the current token.
   Attribute parseDialectAttribute(Type type);

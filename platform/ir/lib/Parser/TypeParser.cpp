@@ -34,9 +34,12 @@ bool splitIntegerKeyword(zelk::StringRef kw, IntegerType::SignednessSemantics &s
 
 bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 
-// The text of a dialect item starting at `p`: its mnemonic, and the balanced `<...>` right after
-// it when there is one.
-zelk::StringRef dialectSymbolSpec(const char *p, const char *end) {
+} // namespace
+
+zelk::StringRef ParserImpl::getSymbolSpec() const {
+  const char *p = frame_.symbolBody, *end = getBufferEnd();
+  if (!p)
+    return {};
   const char *q = p;
   while (q != end && isIdentifierChar(*q))
     ++q;
@@ -62,7 +65,6 @@ zelk::StringRef dialectSymbolSpec(const char *p, const char *end) {
   }
   return zelk::StringRef(p, q - p);
 }
-} // namespace
 
 bool ParserImpl::isBuiltinTypeKeyword(zelk::StringRef kw) {
   IntegerType::SignednessSemantics signedness;
@@ -272,7 +274,7 @@ Type ParserImpl::parseDialectType() {
   const char *body = tok_.begin + 1 + ns.size() + 1;
   FrameScope saved(*this);
   frame_.nameLoc = start;
-  frame_.symbolSpec = dialectSymbolSpec(body, getBufferEnd());
+  frame_.symbolBody = body;
   resetTo(body);
   unsigned errorsBefore = numErrors_;
   DialectAsmParser parser(*this);
@@ -298,7 +300,7 @@ Attribute ParserImpl::parseDialectAttribute(Type type) {
   const char *body = tok_.begin + 1 + ns.size() + 1;
   FrameScope saved(*this);
   frame_.nameLoc = start;
-  frame_.symbolSpec = dialectSymbolSpec(body, getBufferEnd());
+  frame_.symbolBody = body;
   resetTo(body);
   unsigned errorsBefore = numErrors_;
   DialectAsmParser parser(*this);

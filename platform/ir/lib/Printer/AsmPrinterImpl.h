@@ -102,6 +102,9 @@ private:
 
 class AsmPrinterImpl {
 public:
+  // Integer attributes whose magnitude needs more bits print in hexadecimal.
+  static constexpr unsigned kMaxDecimalIntegerBits = 4096;
+
   AsmPrinterImpl(zelk::raw_ostream &os, OpPrintingFlags flags = {}, SSANameState *names = nullptr)
       : os(os), flags(flags), names(names) {}
 

@@ -312,7 +312,11 @@ void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
         printDecimal(value.getZExtValue());
       }
     } else {
-      value.print(os, !isUnsigned);
+      // Decimal conversion costs the square of the value's size; values past a few thousand
+      // bits print in hexadecimal, which costs their size alone and reads back the same.
+      bool negative = !isUnsigned && value.isNegative();
+      unsigned bits = (negative ? value.negate() : value).getActiveBits();
+      os << value.toString(!isUnsigned, /*hex=*/bits > kMaxDecimalIntegerBits);
     }
     if (!elideType && !(it && it.getWidth() == 64 && it.isSignless())) {
       os << " : ";

@@ -45,13 +45,17 @@ public:
   // Compares values of equal width, as unsigned.
   bool ult(const APInt &o) const;
 
-  // Decimal text, as unsigned or as signed two's complement.
-  std::string toString(bool isSigned) const;
+  // Decimal text (or `0x` and upper-case hexadecimal digits), as unsigned or as signed two's
+  // complement (a negative value as `-` and its magnitude). Costs the value's active bits, not
+  // its width.
+  std::string toString(bool isSigned, bool hex = false) const;
   void print(raw_ostream &os, bool isSigned) const;
 
   // Parses decimal digits (optionally "0x" hexadecimal) into an unsigned value of `width`
   // bits; empty when the text is malformed or the value needs more than `width` bits.
   static std::optional<APInt> fromString(unsigned width, StringRef text);
+  // The same, as wide as the value's active bits (at least 1); empty beyond `maxBits` bits.
+  static std::optional<APInt> parseUnsigned(StringRef text, unsigned maxBits);
   // Two's-complement negation in the same width.
   APInt negate() const;
 

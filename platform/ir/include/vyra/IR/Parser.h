@@ -8,6 +8,9 @@ namespace vyra {
 struct ParserConfig {
   // Verify the parsed module before returning it.
   bool verifyAfterParse = true;
+  // The line number of the text's first line: locations count from it, so that a piece cut
+  // from a larger file reports the lines of that file.
+  unsigned firstLine = 1;
 };
 
 // Parses a file's text into a new module; errors are reported on the context, with locations
