@@ -30,6 +30,8 @@ struct Case {
   bool ok;
   const char *report; // what finish() writes
 };
+// Printed by its name, so that test listings carry no raw bytes.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class DiagnosticVerifierTest : public ::testing::TestWithParam<Case> {};
 

@@ -248,6 +248,8 @@ struct MalformedCase {
   std::string bytes;
   const char *message; // the full diagnostic
 };
+// Printed by its name, so that test listings carry no raw bytes.
+void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.name; }
 
 // Sections: strings, types, attributes, operations.
 std::string withOps(std::initializer_list<std::string> strings, const std::string &types,
