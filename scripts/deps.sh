@@ -28,8 +28,10 @@ program() {
   add "$pkg"
 }
 # A library: missing unless dpkg has it fully installed ("dpkg -s" also succeeds for a package
-# that was removed and left only its configuration files behind).
+# that was removed and left only its configuration files behind). Without dpkg there is no
+# telling; CMake then reports what it cannot find.
 library() {
+  command -v dpkg-query >/dev/null 2>&1 || return 0
   dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q "install ok installed" || add "$1"
 }
 
