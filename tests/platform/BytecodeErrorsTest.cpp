@@ -168,6 +168,46 @@ TEST_F(BytecodeErrors, DialectAttributeWhoseTextDoesNotReadBack) {
   EXPECT_NE(diags.printed()[0].find("' does not read back from its text form"), std::string::npos);
 }
 
+TEST_F(BytecodeErrors, AttributesAndTypesTheTextCannotHoldAreNotWritten) {
+  Builder b(&ctx);
+  Attribute deep = b.getI32IntegerAttr(0);
+  for (int i = 0; i < 255; ++i)
+    deep = b.getArrayAttr({deep});
+  Type deepType = b.getI32Type();
+  for (int i = 0; i < 256; ++i)
+    deepType = RankedTensorType::get({2}, deepType);
+  struct Case {
+    Attribute attr;
+    Type type;
+    const char *reason;
+  } cases[] = {
+      {FileLineColLoc::get(&ctx, "file.kir", 12, 34),
+       {},
+       "attribute 'loc(\"file.kir\":12:34)' does not read back from its text form"},
+      {b.getArrayAttr({UnknownLoc::get(&ctx)}),
+       {},
+       "attribute 'loc(unknown)' does not read back from its text form"},
+      {b.getDictionaryAttr({NamedAttribute(b.getStringAttr(""), b.getUnitAttr())}),
+       {},
+       "attribute '{\"\"}' does not read back from its text form"},
+      {deep, {}, "an attribute is nested deeper than 256 levels"},
+      {{}, deepType, "a type is nested deeper than 256 levels"},
+      {{},
+       VectorType::get({4}, vyra::ZELK::ZELKPointerType::get(&ctx, 5)),
+       "type 'vector<4x!zelk.ptr<5>>' does not read back from its text form"},
+  };
+  for (const Case &c : cases) {
+    module = ModuleOp::create(UnknownLoc::get(&ctx));
+    builder.setInsertionPointToEnd(module.get().getBody());
+    Operation *op = c.attr ? generic("some.op", {}, {}, {b.getNamedAttr("a", c.attr)})
+                           : generic("some.op", {c.type});
+    (void)op;
+    expectWriteFailure(module.get(), std::string("in.kir:1:1: error: 'some.op' op cannot be "
+                                                 "written as bytecode: ") +
+                                         c.reason);
+  }
+}
+
 TEST_F(BytecodeErrors, NestingLimitOfTheWriter) {
   Operation *op = module.get();
   // The module and 255 nested operations are within the limit; one more is not.

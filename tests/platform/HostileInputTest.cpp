@@ -2,6 +2,7 @@
 // literals. Each input is generated here, small, and must end with a diagnostic or print text
 // that reads back as the same attribute.
 #include "TextTestUtils.h"
+#include "vyra/IR/Verifier.h"
 
 namespace vyra::test {
 namespace {
@@ -47,6 +48,111 @@ TEST_F(HostileInput, DecimalIntegerLiteralsHaveALengthLimit) {
   EXPECT_EQ(firstError(tooLong),
             "in.kir:1:6: error: decimal integer literal longer than 100000 digits (write it in "
             "hexadecimal)");
+}
+
+// `#a0 = LEAF` and `#aK = WRAP(#aK-1)` up to `#aN`, used by one operation.
+std::string aliasChain(int n, const std::string &leaf, const std::string &before,
+                       const std::string &after) {
+  std::string text = "#a0 = " + leaf + "\n";
+  for (int k = 1; k <= n; ++k)
+    text += "#a" + std::to_string(k) + " = " + before + "#a" + std::to_string(k - 1) + after + "\n";
+  return text + "\"t.op\"() {v = #a" + std::to_string(n) + "} : () -> ()\n";
+}
+
+TEST_F(HostileInput, AliasesHoldTheNestingLimitOfWhatTheyBuild) {
+  ctx.allowUnregisteredDialects();
+  struct Case {
+    const char *name;
+    std::string leaf, before, after;
+    int deepest; // the last alias that still fits (the leaf `1` is one level)
+  } cases[] = {
+      {"arrays", "1", "[", "]", 255},
+      {"dictionaries", "1", "{k = ", "}", 255},
+      {"pairs", "1", "[true, ", "]", 255},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ok = aliasChain(c.deepest, c.leaf, c.before, c.after);
+    OwningOpRef<ModuleOp> m = parse(ok);
+    ASSERT_TRUE(m) << diags.joined();
+    std::string printed = print(m.get());
+    EXPECT_EQ(roundTrip(printed), printed);
+    // One more level, or sixty thousand: refused where the alias is used.
+    for (int n : {c.deepest + 1, 60000}) {
+      std::string text = aliasChain(n, c.leaf, c.before, c.after);
+      EXPECT_EQ(firstError(text), "in.kir:" + std::to_string(c.deepest + 2) + ":" +
+                                      std::to_string(9 + c.before.size()) +
+                                      ": error: nesting too deep: more than 256 levels");
+    }
+  }
+}
+
+TEST_F(HostileInput, RegionsAndAttributesCountTheirLevelsApart) {
+  ctx.allowUnregisteredDialects();
+  // An attribute as deep as allowed, inside regions nested as deep as allowed.
+  std::string text = aliasChain(255, "1", "[", "]");
+  text.erase(text.rfind("\"t.op\""));
+  std::string op = "\"t.op\"() {v = #a255} : () -> ()\n";
+  for (int i = 0; i < 256; ++i)
+    op = "\"t.r\"() ({\n" + op + "}) : () -> ()\n";
+  OwningOpRef<ModuleOp> m = parse(text + op);
+  ASSERT_TRUE(m) << diags.joined();
+  std::string printed = print(m.get());
+  EXPECT_EQ(roundTrip(printed), printed);
+}
+
+TEST_F(HostileInput, AliasUsesMayNotExpandTooMuch) {
+  ctx.allowUnregisteredDialects();
+  auto doubling = [](int n, bool use) {
+    std::string text = "#a0 = 1\n";
+    for (int k = 1; k <= n; ++k)
+      text += "#a" + std::to_string(k) + " = [#a" + std::to_string(k - 1) + ", #a" +
+              std::to_string(k - 1) + "]\n";
+    if (use)
+      text += "\"t.op\"() {v = #a" + std::to_string(n) + "} : () -> ()\n";
+    return text;
+  };
+  // Printed in full, 2^13 leaves: fine. Defined but never used: nothing to print.
+  OwningOpRef<ModuleOp> m = parse(doubling(12, true));
+  ASSERT_TRUE(m) << diags.joined();
+  std::string printed = print(m.get());
+  EXPECT_EQ(roundTrip(printed), printed);
+  EXPECT_TRUE(parse(doubling(60, false))) << diags.joined();
+  for (int n : {22, 30, 60})
+    EXPECT_EQ(firstError(doubling(n, true)),
+              "in.kir:" + std::to_string(n + 2) +
+                  ":15: error: attribute aliases expand too much: their uses stand for more than "
+                  "4194304 attributes and types");
+}
+
+TEST_F(HostileInput, SharedAttributesAreVerifiedOnceEach) {
+  ctx.allowUnregisteredDialects();
+  Builder b(&ctx);
+  // Sixty levels of arrays that hold the level below twice: 2^60 paths, 60 distinct arrays.
+  for (Attribute leaf : {Attribute(b.getUnitAttr()), Attribute()}) {
+    Attribute a = b.getArrayAttr({b.getUnitAttr(), leaf});
+    for (int i = 0; i < 60; ++i)
+      a = b.getArrayAttr({a, a});
+    OwningOpRef<ModuleOp> m = parse("\"t.op\"() : () -> ()\n");
+    ASSERT_TRUE(m);
+    Operation &op = m.get().getBody()->front();
+    op.setAttr("v", a);
+    diags.clear();
+    EXPECT_EQ(succeeded(verify(m.get())), static_cast<bool>(leaf));
+    if (!leaf) {
+      EXPECT_EQ(diags.messages(),
+                std::vector<std::string>{"error: 't.op' op attribute 'v' holds a null attribute"});
+    }
+  }
+}
+
+TEST_F(HostileInput, IRBuiltInCodeNestedTooDeepPrintsAPlaceholder) {
+  Builder b(&ctx);
+  Attribute a = b.getUnitAttr();
+  for (int i = 0; i < 100000; ++i)
+    a = b.getArrayAttr({a});
+  std::string printed = str(a);
+  EXPECT_EQ(printed, std::string(1024, '[') + "<<NESTING TOO DEEP>>" + std::string(1024, ']'));
 }
 
 } // namespace

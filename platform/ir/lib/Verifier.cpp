@@ -1,6 +1,8 @@
 // The verifier: each operation's own checks, its dialect attributes, then its regions.
 #include "vyra/IR/Verifier.h"
 
+#include <unordered_set>
+
 #include "vyra/IR/Block.h"
 #include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/Dialect.h"
@@ -10,18 +12,35 @@ namespace vyra {
 
 // Whether a null handle sits somewhere inside `attr` (array elements, dictionary values). Code
 // and bytecode can build such attributes; text cannot, so an operation holding one would print
-// text that does not parse back.
-static bool holdsNull(Attribute attr) {
-  if (!attr)
+// text that does not parse back. The walk uses no native stack and looks into each distinct
+// array or dictionary once: shared sub-attributes would make a tree walk exponential.
+static bool holdsNull(Attribute root) {
+  if (!root)
     return true;
-  if (auto array = dyn_cast<ArrayAttr>(attr)) {
-    for (Attribute element : array)
-      if (holdsNull(element))
-        return true;
-  } else if (auto dict = dyn_cast<DictionaryAttr>(attr)) {
-    for (const NamedAttribute &entry : dict)
-      if (holdsNull(entry.getValue()))
-        return true;
+  if (!isa<ArrayAttr, DictionaryAttr>(root))
+    return false;
+  zelk::SmallVector<Attribute, 16> work;
+  std::unordered_set<const void *> seen;
+  auto visit = [&](Attribute attr) {
+    if (!attr)
+      return true;
+    if (isa<ArrayAttr, DictionaryAttr>(attr) && seen.insert(attr.getAsOpaquePointer()).second)
+      work.push_back(attr);
+    return false;
+  };
+  visit(root);
+  while (!work.empty()) {
+    Attribute attr = work.back();
+    work.pop_back();
+    if (auto array = dyn_cast<ArrayAttr>(attr)) {
+      for (Attribute element : array)
+        if (visit(element))
+          return true;
+    } else {
+      for (const NamedAttribute &entry : cast<DictionaryAttr>(attr))
+        if (visit(entry.getValue()))
+          return true;
+    }
   }
   return false;
 }
@@ -39,8 +58,7 @@ static zelk::LogicalResult verifyOperation(Operation *op) {
 
   for (const NamedAttribute &attr : op->getDiscardableAttrs())
     if (holdsNull(attr.getValue()))
-      return op->emitOpError() << "attribute '" << attr.getNameStr()
-                               << "' holds a null attribute";
+      return op->emitOpError() << "attribute '" << attr.getNameStr() << "' holds a null attribute";
   if (!op->isRegistered())
     if (Attribute props = op->getPropertiesAsAttribute(); props && holdsNull(props))
       return op->emitOpError() << "properties hold a null attribute";

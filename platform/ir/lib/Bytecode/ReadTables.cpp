@@ -1,6 +1,7 @@
 // The bytecode reader: primitives and the string, type and attribute tables. Every varint,
 // length, count and index is checked against the bytes that remain and the tables read so far
 // before it is used.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -179,6 +180,7 @@ LogicalResult Reader::readTypes(Cursor c) {
   if (zelk::failed(readCount(c, count, 1, "type count")))
     return failure();
   types_.reserve(count);
+  typeSizes_.reserve(count);
   for (uint64_t i = 0; i < count; ++i)
     if (zelk::failed(readType(c)))
       return failure();
@@ -194,6 +196,7 @@ LogicalResult Reader::readTextEntry(Cursor &c, StringRef kind, bool isType) {
   std::string parseError;
   Attribute attr;
   Type type;
+  detail::TextSize textSize;
   {
     ScopedDiagnosticHandler capture(ctx_, [&](Diagnostic &diag) {
       if (parseError.empty() && diag.getSeverity() == DiagnosticSeverity::Error)
@@ -202,9 +205,9 @@ LogicalResult Reader::readTextEntry(Cursor &c, StringRef kind, bool isType) {
     });
     std::string source = text.str(); // the parser gets a terminated copy
     if (isType)
-      type = parseType(source, ctx_);
+      type = detail::parseTypeMeasured(source, ctx_, textSize);
     else
-      attr = parseAttribute(source, ctx_);
+      attr = detail::parseAttributeMeasured(source, ctx_, Type(), textSize);
   }
   const char *noun = isType ? "type" : "attribute";
   if (isType ? !type : !attr)
@@ -218,11 +221,32 @@ LogicalResult Reader::readTextEntry(Cursor &c, StringRef kind, bool isType) {
     types_.push_back(type);
   else
     attrs_.push_back(attr);
+  return addEntry(at, isType, EntrySize{textSize.depth, false, textSize.nodes});
+}
+
+// The size of an entry over sub-elements of `children` (combined with `combine`).
+static EntrySize above(EntrySize children) {
+  return EntrySize{children.depth + 1, false, detail::saturatingAdd(children.nodes, 1)};
+}
+static void combine(EntrySize &acc, const EntrySize &child) {
+  acc.depth = std::max(acc.depth, child.depth);
+  acc.nodes = detail::saturatingAdd(acc.nodes, child.nodes);
+}
+
+LogicalResult Reader::addEntry(const uint8_t *at, bool isType, EntrySize size, bool dictionary) {
+  (isType ? typeSizes_ : attrSizes_).push_back(size);
+  // A dictionary may be one level deeper: as the attribute dictionary or the properties of an
+  // operation, text writes it without a level of its own. Anywhere else its user exceeds the
+  // limit (a table entry above it, or a property read).
+  if (size.depth > detail::kMaxTextNesting + (dictionary ? 1 : 0))
+    return error(at) << "nesting too deep: more than " << detail::kMaxTextNesting << " levels";
   return success();
 }
 
 LogicalResult Reader::readType(Cursor &c) {
   const uint8_t *at = c.p;
+  const uint8_t *entryAt = c.p;
+  EntrySize children;
   StringRef kindName;
   uint64_t kindIndex;
   if (zelk::failed(readStringRef(c, kindName, &kindIndex)))
@@ -244,7 +268,7 @@ LogicalResult Reader::readType(Cursor &c) {
                        << ")";
     types_.push_back(IntegerType::get(ctx_, static_cast<unsigned>(width),
                                       static_cast<IntegerType::SignednessSemantics>(signedness)));
-    return success();
+    return addEntry(entryAt, true, above(children));
   }
   case TypeKind::Float: {
     uint64_t raw;
@@ -254,14 +278,14 @@ LogicalResult Reader::readType(Cursor &c) {
     if (!toFloatKind(raw, fk))
       return error(at) << "invalid float type kind " << raw;
     types_.push_back(FloatType::get(ctx_, fk));
-    return success();
+    return addEntry(entryAt, true, above(children));
   }
   case TypeKind::Index:
     types_.push_back(IndexType::get(ctx_));
-    return success();
+    return addEntry(entryAt, true, above(children));
   case TypeKind::None:
     types_.push_back(NoneType::get(ctx_));
-    return success();
+    return addEntry(entryAt, true, above(children));
   case TypeKind::Vector:
   case TypeKind::Tensor: {
     bool isVector = kind == TypeKind::Vector;
@@ -299,15 +323,20 @@ LogicalResult Reader::readType(Cursor &c) {
         }
       }
     }
+    const uint8_t *elementAt = c.p;
     Type element;
-    if (zelk::failed(readTypeRef(c, element)))
+    if (zelk::failed(readTypeRef(c, element, &children)))
       return failure();
-    // Any element type is safe to build; checking what makes sense is the verifier's job.
+    // The element types the text accepts, with its message.
+    if (isVector && !VectorType::isValidElementType(element))
+      return error(elementAt)
+             << "vector elements must be integer, index or floating-point types, but found "
+             << element;
     if (isVector)
       types_.push_back(VectorType::get(shape, element, scalable));
     else
       types_.push_back(RankedTensorType::get(shape, element));
-    return success();
+    return addEntry(entryAt, true, above(children));
   }
   case TypeKind::Function: {
     zelk::SmallVector<Type, 4> inputs, results;
@@ -317,13 +346,15 @@ LogicalResult Reader::readType(Cursor &c) {
         return failure();
       for (uint64_t i = 0; i < n; ++i) {
         Type t;
-        if (zelk::failed(readTypeRef(c, t)))
+        EntrySize size;
+        if (zelk::failed(readTypeRef(c, t, &size)))
           return failure();
+        combine(children, size);
         list->push_back(t);
       }
     }
     types_.push_back(FunctionType::get(ctx_, inputs, results));
-    return success();
+    return addEntry(entryAt, true, above(children));
   }
   case TypeKind::Text:
     return readTextEntry(c, kindName, /*isType=*/true);
@@ -336,6 +367,7 @@ LogicalResult Reader::readAttrs(Cursor c) {
   if (zelk::failed(readCount(c, count, 1, "attribute count")))
     return failure();
   attrs_.reserve(count);
+  attrSizes_.reserve(count);
   for (uint64_t i = 0; i < count; ++i)
     if (zelk::failed(readAttr(c)))
       return failure();
@@ -343,6 +375,7 @@ LogicalResult Reader::readAttrs(Cursor c) {
 }
 
 LogicalResult Reader::readAttr(Cursor &c) {
+  const uint8_t *entryAt = c.p;
   StringRef kindName;
   uint64_t kindIndex;
   if (zelk::failed(readStringRef(c, kindName, &kindIndex)))
@@ -351,12 +384,13 @@ LogicalResult Reader::readAttr(Cursor &c) {
   if (kind == AttrKind::Unresolved)
     kind = classifyAttr(kindName);
   const uint8_t *at = c.p;
+  EntrySize children;
   switch (kind) {
   case AttrKind::Unresolved:
     break;
   case AttrKind::Integer: {
     Type type;
-    if (zelk::failed(readTypeRef(c, type)))
+    if (zelk::failed(readTypeRef(c, type, &children)))
       return failure();
     unsigned width;
     if (auto integer = dyn_cast<IntegerType>(type))
@@ -369,11 +403,11 @@ LogicalResult Reader::readAttr(Cursor &c) {
     if (zelk::failed(readAPInt(c, width, value)))
       return failure();
     attrs_.push_back(IntegerAttr::get(type, value));
-    return success();
+    return addEntry(entryAt, false, above(children));
   }
   case AttrKind::Float: {
     Type type;
-    if (zelk::failed(readTypeRef(c, type)))
+    if (zelk::failed(readTypeRef(c, type, &children)))
       return failure();
     if (!isa<FloatType>(type))
       return error(at) << "invalid type " << type << " of a float attribute";
@@ -386,18 +420,18 @@ LogicalResult Reader::readAttr(Cursor &c) {
     double value;
     std::memcpy(&value, &bits, sizeof(value));
     attrs_.push_back(FloatAttr::get(type, value));
-    return success();
+    return addEntry(entryAt, false, above(children));
   }
   case AttrKind::String: {
     StringRef s;
     if (zelk::failed(readStringRef(c, s)))
       return failure();
     attrs_.push_back(StringAttr::get(ctx_, s));
-    return success();
+    return addEntry(entryAt, false, above(children));
   }
   case AttrKind::Unit:
     attrs_.push_back(UnitAttr::get(ctx_));
-    return success();
+    return addEntry(entryAt, false, above(children));
   case AttrKind::Array: {
     uint64_t n;
     if (zelk::failed(readCount(c, n, 1, "array size")))
@@ -406,12 +440,14 @@ LogicalResult Reader::readAttr(Cursor &c) {
     elements.reserve(n);
     for (uint64_t i = 0; i < n; ++i) {
       Attribute element;
-      if (zelk::failed(readNullableAttrRef(c, element)))
+      EntrySize size;
+      if (zelk::failed(readNullableAttrRef(c, element, &size)))
         return failure();
+      combine(children, size);
       elements.push_back(element);
     }
     attrs_.push_back(ArrayAttr::get(ctx_, elements));
-    return success();
+    return addEntry(entryAt, false, above(children));
   }
   case AttrKind::Dictionary: {
     uint64_t n;
@@ -426,22 +462,26 @@ LogicalResult Reader::readAttr(Cursor &c) {
       Attribute value;
       if (zelk::failed(readStringRef(c, name)))
         return failure();
+      if (name.empty())
+        return error(nameAt) << "dictionary entry with an empty name";
       if (i > 0 && !(prev < name))
         return error(nameAt) << "dictionary entry '" << name << "' is out of order";
-      if (zelk::failed(readNullableAttrRef(c, value)))
+      EntrySize size;
+      if (zelk::failed(readNullableAttrRef(c, value, &size)))
         return failure();
+      combine(children, size);
       entries.push_back(NamedAttribute(StringAttr::get(ctx_, name), value));
       prev = name;
     }
     attrs_.push_back(DictionaryAttr::getWithSorted(ctx_, entries));
-    return success();
+    return addEntry(entryAt, false, above(children), /*dictionary=*/true);
   }
   case AttrKind::Type: {
     Type type;
-    if (zelk::failed(readTypeRef(c, type)))
+    if (zelk::failed(readTypeRef(c, type, &children)))
       return failure();
     attrs_.push_back(TypeAttr::get(type));
-    return success();
+    return addEntry(entryAt, false, above(children));
   }
   case AttrKind::FileLoc: {
     StringRef file;
@@ -450,11 +490,11 @@ LogicalResult Reader::readAttr(Cursor &c) {
         zelk::failed(readU32(c, col, "column")))
       return failure();
     attrs_.push_back(FileLineColLoc::get(ctx_, file, line, col));
-    return success();
+    return addEntry(entryAt, false, EntrySize{1, true, 1});
   }
   case AttrKind::UnknownLoc:
     attrs_.push_back(UnknownLoc::get(ctx_));
-    return success();
+    return addEntry(entryAt, false, EntrySize{1, true, 1});
   case AttrKind::Text:
     return readTextEntry(c, kindName, /*isType=*/false);
   }

@@ -284,6 +284,9 @@ OwningOpRef<ModuleOp> Reader::read() {
   if (zelk::failed(readStrings(strings)) || zelk::failed(readTypes(types)) ||
       zelk::failed(readAttrs(attrs)))
     return nullptr;
+  // From here on every reference counts what it stands for in the printed text.
+  countUses_ = true;
+  nodeBudget_ = detail::aliasExpansionBudget(static_cast<size_t>(end_ - begin_));
 
   uint64_t numValues;
   if (zelk::failed(readCount(ops, numValues, 1, "value count")))
@@ -328,7 +331,7 @@ InFlightDiagnostic PropertiesReader::emitError(StringRef message) const {
 
 LogicalResult PropertiesReader::readAttribute(Attribute &result) {
   const uint8_t *at = cursor_.p;
-  if (zelk::failed(track(reader_.readNullableAttrRef(cursor_, result))))
+  if (zelk::failed(readOptionalAttribute(result)))
     return failure();
   if (!result)
     return track(reader_.error(at) << "expected an attribute, but it is absent");
@@ -336,7 +339,16 @@ LogicalResult PropertiesReader::readAttribute(Attribute &result) {
 }
 
 LogicalResult PropertiesReader::readOptionalAttribute(Attribute &result) {
-  return track(reader_.readNullableAttrRef(cursor_, result));
+  const uint8_t *at = cursor_.p;
+  EntrySize size;
+  if (zelk::failed(track(reader_.readNullableAttrRef(cursor_, result, &size))))
+    return failure();
+  // A property prints as an attribute of its own (only a whole dictionary of them may take the
+  // one extra level).
+  if (size.depth > detail::kMaxTextNesting)
+    return track(reader_.error(at)
+                 << "nesting too deep: more than " << detail::kMaxTextNesting << " levels");
+  return success();
 }
 
 LogicalResult PropertiesReader::readType(Type &result) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "../Parser/ParseLimits.h"
 #include "Encoding.h"
 #include "vyra/IR/Bytecode.h"
 #include "vyra/IR/BytecodeOpInterface.h"
@@ -57,6 +58,14 @@ AttrKind classifyAttr(StringRef name);
 bool toFloatKind(uint64_t value, FloatType::Kind &kind);
 
 class Reader;
+
+// What a table entry's printed text takes: its levels of nesting and its attribute and type
+// nodes (shared entries counted at every use), as the text parser would count them.
+struct EntrySize {
+  uint32_t depth = 0;
+  bool location = false; // a location kind, which is no attribute value in text
+  uint64_t nodes = 0;
+};
 
 // The reader handed to an operation's readProperties, over the bytes of its properties.
 class PropertiesReader : public DialectBytecodeReader {
@@ -132,10 +141,12 @@ public:
   }
   LogicalResult readU32(Cursor &c, unsigned &value, const char *what);
   LogicalResult readStringRef(Cursor &c, StringRef &s, uint64_t *indexOut = nullptr);
-  LogicalResult readTypeRef(Cursor &c, Type &type);
+  // The references give the entry's size when `size` is given. Once the tables are read, each
+  // reference counts the nodes its entry stands for against the budget of the file.
+  LogicalResult readTypeRef(Cursor &c, Type &type, EntrySize *size = nullptr);
   // 0 for null, else the index plus one.
-  LogicalResult readNullableAttrRef(Cursor &c, Attribute &attr);
-  LogicalResult readAttrRef(Cursor &c, Attribute &attr);
+  LogicalResult readNullableAttrRef(Cursor &c, Attribute &attr, EntrySize *size = nullptr);
+  LogicalResult readAttrRef(Cursor &c, Attribute &attr, EntrySize *size = nullptr);
   LogicalResult readAPInt(Cursor &c, unsigned width, zelk::APInt &value);
 
 private:
@@ -159,6 +170,11 @@ private:
   LogicalResult readOperationName(Cursor &c, const OpNameInfo *&info);
   LogicalResult readOp(Cursor &c, Block *parent, unsigned depth);
   LogicalResult defineValue(const uint8_t *at, Value v);
+  // Checks and counts a reference to an attribute entry (from a table or an operation).
+  LogicalResult useAttr(const uint8_t *at, uint64_t index, EntrySize *size);
+  LogicalResult countUse(const uint8_t *at, const EntrySize &size);
+  // Appends a table entry of `size` (its sub-elements' sizes combined), checking its depth.
+  LogicalResult addEntry(const uint8_t *at, bool isType, EntrySize size, bool dictionary = false);
 
   const uint8_t *begin_;
   const uint8_t *end_;
@@ -171,6 +187,11 @@ private:
   std::vector<std::optional<OpNameInfo>> opNames_;
   std::vector<Type> types_;
   std::vector<Attribute> attrs_;
+  std::vector<EntrySize> typeSizes_;
+  std::vector<EntrySize> attrSizes_;
+  bool countUses_ = false;
+  uint64_t usedNodes_ = 0;
+  uint64_t nodeBudget_ = 0;
 
   std::vector<Value> values_;
   uint64_t nextValue_ = 0;
@@ -217,7 +238,7 @@ inline LogicalResult Reader::readStringRef(Cursor &c, StringRef &s, uint64_t *in
   return success();
 }
 
-inline LogicalResult Reader::readTypeRef(Cursor &c, Type &type) {
+inline LogicalResult Reader::readTypeRef(Cursor &c, Type &type, EntrySize *size) {
   const uint8_t *at = c.p;
   uint64_t index;
   if (zelk::failed(readVarInt(c, index, "type index")))
@@ -225,26 +246,32 @@ inline LogicalResult Reader::readTypeRef(Cursor &c, Type &type) {
   if (index >= types_.size())
     return error(at) << "type index " << index << " out of range (" << types_.size() << " types)";
   type = types_[index];
+  if (size)
+    *size = typeSizes_[index];
+  if (countUses_)
+    return countUse(at, typeSizes_[index]);
   return success();
 }
 
-inline LogicalResult Reader::readNullableAttrRef(Cursor &c, Attribute &attr) {
+inline LogicalResult Reader::readNullableAttrRef(Cursor &c, Attribute &attr, EntrySize *size) {
   const uint8_t *at = c.p;
   uint64_t ref;
   if (zelk::failed(readVarInt(c, ref, "attribute reference")))
     return failure();
   if (ref == 0) {
     attr = Attribute();
+    if (size)
+      *size = EntrySize{1, false, 1};
     return success();
   }
   if (ref - 1 >= attrs_.size())
     return error(at) << "attribute index " << (ref - 1) << " out of range (" << attrs_.size()
                      << " attributes)";
   attr = attrs_[ref - 1];
-  return success();
+  return useAttr(at, ref - 1, size);
 }
 
-inline LogicalResult Reader::readAttrRef(Cursor &c, Attribute &attr) {
+inline LogicalResult Reader::readAttrRef(Cursor &c, Attribute &attr, EntrySize *size) {
   const uint8_t *at = c.p;
   uint64_t index;
   if (zelk::failed(readVarInt(c, index, "attribute index")))
@@ -253,6 +280,27 @@ inline LogicalResult Reader::readAttrRef(Cursor &c, Attribute &attr) {
     return error(at) << "attribute index " << index << " out of range (" << attrs_.size()
                      << " attributes)";
   attr = attrs_[index];
+  return useAttr(at, index, size);
+}
+
+inline LogicalResult Reader::useAttr(const uint8_t *at, uint64_t index, EntrySize *size) {
+  const EntrySize &entry = attrSizes_[index];
+  if (entry.location)
+    return error(at) << "attribute index " << index
+                     << " names a location, which is not an attribute value";
+  if (size)
+    *size = entry;
+  if (countUses_)
+    return countUse(at, entry);
+  return success();
+}
+
+inline LogicalResult Reader::countUse(const uint8_t *at, const EntrySize &size) {
+  usedNodes_ = detail::saturatingAdd(usedNodes_, size.nodes);
+  if (usedNodes_ > nodeBudget_)
+    return error(at) << "shared attributes and types expand too much: the operations refer to "
+                        "more than "
+                     << nodeBudget_ << " of them";
   return success();
 }
 

@@ -1,10 +1,12 @@
 // The bytecode writer: collects strings, types and attributes into deduplicated tables while
 // it encodes the operations, then emits header, tables and operations. Everything is built in
 // memory; the output stream sees the file only when the whole write has succeeded.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
 
+#include "../Parser/ParseLimits.h"
 #include "Encoding.h"
 #include "vyra/IR/Bytecode.h"
 #include "vyra/IR/BytecodeOpInterface.h"
@@ -75,6 +77,7 @@ public:
   // encoded.
   FailureOr<uint64_t> internType(Type type, Operation *op);
   FailureOr<uint64_t> internAttr(Attribute attr, Operation *op);
+  unsigned attrDepth(uint64_t index) const { return attrDepths_[index]; }
 
 private:
   LogicalResult numberValues(Operation *op, unsigned depth);
@@ -82,7 +85,12 @@ private:
   LogicalResult writeLocation(Location loc, Operation *op);
   LogicalResult writeTypeEntry(Type type, Operation *op);
   LogicalResult writeAttrEntry(Attribute attr, Operation *op);
-  LogicalResult checkTextForm(Attribute attr, Type type, const std::string &text, Operation *op);
+  // Checks that `text` reads back as `attr` (or `type`); gives the levels it takes.
+  LogicalResult checkTextForm(Attribute attr, Type type, const std::string &text, Operation *op,
+                              unsigned &depth);
+  // Refuses an entry the text form could not hold: nested too deep, or of a form text refuses.
+  LogicalResult checkEntry(bool isType, unsigned depth, bool readsBack, Attribute attr, Type type,
+                           Operation *op);
 
   Operation *root_;
   VYRAContext *ctx_;
@@ -94,11 +102,13 @@ private:
   std::string typeSection_;
   ByteWriter typeOut_{typeSection_};
   uint64_t numTypes_ = 0;
+  std::vector<unsigned> typeDepths_; // the nesting levels of each entry, by index
   std::unordered_map<const void *, uint64_t> typeIndex_;
 
   std::string attrSection_;
   ByteWriter attrOut_{attrSection_};
   uint64_t numAttrs_ = 0;
+  std::vector<unsigned> attrDepths_;
   std::unordered_map<const void *, uint64_t> attrIndex_;
 
   std::string opSection_;
@@ -237,13 +247,22 @@ static uint64_t nullableRef(const std::unordered_map<const void *, uint64_t> &in
 LogicalResult Writer::writeTypeEntry(Type type, Operation *op) {
   std::string text;
   bool builtin = hasBuiltinEncoding(type);
+  unsigned depth = 1;
   if (!builtin) {
     zelk::raw_string_ostream os(text);
     type.print(os);
-    if (zelk::failed(checkTextForm(Attribute(), type, text, op)))
+    if (zelk::failed(checkTextForm(Attribute(), type, text, op, depth)))
       return failure();
   }
   auto subIndex = [&](Type t) { return typeIndex_.find(t.getAsOpaquePointer())->second; };
+  if (builtin)
+    forEachSubType(type,
+                   [&](Type sub) { depth = std::max(depth, typeDepths_[subIndex(sub)] + 1); });
+  auto vector = dyn_cast<VectorType>(type);
+  if (zelk::failed(checkEntry(/*isType=*/true, depth,
+                              !vector || VectorType::isValidElementType(vector.getElementType()),
+                              Attribute(), type, op)))
+    return failure();
   ByteWriter &out = typeOut_;
   out.writeVarInt(internString(type.getAbstractType().getName()));
   if (!builtin) {
@@ -252,7 +271,7 @@ LogicalResult Writer::writeTypeEntry(Type type, Operation *op) {
     out.writeVarInt((uint64_t(integer.getWidth()) << 2) | integer.getSignedness());
   } else if (auto fp = dyn_cast<FloatType>(type)) {
     out.writeVarInt(static_cast<uint64_t>(fp.getKind()));
-  } else if (auto vector = dyn_cast<VectorType>(type)) {
+  } else if (vector) {
     out.writeVarInt(vector.getShape().size());
     for (int64_t dim : vector.getShape())
       out.writeSignedVarInt(dim);
@@ -276,18 +295,31 @@ LogicalResult Writer::writeTypeEntry(Type type, Operation *op) {
   }
   // IndexType and NoneType have no parameters.
   typeIndex_.emplace(type.getAsOpaquePointer(), numTypes_++);
+  typeDepths_.push_back(depth);
   return success();
 }
 
 LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
   std::string text;
   bool builtin = hasBuiltinEncoding(attr);
+  unsigned depth = 1;
   if (!builtin) {
     zelk::raw_string_ostream os(text);
     attr.print(os);
-    if (zelk::failed(checkTextForm(attr, Type(), text, op)))
+    if (zelk::failed(checkTextForm(attr, Type(), text, op, depth)))
       return failure();
   }
+  if (builtin)
+    forEachSubAttr(attr, [&](Attribute sub) {
+      if (sub)
+        depth = std::max(depth, attrDepths_[attrIndex_.find(sub.getAsOpaquePointer())->second] + 1);
+    });
+  // Locations are written inline where they are locations; as values the text has no form for
+  // them, nor for a dictionary entry without a name.
+  bool readsBack = !isa<FileLineColLoc, UnknownLoc>(attr);
+  if (auto dict = dyn_cast<DictionaryAttr>(attr))
+    for (const NamedAttribute &entry : dict.getValue())
+      readsBack &= !entry.getNameStr().empty();
   // Types first: they go to their own table and may fail.
   uint64_t typeRef = 0;
   Type referenced;
@@ -304,7 +336,10 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
     if (zelk::failed(index))
       return failure();
     typeRef = *index;
+    depth = std::max(depth, typeDepths_[typeRef] + 1);
   }
+  if (zelk::failed(checkEntry(/*isType=*/false, depth, readsBack, attr, Type(), op)))
+    return failure();
 
   ByteWriter &out = attrOut_;
   out.writeVarInt(internString(attr.getAbstractAttribute().getName()));
@@ -338,25 +373,43 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
     out.writeVarInt(loc.getLine());
     out.writeVarInt(loc.getColumn());
   }
-  // UnitAttr and UnknownLoc have no parameters.
+  // UnitAttr has no parameters.
   attrIndex_.emplace(attr.getAsOpaquePointer(), numAttrs_++);
+  attrDepths_.push_back(depth);
   return success();
 }
 
 // A kind without a builtin encoding is stored as its full text; the text must read back to
 // the same handle, or the file would hold something else.
 LogicalResult Writer::checkTextForm(Attribute attr, Type type, const std::string &text,
-                                    Operation *op) {
+                                    Operation *op, unsigned &depth) {
   bool same;
   {
     ScopedDiagnosticHandler silence(ctx_, [](Diagnostic &) { return success(); });
-    same = attr ? parseAttribute(text, ctx_) == attr : parseType(text, ctx_) == type;
+    detail::TextSize size;
+    same = attr ? detail::parseAttributeMeasured(text, ctx_, Type(), size) == attr
+                : detail::parseTypeMeasured(text, ctx_, size) == type;
+    depth = size.depth;
   }
   if (same)
     return success();
   if (attr)
     return fail(op) << "attribute '" << text << "' does not read back from its text form";
   return fail(op) << "type '" << text << "' does not read back from its text form";
+}
+
+LogicalResult Writer::checkEntry(bool isType, unsigned depth, bool readsBack, Attribute attr,
+                                 Type type, Operation *op) {
+  // A dictionary may take one level more (see the reader); a property of that depth is refused
+  // where it is written.
+  if (depth > detail::kMaxTextNesting + (isa_and_nonnull<DictionaryAttr>(attr) ? 1 : 0))
+    return fail(op) << (isType ? "a type" : "an attribute") << " is nested deeper than "
+                    << detail::kMaxTextNesting << " levels";
+  if (readsBack)
+    return success();
+  if (isType)
+    return fail(op) << "type '" << type << "' does not read back from its text form";
+  return fail(op) << "attribute '" << attr << "' does not read back from its text form";
 }
 
 //===----------------------------------------------------------------------===//
@@ -574,6 +627,14 @@ void PropertiesWriter::writeAttribute(Attribute attr) {
   FailureOr<uint64_t> index = writer_.internAttr(attr, op_);
   if (zelk::failed(index)) {
     failed_ = true;
+    return;
+  }
+  // A property prints as an attribute of its own, without the extra level a whole dictionary of
+  // them may take.
+  if (writer_.attrDepth(*index) > detail::kMaxTextNesting) {
+    failed_ = true;
+    writer_.fail(op_) << "an attribute is nested deeper than " << detail::kMaxTextNesting
+                      << " levels";
     return;
   }
   out_.writeVarInt(*index + 1);

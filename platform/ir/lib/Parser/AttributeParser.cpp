@@ -263,8 +263,10 @@ Attribute ParserImpl::parseAttribute(Type type) {
       (void)(emitErrorHere() << "undefined symbol alias id '" << name << "'");
       return Attribute();
     }
+    if (zelk::failed(useAlias(it->second)))
+      return Attribute();
     consume();
-    return it->second;
+    return it->second.value;
   }
 
   case Token::bare_identifier:
@@ -349,10 +351,17 @@ zelk::ParseResult ParserImpl::parseAliasDefinition() {
   consume();
   if (parseToken(Token::equal, "'=' in an attribute alias definition"))
     return zelk::failure();
+  // Definitions stand at top level, outside any attribute: the levels reached while parsing one
+  // are the levels its attribute takes wherever it is used.
+  maxDepth_ = 0;
+  uint64_t nodesBefore = nodes_;
+  inAliasDefinition_ = true;
   Attribute value = parseAttribute(Type());
+  inAliasDefinition_ = false;
   if (!value)
     return zelk::failure();
-  if (!aliases_.emplace(std::string_view(name), value).second)
+  Alias alias{value, maxDepth_, nodes_ - nodesBefore};
+  if (!aliases_.emplace(std::string_view(name), alias).second)
     return emitError(nameLoc) << "redefinition of attribute alias id '" << name << "'";
   return zelk::success();
 }

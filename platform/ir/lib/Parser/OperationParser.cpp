@@ -242,7 +242,16 @@ Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
 
   Attribute properties;
   if (consumeIf(Token::less)) {
-    properties = parseAttribute(Type());
+    // A properties dictionary holds what the custom form writes as attributes: like the
+    // attribute dictionary it takes no level of nesting itself.
+    if (tok_.is(Token::l_brace)) {
+      NamedAttrList entries;
+      if (parseAttributeDict(entries))
+        return nullptr;
+      properties = entries.getDictionary(ctx_);
+    } else {
+      properties = parseAttribute(Type());
+    }
     if (!properties || parseToken(Token::greater, "'>' to end the properties"))
       return nullptr;
   }
@@ -258,7 +267,9 @@ Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
   if (parseToken(Token::colon, "':' followed by the operation's function type"))
     return nullptr;
   SMLoc typeLoc = SMLoc::getFromPointer(tok_.begin);
-  Type type = parseType();
+  // The signature lists the operation's types as the custom form writes them: it takes no level
+  // of nesting itself.
+  Type type = tok_.is(Token::l_paren) ? parseFunctionType() : parseType();
   if (!type)
     return nullptr;
   FunctionType fnType = dyn_cast<FunctionType>(type);
@@ -351,7 +362,7 @@ Operation *ParserImpl::parseCustomOperation(Location loc, size_t numResults) {
 zelk::ParseResult ParserImpl::parseRegion(Region &region,
                                           zelk::ArrayRef<OpAsmParser::Argument> arguments,
                                           bool isolated) {
-  NestingGuard guard(*this);
+  NestingGuard guard(*this, /*region=*/true);
   if (!guard.ok())
     return zelk::failure();
   if (parseToken(Token::l_brace, "'{' to begin a region"))

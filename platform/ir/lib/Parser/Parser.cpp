@@ -140,6 +140,7 @@ ParserImpl::ParserImpl(zelk::StringRef buffer, VYRAContext *ctx, zelk::StringRef
     : ctx_(ctx), builder_(ctx), lexer_(bufferBegin(buffer), bufferBegin(buffer) + buffer.size()),
       lines_(lexer_.getBufferBegin(), lexer_.getBufferEnd()) {
   prevEnd_ = lexer_.getBufferBegin();
+  aliasExpansionBudget_ = aliasExpansionBudget(buffer.size());
   // Interned once: every operation's location refers to it.
   filenameAttr_ = StringAttr::get(ctx, bufferName);
   // Count errors however they are reported (hooks may report through the context directly), so
@@ -192,7 +193,34 @@ bool ParserImpl::enterNesting() {
     return false;
   }
   ++depth_;
+  maxDepth_ = std::max(maxDepth_, depth_);
+  nodes_ = saturatingAdd(nodes_, 1);
   return true;
+}
+
+bool ParserImpl::enterRegionNesting() {
+  if (regionDepth_ >= kMaxNesting) {
+    (void)(emitErrorHere() << "nesting too deep: more than " << kMaxNesting << " levels");
+    return false;
+  }
+  ++regionDepth_;
+  return true;
+}
+
+zelk::LogicalResult ParserImpl::useAlias(const Alias &alias) {
+  // The alias token itself is one level and one node already.
+  unsigned reached = depth_ - 1 + alias.depth;
+  if (reached > kMaxNesting)
+    return emitErrorHere() << "nesting too deep: more than " << kMaxNesting << " levels";
+  maxDepth_ = std::max(maxDepth_, reached);
+  nodes_ = saturatingAdd(nodes_, alias.expansion - 1);
+  if (inAliasDefinition_)
+    return zelk::success();
+  aliasExpansion_ = saturatingAdd(aliasExpansion_, alias.expansion);
+  if (aliasExpansion_ > aliasExpansionBudget_)
+    return emitErrorHere() << "attribute aliases expand too much: their uses stand for more than "
+                           << aliasExpansionBudget_ << " attributes and types";
+  return zelk::success();
 }
 
 } // namespace detail
@@ -208,8 +236,10 @@ OwningOpRef<ModuleOp> parseSourceString(zelk::StringRef text, VYRAContext *ctx,
   return parser.parseModule(config);
 }
 
-Attribute parseAttribute(zelk::StringRef text, VYRAContext *ctx, Type type) {
-  detail::ParserImpl parser(text, ctx, "<string>");
+namespace detail {
+Attribute parseAttributeMeasured(zelk::StringRef text, VYRAContext *ctx, Type type,
+                                 TextSize &size) {
+  ParserImpl parser(text, ctx, "<string>");
   Attribute attr = parser.parseAttribute(type);
   if (!attr)
     return Attribute();
@@ -217,11 +247,12 @@ Attribute parseAttribute(zelk::StringRef text, VYRAContext *ctx, Type type) {
     (void)parser.emitErrorHere("expected end of input after the attribute");
     return Attribute();
   }
+  size = {parser.getMaxDepth(), parser.getNodes()};
   return attr;
 }
 
-Type parseType(zelk::StringRef text, VYRAContext *ctx) {
-  detail::ParserImpl parser(text, ctx, "<string>");
+Type parseTypeMeasured(zelk::StringRef text, VYRAContext *ctx, TextSize &size) {
+  ParserImpl parser(text, ctx, "<string>");
   Type type = parser.parseType();
   if (!type)
     return Type();
@@ -229,7 +260,19 @@ Type parseType(zelk::StringRef text, VYRAContext *ctx) {
     (void)parser.emitErrorHere("expected end of input after the type");
     return Type();
   }
+  size = {parser.getMaxDepth(), parser.getNodes()};
   return type;
+}
+} // namespace detail
+
+Attribute parseAttribute(zelk::StringRef text, VYRAContext *ctx, Type type) {
+  detail::TextSize size;
+  return detail::parseAttributeMeasured(text, ctx, type, size);
+}
+
+Type parseType(zelk::StringRef text, VYRAContext *ctx) {
+  detail::TextSize size;
+  return detail::parseTypeMeasured(text, ctx, size);
 }
 
 } // namespace vyra

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Lexer.h"
+#include "ParseLimits.h"
 #include "vyra/IR/OpImplementation.h"
 #include "vyra/IR/Parser.h"
 
@@ -104,13 +105,25 @@ public:
   zelk::ParseResult parseToken(Token::Kind kind, zelk::StringRef what);
   unsigned getNumErrors() const { return numErrors_; }
 
-  // Guards recursion: false (after reporting) when nesting gets too deep.
+  // Guard recursion: false (after reporting) when nesting gets too deep. Attributes and types
+  // count their own levels (brackets, element types, dialect items; aliases for the levels they
+  // stand for), regions theirs, each up to kMaxNesting.
   bool enterNesting();
   void exitNesting() { --depth_; }
-  static constexpr unsigned kMaxNesting = 256;
+  bool enterRegionNesting();
+  void exitRegionNesting() { --regionDepth_; }
+  static constexpr unsigned kMaxNesting = kMaxTextNesting;
+
+  // The deepest attribute or type level reached so far, and the attribute and type nodes parsed
+  // (each alias use counting the nodes it stands for); both saturate.
+  unsigned getMaxDepth() const { return maxDepth_; }
+  uint64_t getNodes() const { return nodes_; }
 
   //===--- Types (TypeParser.cpp) -------------------------------------------===//
   Type parseType();
+  // `(inputs) -> results` at the current `(`, without a level of nesting of its own (parseType
+  // counts it).
+  Type parseFunctionType();
   OptionalParseResult parseOptionalType(Type &result);
   // Whether the current token begins a full type: a builtin type keyword, `!` or `(`.
   bool startsType() const;
@@ -206,9 +219,23 @@ private:
   const char *reportedLexError_ = nullptr;
   std::unique_ptr<ScopedDiagnosticHandler> errorCounter_;
   unsigned depth_ = 0;
+  unsigned regionDepth_ = 0;
+  unsigned maxDepth_ = 0;
+  uint64_t nodes_ = 0;
   StringAttr filenameAttr_;
 
-  std::unordered_map<std::string_view, Attribute> aliases_;
+  struct Alias {
+    Attribute value;
+    unsigned depth;     // the levels its attribute takes
+    uint64_t expansion; // the attribute and type nodes its text stands for
+  };
+  std::unordered_map<std::string_view, Alias> aliases_;
+  bool inAliasDefinition_ = false;
+  // The nodes the alias uses outside alias definitions stand for, and how many they may.
+  uint64_t aliasExpansion_ = 0;
+  uint64_t aliasExpansionBudget_;
+  // A use of `alias` at the current level: checks and counts what it stands for.
+  zelk::LogicalResult useAlias(const Alias &alias);
 
   std::vector<ValueDef> defs_;
   std::vector<Scope> scopes_;
@@ -228,19 +255,25 @@ private:
   ParserImpl::Frame saved_;
 };
 
-// Enters one level of nesting, and leaves it when destroyed; `ok()` is false (after a
-// diagnostic) when the limit is reached.
+// Enters one level of attribute and type nesting (or region nesting), and leaves it when
+// destroyed; `ok()` is false (after a diagnostic) when the limit is reached.
 class NestingGuard {
 public:
-  explicit NestingGuard(ParserImpl &p) : p_(p), ok_(p.enterNesting()) {}
+  explicit NestingGuard(ParserImpl &p, bool region = false)
+      : p_(p), region_(region), ok_(region ? p.enterRegionNesting() : p.enterNesting()) {}
   ~NestingGuard() {
-    if (ok_)
+    if (!ok_)
+      return;
+    if (region_)
+      p_.exitRegionNesting();
+    else
       p_.exitNesting();
   }
   bool ok() const { return ok_; }
 
 private:
   ParserImpl &p_;
+  bool region_;
   bool ok_;
 };
 

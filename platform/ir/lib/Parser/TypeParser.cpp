@@ -168,6 +168,19 @@ static zelk::ParseResult parseDimensions(ParserImpl &p, bool allowScalable, bool
   }
 }
 
+Type ParserImpl::parseFunctionType() {
+  if (parseToken(Token::l_paren, "'('"))
+    return Type();
+  zelk::SmallVector<Type, 4> inputs, results;
+  if (!consumeIf(Token::r_paren)) {
+    if (parseTypeList(inputs) || parseToken(Token::r_paren, "')'"))
+      return Type();
+  }
+  if (parseToken(Token::arrow, "'->' in a function type") || parseFunctionResultTypes(results))
+    return Type();
+  return FunctionType::get(ctx_, inputs, results);
+}
+
 Type ParserImpl::parseType() {
   NestingGuard guard(*this);
   if (!guard.ok())
@@ -176,17 +189,8 @@ Type ParserImpl::parseType() {
   switch (tok_.kind) {
   case Token::exclamation_identifier:
     return parseDialectType();
-  case Token::l_paren: {
-    consume();
-    zelk::SmallVector<Type, 4> inputs, results;
-    if (!consumeIf(Token::r_paren)) {
-      if (parseTypeList(inputs) || parseToken(Token::r_paren, "')'"))
-        return Type();
-    }
-    if (parseToken(Token::arrow, "'->' in a function type") || parseFunctionResultTypes(results))
-      return Type();
-    return FunctionType::get(ctx_, inputs, results);
-  }
+  case Token::l_paren:
+    return parseFunctionType();
   case Token::bare_identifier:
     break;
   default:

@@ -112,6 +112,20 @@ public:
   OpPrintingFlags flags;
   SSANameState *names;
   unsigned indent = 0;
+  // Attribute and type levels being printed. Parsed and read IR nests at most 256 levels; IR
+  // built in code may nest deeper, and prints a placeholder past kMaxPrintNesting levels rather
+  // than recurse without bound.
+  unsigned nesting = 0;
+  static constexpr unsigned kMaxPrintNesting = 1024;
+  // Enters one level (false, after printing the placeholder, when too deep); see NestingLevel.
+  bool enterNesting() {
+    if (nesting >= kMaxPrintNesting) {
+      os << "<<NESTING TOO DEEP>>";
+      return false;
+    }
+    ++nesting;
+    return true;
+  }
   // A handler that drops diagnostics is installed for the whole print.
   bool diagnosticsSilenced = false;
 
@@ -141,6 +155,21 @@ public:
   void printOptionalAttrDict(zelk::ArrayRef<NamedAttribute> attrs,
                              zelk::ArrayRef<zelk::StringRef> elided);
   void printNewline();
+};
+
+// One level of attribute or type nesting of a print, left when destroyed.
+class NestingLevel {
+public:
+  explicit NestingLevel(AsmPrinterImpl &p) : p_(p), ok_(p.enterNesting()) {}
+  ~NestingLevel() {
+    if (ok_)
+      --p_.nesting;
+  }
+  bool ok() const { return ok_; }
+
+private:
+  AsmPrinterImpl &p_;
+  bool ok_;
 };
 
 } // namespace vyra::detail

@@ -88,6 +88,9 @@ void AsmPrinterImpl::printArrowTypeList(TypeRange types) {
 }
 
 void AsmPrinterImpl::printType(Type type) {
+  NestingLevel level(*this);
+  if (!level.ok())
+    return;
   if (!type) {
     os << "<<NULL TYPE>>";
     return;
@@ -169,6 +172,7 @@ void AsmPrinterImpl::printStrippedType(Type type) {
   std::string text;
   zelk::raw_string_ostream tmp(text);
   AsmPrinterImpl sub(tmp, flags, names);
+  sub.nesting = nesting;
   DialectAsmPrinter printer(sub);
   dialect.printType(type, printer);
   zelk::StringRef rest =
@@ -289,6 +293,9 @@ void AsmPrinterImpl::printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entri
 }
 
 void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
+  NestingLevel level(*this);
+  if (!level.ok())
+    return;
   if (!attr) {
     os << "<<NULL ATTRIBUTE>>";
     return;
@@ -404,6 +411,7 @@ void AsmPrinterImpl::printStrippedAttribute(Attribute attr) {
   std::string text;
   zelk::raw_string_ostream tmp(text);
   AsmPrinterImpl sub(tmp, flags, names);
+  sub.nesting = nesting;
   DialectAsmPrinter printer(sub);
   dialect.printAttribute(attr, printer);
   zelk::StringRef rest = stripMnemonic(
