@@ -27,6 +27,19 @@ const std::map<std::string, std::array<const char *, 3>> kSparseTypes = {
     {"korax.smfmac.f32.32x32x16.bf16", {"vector<4xi16>", "vector<8xi16>", "vector<16xf32>"}},
     {"korax.smfmac.f32.32x32x16.f16", {"vector<4xf16>", "vector<8xf16>", "vector<16xf32>"}},
     {"korax.smfmac.f32.32x32x32.bf16", {"vector<8xbf16>", "vector<16xbf16>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x32.bf8.bf8", {"vector<2xi32>", "vector<4xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x32.bf8.fp8", {"vector<2xi32>", "vector<4xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x32.f16", {"vector<8xf16>", "vector<16xf16>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x32.fp8.bf8", {"vector<2xi32>", "vector<4xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x32.fp8.fp8", {"vector<2xi32>", "vector<4xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x64.bf8.bf8", {"vector<4xi32>", "vector<8xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x64.bf8.fp8", {"vector<4xi32>", "vector<8xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x64.fp8.bf8", {"vector<4xi32>", "vector<8xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.f32.32x32x64.fp8.fp8", {"vector<4xi32>", "vector<8xi32>", "vector<16xf32>"}},
+    {"korax.smfmac.i32.16x16x128.i8", {"vector<4xi32>", "vector<8xi32>", "vector<4xi32>"}},
+    {"korax.smfmac.i32.16x16x64.i8", {"vector<2xi32>", "vector<4xi32>", "vector<4xi32>"}},
+    {"korax.smfmac.i32.32x32x32.i8", {"vector<2xi32>", "vector<4xi32>", "vector<16xi32>"}},
+    {"korax.smfmac.i32.32x32x64.i8", {"vector<4xi32>", "vector<8xi32>", "vector<16xi32>"}},
 };
 
 template <typename OpT> class SparseClassTest : public OpClassTest<OpT> {
@@ -46,7 +59,12 @@ using SparseClasses = ::testing::Types<
     smfmac_f32_16x16x128_fp8_fp8, smfmac_f32_16x16x32_bf16, smfmac_f32_16x16x32_f16,
     smfmac_f32_16x16x64_bf16, smfmac_f32_16x16x64_bf8_bf8, smfmac_f32_16x16x64_bf8_fp8,
     smfmac_f32_16x16x64_f16, smfmac_f32_16x16x64_fp8_bf8, smfmac_f32_16x16x64_fp8_fp8,
-    smfmac_f32_32x32x16_bf16, smfmac_f32_32x32x16_f16, smfmac_f32_32x32x32_bf16>;
+    smfmac_f32_32x32x16_bf16, smfmac_f32_32x32x16_f16, smfmac_f32_32x32x32_bf16,
+    smfmac_f32_32x32x32_bf8_bf8, smfmac_f32_32x32x32_bf8_fp8, smfmac_f32_32x32x32_f16,
+    smfmac_f32_32x32x32_fp8_bf8, smfmac_f32_32x32x32_fp8_fp8, smfmac_f32_32x32x64_bf8_bf8,
+    smfmac_f32_32x32x64_bf8_fp8, smfmac_f32_32x32x64_fp8_bf8, smfmac_f32_32x32x64_fp8_fp8,
+    smfmac_i32_16x16x128_i8, smfmac_i32_16x16x64_i8, smfmac_i32_32x32x32_i8,
+    smfmac_i32_32x32x64_i8>;
 TYPED_TEST_SUITE(SparseClassTest, SparseClasses, ClassNames);
 
 TYPED_TEST(SparseClassTest, ValidInstanceVerifiesAndRoundTrips) {
@@ -112,13 +130,13 @@ protected:
   Value a, b, c, index;
 };
 
-TEST_F(SparseMfmaTest, FamilyRegistersFifteenClasses) {
+TEST_F(SparseMfmaTest, FamilyRegistersTwentyEightClasses) {
   unsigned found = 0;
   for (OperationName name : ctx.getRegisteredOperations())
     if (name.getStringRef().starts_with("korax.smfmac."))
       ++found;
   EXPECT_EQ(found, kSparseTypes.size());
-  EXPECT_EQ(found, 15u);
+  EXPECT_EQ(found, 28u);
 }
 
 TEST_F(SparseMfmaTest, SettersStoreSignlessI32AndAdaptorsKeepTheirCopy) {
