@@ -50,6 +50,16 @@ inline Value makeValue(OpBuilder &builder, Location loc, Type t) {
   return builder.create(state)->getResult(0);
 }
 
+// The generic builder of OpT (result types, operands, named attributes) as a plain function,
+// for tables over operation classes.
+using GenericCreate = Operation *(*)(OpBuilder &, Location, TypeRange, ValueRange,
+                                     zelk::ArrayRef<NamedAttribute>);
+template <typename OpT>
+Operation *createGeneric(OpBuilder &b, Location l, TypeRange types, ValueRange operands,
+                         zelk::ArrayRef<NamedAttribute> attrs) {
+  return OpT::create(b, l, types, operands, attrs).getOperation();
+}
+
 class DialectTest : public ::testing::Test {
 public:
   DialectTest() : dialect(ctx.getOrLoadDialect<KORAXDialect>()), diags(&ctx), builder(&ctx) {}

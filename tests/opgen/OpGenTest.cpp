@@ -50,6 +50,41 @@ TEST(OpGenTest, ShapesAreInstantiatedWithTheirArguments) {
   EXPECT_EQ(f.ops[1].attrs[1].name, "extra");
 }
 
+// An argument in braces may hold commas (and "->", which closes nothing); the braces are
+// dropped.
+TEST(OpGenTest, BracedShapeArgumentsHoldCommas) {
+  Family f;
+  ASSERT_EQ(
+      read(
+          "family T\n"
+          "shape Form(LAYOUT, TYPES) {\n"
+          "  format dict @LAYOUT : @TYPES\n"
+          "}\n"
+          "op A \"korax.a\" : Form({$x, $y -> $z[$s]}, type($r) implied($x, $y, $z : i32)) {\n"
+          "  operand x : type 6\n"
+          "  operand y : type 6\n"
+          "  operand z : type 6\n"
+          "  result r : type 6\n"
+          "  attr s : i1 required constraint 7\n"
+          "}\n"
+          "op B \"korax.b\" : Form(TYPES = {type($r) implied($x, $y : i32)}, LAYOUT = {$x, $y}) {\n"
+          "  operand x : type 6\n"
+          "  operand y : type 6\n"
+          "  result r : type 6\n"
+          "}\n",
+          f),
+      "");
+  ASSERT_EQ(f.ops.size(), 2u);
+  std::vector<FormatElem::Kind> kinds;
+  for (const FormatElem &e : f.ops[0].format)
+    kinds.push_back(e.kind);
+  using K = FormatElem::Kind;
+  EXPECT_EQ(kinds,
+            (std::vector<K>{K::AttrDict, K::Operand, K::Punct, K::Operand, K::Punct, K::Operand,
+                            K::Punct, K::Attr, K::Punct, K::Punct, K::Type, K::Implied}));
+  EXPECT_EQ(f.ops[1].format.size(), 7u);
+}
+
 TEST(OpGenTest, FieldOrderIsTheAsciiOrderOfTheNames) {
   Family f;
   ASSERT_EQ(read("family T\n"

@@ -41,10 +41,12 @@ static std::vector<std::string> splitArgs(const std::string &raw) {
   std::vector<std::string> out;
   std::string cur;
   int depth = 0;
-  for (char c : raw) {
-    if (c == '(' || c == '<' || c == '[')
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    bool arrow = c == '>' && i > 0 && raw[i - 1] == '-';
+    if (c == '(' || c == '<' || c == '[' || c == '{')
       ++depth;
-    if (c == ')' || c == '>' || c == ']')
+    if (c == ')' || (c == '>' && !arrow) || c == ']' || c == '}')
       --depth;
     if (c == ',' && depth == 0) {
       out.push_back(trim(cur));
@@ -56,6 +58,19 @@ static std::vector<std::string> splitArgs(const std::string &raw) {
   if (!trim(cur).empty() || !out.empty())
     out.push_back(trim(cur));
   return out;
+}
+
+// A shape argument written in braces (so that it may hold commas) stands for the text inside.
+static std::string unbrace(const std::string &arg) {
+  if (arg.size() < 2 || arg.front() != '{' || arg.back() != '}')
+    return arg;
+  int depth = 0;
+  for (size_t i = 0; i + 1 < arg.size(); ++i) {
+    depth += arg[i] == '{' ? 1 : arg[i] == '}' ? -1 : 0;
+    if (depth == 0)
+      return arg; // The first brace closes before the end: "{a} x {b}".
+  }
+  return trim(arg.substr(1, arg.size() - 2));
 }
 
 static bool isIdent(const std::string &s) {
@@ -581,14 +596,14 @@ bool substitute(const Shape &shape, const std::string &argsRaw, const SourceLoc 
         diags.error(useLoc, "shape '" + shape.name + "' has no parameter '" + key + "'");
         return false;
       }
-      bound[key] = trim(a.substr(eq + 1));
+      bound[key] = unbrace(trim(a.substr(eq + 1)));
       continue;
     }
     if (positional >= shape.params.size()) {
       diags.error(useLoc, "too many arguments for shape '" + shape.name + "'");
       return false;
     }
-    bound[shape.params[positional++]] = a;
+    bound[shape.params[positional++]] = unbrace(a);
   }
   for (auto &p : shape.params)
     if (!bound.count(p)) {
