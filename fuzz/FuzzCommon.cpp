@@ -39,6 +39,21 @@ void fail(const char *what, const std::string &expected, const std::string &actu
   std::abort();
 }
 
+void checkTextReadsBack(vyra::ModuleOp module, vyra::VYRAContext &ctx) {
+  std::string generic = printOp(module, /*generic=*/true);
+  if (generic.find("<<NULL ATTRIBUTE>>") != std::string::npos)
+    return;
+  vyra::ParserConfig config;
+  config.verifyAfterParse = false;
+  vyra::OwningOpRef<vyra::ModuleOp> back = vyra::parseSourceString(generic, &ctx, "read", config);
+  if (!back)
+    fail("the generic text of a module read from bytecode does not parse", generic);
+  std::string again = printOp(back.get(), /*generic=*/true);
+  if (again != generic)
+    fail("the generic text of a module read from bytecode reads back as another module", generic,
+         again);
+}
+
 void checkRoundTrips(vyra::ModuleOp module, vyra::VYRAContext &ctx) {
   std::string text = printOp(module);
 

@@ -34,6 +34,12 @@ bool writeBytecode(vyra::Operation *op, std::string &out);
 [[noreturn]] void fail(const char *what, const std::string &expected = {},
                        const std::string &actual = {});
 
+// What the bytecode target checks of every module the reader builds, verified or not: the
+// reader never builds what the text parser would refuse, so the generic text parses (without
+// verification) and prints the same again. Null attributes, which print as a placeholder no
+// parser reads, are the one exception.
+void checkTextReadsBack(vyra::ModuleOp module, vyra::VYRAContext &ctx);
+
 // The checks both targets run on a module that verified: its custom text, its generic text
 // and its bytecode must each read back (and verify) to a module that prints the same.
 void checkRoundTrips(vyra::ModuleOp module, vyra::VYRAContext &ctx);

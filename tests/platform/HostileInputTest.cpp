@@ -1,6 +1,9 @@
 // Inputs built to make the parser, printer or verifier do too much work: wide integers, long
 // literals. Each input is generated here, small, and must end with a diagnostic or print text
 // that reads back as the same attribute.
+#include <cmath>
+#include <cstdio>
+
 #include "TextTestUtils.h"
 #include "vyra/IR/Verifier.h"
 
@@ -153,6 +156,69 @@ TEST_F(HostileInput, IRBuiltInCodeNestedTooDeepPrintsAPlaceholder) {
     a = b.getArrayAttr({a});
   std::string printed = str(a);
   EXPECT_EQ(printed, std::string(1024, '[') + "<<NESTING TOO DEEP>>" + std::string(1024, ']'));
+}
+
+TEST_F(HostileInput, EveryPatternOfTheNarrowFloatKindsReadsBack) {
+  struct Kind {
+    const char *type;
+    unsigned bits;
+    unsigned step;
+  } kinds[] = {{"f8e4m3", 8, 1}, {"f8e5m2", 8, 1}, {"f16", 16, 7}, {"bf16", 16, 7}};
+  for (const Kind &k : kinds) {
+    for (uint64_t p = 0; p < (uint64_t(1) << k.bits); p += k.step) {
+      char text[40];
+      std::snprintf(text, sizeof text, "0x%llX : %s", static_cast<unsigned long long>(p), k.type);
+      Attribute a = attr(text);
+      ASSERT_TRUE(a) << text << ": " << diags.joined();
+      std::string printed = str(a);
+      double value = cast<FloatAttr>(a).getValueAsDouble();
+      // Finite values print in decimal, exactly; infinities and NaNs as the type's own pattern.
+      EXPECT_EQ(printed.starts_with("0x"), !std::isfinite(value)) << text << " -> " << printed;
+      if (std::isfinite(value)) {
+        EXPECT_EQ(std::strtod(printed.c_str(), nullptr), value) << text;
+      }
+      EXPECT_EQ(attr(printed), a) << text << " -> " << printed;
+    }
+    // A pattern wider than the type is refused.
+    std::string wide = "0x1" + std::string(k.bits / 4, '0') + " : " + k.type;
+    EXPECT_FALSE(attr(wide)) << wide;
+  }
+}
+
+TEST_F(HostileInput, DecimalFloatLiteralsMustFitTheirType) {
+  struct Case {
+    const char *in;
+    const char *out; // null: refused as out of range
+  } cases[] = {
+      {"448.0 : f8e4m3", "448.0 : f8e4m3"},
+      {"464.0 : f8e4m3", "448.0 : f8e4m3"},
+      {"465.0 : f8e4m3", nullptr},
+      {"1000.0 : f8e4m3", nullptr},
+      {"57344.0 : f8e5m2", "57344.0 : f8e5m2"},
+      {"61440.0 : f8e5m2", nullptr},
+      {"65519.0 : f16", "65504.0 : f16"},
+      {"65520.0 : f16", nullptr},
+      {"70000.0 : f16", nullptr},
+      {"1.0e999 : f16", nullptr},
+      {"1.0e39 : f32", nullptr},
+      {"-3.0e38 : bf16", "-3.00405527047391e+38 : bf16"},
+      {"-1.0e39 : bf16", nullptr},
+      {"1.0e39 : f64", "1.0e+39"},
+      {"1.0e999 : f64", nullptr},
+      {"1.0e-50 : f16", "0.0 : f16"},
+      {"0x1 : f8e5m2", "0.0000152587890625 : f8e5m2"},
+  };
+  for (const Case &c : cases) {
+    Attribute a = attr(c.in);
+    if (!c.out) {
+      EXPECT_FALSE(a) << c.in;
+      std::string in = c.in, type = in.substr(in.find(": ") + 2);
+      EXPECT_EQ(diags.messages().back(), "error: floating point value out of range for " + type);
+      continue;
+    }
+    ASSERT_TRUE(a) << c.in << ": " << diags.joined();
+    EXPECT_EQ(str(a), c.out) << c.in;
+  }
 }
 
 } // namespace

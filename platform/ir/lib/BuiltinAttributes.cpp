@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FloatFormats.h"
 #include "vyra/IR/VYRAContext.h"
 
 namespace vyra {
@@ -173,62 +174,11 @@ bool BoolAttr::getValue() const { return !vyra::cast<IntegerAttr>(*this).getValu
 // FloatAttr
 //===----------------------------------------------------------------------===//
 
-namespace {
-// A binary floating-point format narrower than f32.
-struct SmallFloatFormat {
-  int mantissaBits; // stored fraction bits
-  int exponentBits;
-  bool hasInfinity; // false: the top exponent holds finite values and overflow gives NaN
-};
-} // namespace
-
-// Rounds `x` to the nearest value of `format`, ties to even.
-static double roundToFormat(double x, SmallFloatFormat format) {
-  if (std::isnan(x) || x == 0)
-    return x;
-  if (std::isinf(x))
-    return format.hasInfinity ? x : std::nan("");
-  int bias = (1 << (format.exponentBits - 1)) - 1;
-  int minExp = 1 - bias;
-  // Largest finite value: IEEE formats reserve the top exponent; the others lose only the
-  // all-ones pattern (which is NaN), so their top binade ends one step below 2^(maxExp+1).
-  int maxExp = format.hasInfinity ? bias : bias + 1;
-  double maxFinite = format.hasInfinity
-                         ? std::ldexp(2.0 - std::ldexp(1.0, -format.mantissaBits), maxExp)
-                         : std::ldexp(2.0 - std::ldexp(1.0, 1 - format.mantissaBits), maxExp);
-  int exp;
-  std::frexp(x, &exp); // x = m * 2^exp, 0.5 <= |m| < 1
-  int e = std::max(exp - 1, minExp);
-  double quantum = std::ldexp(1.0, e - format.mantissaBits);
-  double r = std::nearbyint(x / quantum) * quantum;
-  if (std::fabs(r) > maxFinite)
-    return format.hasInfinity ? std::copysign(INFINITY, x) : std::nan("");
-  return r;
-}
-
 static double roundToType(Type type, double value) {
   FloatType f = vyra::dyn_cast<FloatType>(type);
   if (!f)
     zelk::report_fatal_error("float attribute of a type that is not a float type", false);
-  switch (f.getKind()) {
-  case FloatType::Kind::F64:
-  case FloatType::Kind::F80:
-  case FloatType::Kind::F128:
-    return value;
-  case FloatType::Kind::F32:
-    return static_cast<float>(value);
-  case FloatType::Kind::F16:
-    return roundToFormat(static_cast<float>(value), {10, 5, true});
-  case FloatType::Kind::BF16:
-    return roundToFormat(static_cast<float>(value), {7, 8, true});
-  case FloatType::Kind::TF32:
-    return roundToFormat(static_cast<float>(value), {10, 8, true});
-  case FloatType::Kind::F8E4M3:
-    return roundToFormat(static_cast<float>(value), {3, 4, false});
-  case FloatType::Kind::F8E5M2:
-    return roundToFormat(static_cast<float>(value), {2, 5, true});
-  }
-  return value;
+  return detail::roundToFloatKind(f.getKind(), value);
 }
 
 FloatAttr FloatAttr::get(Type type, double value) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "../FloatFormats.h"
 #include "ParserImpl.h"
 
 namespace vyra::detail {
@@ -17,51 +18,12 @@ std::optional<zelk::APInt> parseMagnitude(zelk::StringRef text, unsigned maxBits
   return zelk::APInt::parseUnsigned(text, maxBits);
 }
 
-// A binary16 bit pattern as a double.
-double halfToDouble(uint64_t bits) {
-  int sign = (bits >> 15) & 1;
-  int exp = (bits >> 10) & 0x1f;
-  double mant = static_cast<double>(bits & 0x3ff);
-  double v;
-  if (exp == 0)
-    v = std::ldexp(mant, -24);
-  else if (exp == 31)
-    v = mant == 0 ? HUGE_VAL : std::nan("");
-  else
-    v = std::ldexp(1.0 + mant / 1024.0, exp - 15);
-  return sign ? -v : v;
-}
-
-// The value of a hexadecimal bit pattern for a float type: the type's own encoding for f16,
-// bf16, f32 (also tf32) and f64; f80 and f128 values are held as doubles and take an f64 pattern.
+// The value of a hexadecimal bit pattern for a float type (see FloatFormats.h); empty when the
+// pattern is wider than the type's.
 std::optional<double> floatFromBits(FloatType type, const zelk::APInt &bits) {
-  unsigned width;
-  switch (type.getKind()) {
-  case FloatType::Kind::F16:
-  case FloatType::Kind::BF16:
-    width = 16;
-    break;
-  case FloatType::Kind::F32:
-  case FloatType::Kind::TF32:
-    width = 32;
-    break;
-  default:
-    width = 64;
-    break;
-  }
-  if (bits.getActiveBits() > width)
+  if (bits.getActiveBits() > floatPatternWidth(type.getKind()))
     return std::nullopt;
-  uint64_t v = bits.getZExtValue();
-  switch (width) {
-  case 16:
-    if (type.getKind() == FloatType::Kind::F16)
-      return halfToDouble(v);
-    return static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(v << 16)));
-  case 32:
-    return static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(v)));
-  default:
-    return std::bit_cast<double>(v);
-  }
+  return floatFromPattern(type.getKind(), bits.getZExtValue());
 }
 
 } // namespace
@@ -160,12 +122,14 @@ static Attribute parseNumberLiteral(ParserImpl &p, SMLoc start, Type type) {
       value = *v;
     } else {
       value = std::strtod(text.str().c_str(), nullptr);
-      if (std::isinf(value)) {
+      if (negative)
+        value = -value;
+      // One rule for every kind: a decimal literal must round to a finite value of the type
+      // (infinities and NaNs are written as bit patterns).
+      if (!std::isfinite(roundToFloatKind(floatType.getKind(), value))) {
         (void)(p.emitError(start) << "floating point value out of range for " << type);
         return Attribute();
       }
-      if (negative)
-        value = -value;
     }
     return FloatAttr::get(type, value);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../FloatFormats.h"
 #include "../Parser/Lexer.h"
 #include "AsmPrinterImpl.h"
 
@@ -35,23 +36,6 @@ zelk::StringRef stripMnemonic(zelk::StringRef text, zelk::StringRef mnemonic) {
   return rest;
 }
 
-// The bit pattern a non-finite value prints with, in the type's own encoding (f64 for the
-// types held as doubles).
-uint64_t nonFiniteBits(double value, FloatType type) {
-  bool negative = std::signbit(value);
-  bool isNaN = std::isnan(value);
-  switch (type.getKind()) {
-  case FloatType::Kind::F16:
-    return (negative ? 0x8000u : 0u) | (isNaN ? 0x7E00u : 0x7C00u);
-  case FloatType::Kind::BF16:
-    return (negative ? 0x8000u : 0u) | (isNaN ? 0x7FC0u : 0x7F80u);
-  case FloatType::Kind::F32:
-  case FloatType::Kind::TF32:
-    return std::bit_cast<uint32_t>(static_cast<float>(value));
-  default:
-    return std::bit_cast<uint64_t>(value);
-  }
-}
 } // namespace
 
 void AsmPrinterImpl::printDecimal(uint64_t value) {
@@ -223,15 +207,16 @@ void AsmPrinterImpl::printKeywordOrString(zelk::StringRef s) {
 void AsmPrinterImpl::printFloatValue(double value, FloatType type) {
   if (!std::isfinite(value)) {
     os << "0x";
-    uint64_t bits = type ? nonFiniteBits(value, type) : std::bit_cast<uint64_t>(value);
+    uint64_t bits = type ? floatToPattern(type.getKind(), value) : std::bit_cast<uint64_t>(value);
     char buf[20];
     int n = std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(bits));
     os.write(buf, static_cast<size_t>(n));
     return;
   }
+  // The fewest significant digits that read back as exactly the same value: as a float for
+  // f32/tf32, as a double otherwise (so the narrower kinds print their exact value).
   bool asFloat =
       type && (type.getKind() == FloatType::Kind::F32 || type.getKind() == FloatType::Kind::TF32);
-  // The fewest significant digits that read back as the same value.
   char buf[40];
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
