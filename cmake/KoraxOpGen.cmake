@@ -1,6 +1,8 @@
 # Generation of operation classes from definition files (see docs/op-definitions.md).
 #
-# korax_opgen_target(<target> <defs-file>...)
+# korax_opgen_target(<target> <defs-file>... [SHAPES <shapes-file>...])
+#   The SHAPES files hold shared shapes that definition files import (`import Shapes`); they
+#   generate nothing, and every generation step depends on them.
 #   For each definition file <Family>.ops (or <Family>Ops.ops) writes, in the current binary
 #   directory,
 #     include/korax/<Family>Ops.h.inc   the class declarations (included by the public header)
@@ -13,12 +15,18 @@
 include_guard(GLOBAL)
 
 function(korax_opgen_target target)
+  cmake_parse_arguments(PARSE_ARGV 1 opgen "" "" "SHAPES")
+  set(shapes)
+  foreach(s ${opgen_SHAPES})
+    get_filename_component(s ${s} ABSOLUTE)
+    list(APPEND shapes ${s})
+  endforeach()
   set(inc_dir ${CMAKE_CURRENT_BINARY_DIR}/include/korax)
   set(src_dir ${CMAKE_CURRENT_BINARY_DIR}/opgen)
   file(MAKE_DIRECTORY ${inc_dir} ${src_dir}/korax)
   set(outputs)
   set(defs)
-  foreach(def ${ARGN})
+  foreach(def ${opgen_UNPARSED_ARGUMENTS})
     get_filename_component(def ${def} ABSOLUTE)
     get_filename_component(stem ${def} NAME_WE)
     string(REGEX REPLACE "Ops$" "" family ${stem})
@@ -26,11 +34,11 @@ function(korax_opgen_target target)
     set(members ${src_dir}/${family}Ops.cpp.inc)
     add_custom_command(OUTPUT ${decls}
       COMMAND korax-opgen decls ${def} ${decls}
-      DEPENDS korax-opgen ${def}
+      DEPENDS korax-opgen ${def} ${shapes}
       COMMENT "Generating ${family}Ops.h.inc")
     add_custom_command(OUTPUT ${members}
       COMMAND korax-opgen defs ${def} ${members}
-      DEPENDS korax-opgen ${def}
+      DEPENDS korax-opgen ${def} ${shapes}
       COMMENT "Generating ${family}Ops.cpp.inc")
     list(APPEND outputs ${decls} ${members})
     list(APPEND defs ${def})
@@ -40,11 +48,11 @@ function(korax_opgen_target target)
     set(all ${src_dir}/korax/KORAXOpsAll.h.inc)
     add_custom_command(OUTPUT ${registry}
       COMMAND korax-opgen registry ${registry} ${defs}
-      DEPENDS korax-opgen ${defs}
+      DEPENDS korax-opgen ${defs} ${shapes}
       COMMENT "Generating the operation registration list")
     add_custom_command(OUTPUT ${all}
       COMMAND korax-opgen includes ${all} ${defs}
-      DEPENDS korax-opgen ${defs}
+      DEPENDS korax-opgen ${defs} ${shapes}
       COMMENT "Generating KORAXOpsAll.h.inc")
     list(APPEND outputs ${registry} ${all})
   endif()

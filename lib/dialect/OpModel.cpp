@@ -43,26 +43,28 @@ const AttrKind kIntegerAttrKind{&isIntegerAttr, zelk::getTypeName<IntegerAttr>()
 const AttrKind kArrayAttrKind{&isArrayAttr, zelk::getTypeName<ArrayAttr>(), nullptr};
 const AttrKind kUntypedKind{nullptr, zelk::getTypeName<Attribute>(), nullptr};
 
-zelk::ParseResult parseIntegerType(AsmParser &parser, Type &result) {
-  IntegerType t;
+namespace {
+// The typed parse of a type of class T, handed back as a plain type.
+template <typename T> zelk::ParseResult parseTypeOf(AsmParser &parser, Type &result) {
+  T t;
   if (parser.parseType(t))
     return zelk::failure();
   result = t;
   return zelk::success();
+}
+} // namespace
+
+zelk::ParseResult parseIntegerType(AsmParser &parser, Type &result) {
+  return parseTypeOf<IntegerType>(parser, result);
+}
+zelk::ParseResult parseFloatType(AsmParser &parser, Type &result) {
+  return parseTypeOf<FloatType>(parser, result);
 }
 zelk::ParseResult parseVectorType(AsmParser &parser, Type &result) {
-  VectorType t;
-  if (parser.parseType(t))
-    return zelk::failure();
-  result = t;
-  return zelk::success();
+  return parseTypeOf<VectorType>(parser, result);
 }
 zelk::ParseResult parseFunctionType(AsmParser &parser, Type &result) {
-  FunctionType t;
-  if (parser.parseType(t))
-    return zelk::failure();
-  result = t;
-  return zelk::success();
+  return parseTypeOf<FunctionType>(parser, result);
 }
 
 //===----------------------------------------------------------------------===//

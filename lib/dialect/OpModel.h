@@ -123,11 +123,12 @@ struct OpDesc {
   unsigned numFormat;
 };
 
-// Kinds of the framework's attributes, and the integer type parses.
+// Kinds of the framework's attributes, and the typed type parses.
 extern const AttrKind kIntegerAttrKind;
 extern const AttrKind kArrayAttrKind;
 extern const AttrKind kUntypedKind;
 zelk::ParseResult parseIntegerType(AsmParser &, Type &);
+zelk::ParseResult parseFloatType(AsmParser &, Type &);
 zelk::ParseResult parseVectorType(AsmParser &, Type &);
 zelk::ParseResult parseFunctionType(AsmParser &, Type &);
 

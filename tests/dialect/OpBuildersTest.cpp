@@ -260,6 +260,25 @@ TEST_F(BuildersTest, TraitChecksComeBeforeTheGeneratedChecks) {
   EXPECT_EQ(messages()[0].find("failed to satisfy constraint"), std::string::npos);
 }
 
+TEST_F(BuildersTest, ResultsDeclaredWithAClassAreTypedValues) {
+  KxFloatOp f = KxFloatOp::create(builder, loc(), builder.getF32Type(), value(i(32)),
+                                  value(builder.getF32Type()), 0u);
+  ASSERT_TRUE(f);
+  FloatType ft = f.getRes().getType();
+  EXPECT_EQ(ft.getWidth(), 32u);
+  Value plain = f.getRes(); // still a value wherever one is taken
+  EXPECT_EQ(plain, f->getResult(0));
+  KxListOp l =
+      KxListOp::create(builder, loc(), ZELK::ZELKPointerType::get(&ctx, 8),
+                       value(ZELK::ZELKPointerType::get(&ctx, 1)), value(i(16)), value(i(32)));
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l.getRes().getType().getAddressSpace(), 8u);
+  // An unverified result of another type reads as a null type, never through a wrong one.
+  KxFloatOp bad =
+      KxFloatOp::create(builder, loc(), i(32), value(i(32)), value(builder.getF32Type()), 0u);
+  EXPECT_FALSE(bad.getRes().getType());
+}
+
 TEST_F(BuildersTest, ExtraBuilderFromTheFamilySource) {
   KxOptionalOp op = KxOptionalOp::create(builder, loc(), i(32));
   ASSERT_TRUE(op);

@@ -50,6 +50,8 @@ TEST_F(FormatTest, PrintedFormsReadBackUnchanged) {
       "vector<4xi16>, vector<4xf32>) -> vector<4xf32>\n",
       "  %0 = kxtest.list %arg6, %arg7, %arg0 : <1> to <8>\n",
       "  %0 = kxtest.argres %arg0, %arg0 {arg_attrs = [{}, {}]} : (i32, i32) -> i32\n",
+      "  %0 = kxtest.float %arg0[3], %arg1 : f32\n",
+      "  %0 = kxtest.float {tag} %arg0[-1], %arg1 : f32\n",
       "  kxtest.id id = 3\n",
       "  kxtest.id id = 0 {x}\n",
       "  kxtest.bare\n",
@@ -134,6 +136,13 @@ TEST_F(FormatTest, ParseErrors) {
       {"  %0 = kxtest.list %arg6, %arg7 : <1> to <8>\n",
        "test.kir:2:20: error: number of operands and types do not match: got 2 operands and 3 "
        "types"},
+      // A float-result read takes any floating-point type and nothing else.
+      {"  %0 = kxtest.float %arg0[0], %arg1 : i32\n",
+       "test.kir:2:39: error: invalid kind of type specified"},
+      {"  %0 = kxtest.float %arg0[0], %arg1 : vector<2xf32>\n",
+       "test.kir:2:39: error: invalid kind of type specified"},
+      {"  %0 = kxtest.float %arg0[0], %arg1 : f16\n",
+       "test.kir:2:3: error: 'kxtest.float' op result #0 must be 32-bit float, but got f16"},
       {"  %0 = kxtest.optional range #korax.mfma_perm_b none : i32\n",
        "test.kir:2:30: error: invalid kind of attribute specified"},
       {"  %0 = kxtest.default %arg0, modC = none : i32\n",

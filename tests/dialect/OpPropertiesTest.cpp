@@ -171,6 +171,46 @@ TEST_F(PropertiesTest, HashFollowsHandleIdentityAndPosition) {
   EXPECT_NE(KxRequiredOp::computePropertiesHash(a), KxRequiredOp::computePropertiesHash(swapped));
 }
 
+// The properties hash from its definition: each handle's identity (0 for null) mixed, the
+// mixed words laid end to end little-endian, hashed with XXH3-64, the seed folded in.
+uint64_t expectedHash(std::initializer_list<Attribute> handles) {
+  const uint64_t seed = 0xff51afd7ed558ccdULL;
+  std::vector<uint8_t> bytes;
+  for (Attribute h : handles) {
+    uint64_t x = reinterpret_cast<uintptr_t>(h.getAsOpaquePointer()) ^ seed;
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    for (unsigned b = 0; b < 8; ++b)
+      bytes.push_back(static_cast<uint8_t>(x >> (8 * b)));
+  }
+  return zelk::xxh3_64bits(zelk::ArrayRef<uint8_t>(bytes.data(), bytes.size())) ^ seed;
+}
+
+TEST_F(PropertiesTest, HashIsTheMixedHandlesInRecordOrder) {
+  KxIdOp::Properties one;
+  one.id = int_(16, 5);
+  EXPECT_EQ(static_cast<uint64_t>(KxIdOp::computePropertiesHash(one)), expectedHash({one.id}));
+  one.id = {};
+  EXPECT_EQ(static_cast<uint64_t>(KxIdOp::computePropertiesHash(one)), expectedHash({one.id}));
+
+  KxArgResOp::Properties two; // arg_attrs, res_attrs
+  two.res_attrs = array({});
+  EXPECT_EQ(static_cast<uint64_t>(KxArgResOp::computePropertiesHash(two)),
+            expectedHash({two.arg_attrs, two.res_attrs}));
+
+  KxAliasOp::Properties three; // alias_scopes, noalias_scopes, tbaa
+  three.alias_scopes = array({});
+  three.tbaa = array({int_(32, 1)});
+  EXPECT_EQ(static_cast<uint64_t>(KxAliasOp::computePropertiesHash(three)),
+            expectedHash({three.alias_scopes, three.noalias_scopes, three.tbaa}));
+  // The registered model hashes a record as the class does.
+  OperationName name(KxAliasOp::getOperationName(), &ctx);
+  EXPECT_EQ(name.getImpl()->hashProperties(&three), KxAliasOp::computePropertiesHash(three));
+}
+
 TEST_F(PropertiesTest, EmptyPropertiesHashIsTheHashOfNoValues) {
   uint64_t expected = zelk::xxh3_64bits(zelk::StringRef()) ^ 0xff51afd7ed558ccdULL;
   EXPECT_EQ(static_cast<uint64_t>(KORAXCos::computePropertiesHash({})), expected);

@@ -2,6 +2,8 @@
 // shapes, and what it writes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -200,23 +202,107 @@ TEST(OpGenTest, RegistrationListPutsRegisterFirstClassesFirst) {
   EXPECT_EQ(classes, (std::vector<std::string>{"KORAXSin", "KORAXCos", "Beta", "alpha", "zeta"}));
 }
 
-TEST(OpGenTest, EveryMemberLineOfAClassNamesIt) {
+TEST(OpGenTest, EachClassHasOneCommentLine) {
   Family f;
-  ASSERT_EQ(
-      read(std::string(kShapes) + "op BarrierLeaveOp \"korax.s.barrier.leave\" : Id(16, 2)\n", f),
-      "");
+  ASSERT_EQ(read(std::string(kShapes) + "op BarrierLeaveOp \"korax.s.barrier.leave\" : Id(16, 2)\n"
+                                        "op BarrierJoinOp \"korax.s.barrier.join\" : Id(16, 2)\n",
+                 f),
+            "");
   std::istringstream decls(emitDeclarations(f));
-  unsigned members = 0;
+  unsigned comments = 0, members = 0;
   for (std::string line; std::getline(decls, line);) {
-    if (line.find("static ") == std::string::npos && line.find(" get") == std::string::npos)
-      continue;
-    ++members;
-    EXPECT_NE(line.find("BarrierLeaveOp"), std::string::npos) << line;
+    if (line.find("static ") != std::string::npos || line.find(" get") != std::string::npos) {
+      ++members;
+      EXPECT_EQ(line.find("//"), std::string::npos) << line;
+    }
+    if (line.rfind("// Barrier", 0) == 0)
+      ++comments;
   }
-  EXPECT_GT(members, 20u);
+  EXPECT_GT(members, 40u);
+  EXPECT_EQ(comments, 2u);
   std::string defs = emitDefinitions(f);
   EXPECT_NE(defs.find("BarrierLeaveOp_fields[]"), std::string::npos);
   EXPECT_NE(defs.find("\"korax.s.barrier.leave\""), std::string::npos);
+}
+
+// A family beside a file of shared shapes, both written to a directory of their own.
+class ImportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("opgen-import-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const std::string &name, const std::string &text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // Reads the family file; its diagnostics with the directory written as "DIR".
+  std::string readFamily(const std::string &text, Family &f) {
+    Diagnostics diags;
+    parseDefinitionFile(write("Fam.ops", text), f, diags);
+    std::string out = diags.text(), d = dir_.string() + "/";
+    for (size_t at; (at = out.find(d)) != std::string::npos;)
+      out.replace(at, d.size(), "DIR/");
+    return out;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ImportTest, ImportedShapesAreUsedLikeTheFamilysOwn) {
+  write("Shapes.ops", std::string(kShapes).substr(std::string("family T\n").size()));
+  Family f;
+  ASSERT_EQ(readFamily("family T\nimport Shapes\nop A \"korax.a\" : Id(16, 2)\n", f), "");
+  ASSERT_EQ(f.ops.size(), 1u);
+  EXPECT_EQ(f.ops[0].attrs[0].kind, AttrKind::I16);
+  // The shapes file alone checks without a family.
+  Family shapes;
+  Diagnostics diags;
+  EXPECT_TRUE(parseDefinitionFile((dir_ / "Shapes.ops").string(), shapes, diags));
+  EXPECT_EQ(diags.text(), "");
+  EXPECT_EQ(shapes.name, "");
+}
+
+TEST_F(ImportTest, ErrorsInAnImportedShapePointAtItsFile) {
+  write("Shapes.ops", "# shared\nshape Id(W) {\n  attr id : i@W required constraint 2\n"
+                      "  format id = $id dict\n}\n");
+  Family f;
+  EXPECT_EQ(readFamily("family T\nimport Shapes\nop A \"korax.a\" : Id(8)\n", f),
+            "DIR/Shapes.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, "
+            "enum, array, range or untyped)\n"
+            "DIR/Fam.ops:3:18: note: in shape 'Id' used here\n");
+}
+
+TEST_F(ImportTest, MisplacedAndConflictingImportsAreRefused) {
+  struct Case {
+    std::string shapes, family, expected;
+  };
+  const std::string id = "shape Id {\n  attr id : i16 required constraint 2\n}\n";
+  const Case cases[] = {
+      {"", "family T\nimport Nope\n",
+       "DIR/Fam.ops:2:8: error: cannot open the file of shapes 'DIR/Nope.ops'"},
+      {id, "import Shapes\nfamily T\n",
+       "DIR/Fam.ops:1:1: error: 'import' stands after 'family', before the first shape and op"},
+      {id, "family T\nop A \"korax.a\" {\n  format dict\n}\nimport Shapes\n",
+       "DIR/Fam.ops:5:1: error: 'import' stands after 'family', before the first shape and op"},
+      {id, "family T\nimport Shapes\nimport Shapes\n",
+       "DIR/Fam.ops:3:8: error: 'Shapes' is imported twice"},
+      {id, "family T\nimport Shapes\n" + id,
+       "DIR/Fam.ops:3:7: error: shape 'Id' is already defined at DIR/Shapes.ops:1"},
+      {"family S\n" + id, "family T\nimport Shapes\n",
+       "DIR/Shapes.ops:1:1: error: a file of shared shapes holds only 'shape' statements"},
+  };
+  for (const Case &c : cases) {
+    if (!c.shapes.empty())
+      write("Shapes.ops", c.shapes);
+    Family f;
+    std::string out = readFamily(c.family, f);
+    EXPECT_EQ(out.substr(0, out.find('\n')), c.expected) << c.family;
+    std::filesystem::remove(dir_ / "Shapes.ops");
+  }
 }
 
 } // namespace

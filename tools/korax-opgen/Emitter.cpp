@@ -1,6 +1,6 @@
 // Writes the class declarations (<Family>Ops.h.inc) and the descriptors and member definitions
-// (<Family>Ops.cpp.inc) of a family. Every line that belongs to a class names the class, so
-// that the output can be searched per class.
+// (<Family>Ops.cpp.inc) of a family. Each class's section opens with one comment line naming
+// it; the lines of the section are plain C++.
 #include "Emitter.h"
 
 #include <map>
@@ -149,6 +149,8 @@ std::string resultClass(ResultClass c) {
     return "::vyra::Type";
   case ResultClass::Integer:
     return "::vyra::IntegerType";
+  case ResultClass::Float:
+    return "::vyra::FloatType";
   case ResultClass::Vector:
     return "::vyra::VectorType";
   case ResultClass::Struct:
@@ -285,10 +287,9 @@ void DeclEmitter::emit(const Op &op) {
   os_ << "namespace detail {\n";
   os_ << "class " << base << " {\npublic:\n";
   if (op.hasAttrs()) {
-    os_ << "  // " << C << ": one attribute handle per inherent attribute, in ASCII order.\n";
     os_ << "  struct Properties {\n";
     for (unsigned i : order)
-      os_ << "    " << fieldType(op.attrs[i]) << " " << op.attrs[i].name << "; // " << C << "\n";
+      os_ << "    " << fieldType(op.attrs[i]) << " " << op.attrs[i].name << ";\n";
     os_ << "    bool operator==(const Properties &o) const {\n      return ";
     for (size_t k = 0; k < order.size(); ++k)
       os_ << (k ? " && " : "") << op.attrs[order[k]].name << " == o." << op.attrs[order[k]].name;
@@ -299,19 +300,19 @@ void DeclEmitter::emit(const Op &op) {
     os_ << "  using Properties = ::vyra::EmptyProperties;\n";
   }
   os_ << "  " << base << "(" << C << " op);\n";
-  os_ << "  ::vyra::DictionaryAttr getAttributes() const { return attrs_; } // " << C << "\n";
-  os_ << "  const Properties &getProperties() const { return properties_; } // " << C << "\n";
-  os_ << "  ::vyra::RegionRange getRegions() const { return regions_; } // " << C << "\n";
+  os_ << "  ::vyra::DictionaryAttr getAttributes() const { return attrs_; }\n";
+  os_ << "  const Properties &getProperties() const { return properties_; }\n";
+  os_ << "  ::vyra::RegionRange getRegions() const { return regions_; }\n";
   for (const Attr &a : op.attrs) {
     std::string n = capName(a.name);
     auto [rt, expr] = getter(a, "properties_." + a.name);
     os_ << "  " << fieldType(a) << " get" << n << "Attr() const { return properties_." << a.name
-        << "; } // " << C << "\n";
+        << "; }\n";
     if (a.kind != AttrKind::Untyped)
-      os_ << "  " << rt << " get" << n << "() const { return " << expr << "; } // " << C << "\n";
+      os_ << "  " << rt << " get" << n << "() const { return " << expr << "; }\n";
     else
       os_ << "  ::vyra::Attribute get" << n << "() const { return properties_." << a.name
-          << "; } // " << C << "\n";
+          << "; }\n";
   }
   os_ << "\nprotected:\n";
   os_ << "  ::vyra::DictionaryAttr attrs_;\n";
@@ -323,127 +324,117 @@ void DeclEmitter::emit(const Op &op) {
   // Adaptor.
   os_ << "class " << C << "Adaptor : public detail::" << base << " {\npublic:\n";
   os_ << "  " << C << "Adaptor(" << C << " op);\n";
-  os_ << "  ::vyra::ValueRange getOperands() const { return operands_; } // " << C << "\n";
+  os_ << "  ::vyra::ValueRange getOperands() const { return operands_; }\n";
   for (unsigned i = 0; i < op.operands.size(); ++i)
     os_ << "  ::vyra::Value get" << capName(op.operands[i].name) << "() const { return operands_["
-        << i << "]; } // " << C << "\n";
-  os_ << "  ::zelk::LogicalResult verify(::vyra::Location loc); // " << C << "\n";
+        << i << "]; }\n";
+  os_ << "  ::zelk::LogicalResult verify(::vyra::Location loc);\n";
   os_ << "\nprivate:\n  ::vyra::ValueRange operands_;\n};\n\n";
 
   // The class.
   os_ << "class " << C << " : public ::vyra::Op<" << C << ", " << traitList(op) << "> {\n";
   os_ << "public:\n  using Op::Op;\n";
   os_ << "  using Adaptor = " << C << "Adaptor;\n";
-  os_ << "  using Properties = " << ctxProps << "; // " << C << "\n";
+  os_ << "  using Properties = " << ctxProps << ";\n";
   os_ << "  static constexpr ::zelk::StringRef getOperationName() { return " << quote(op.opName)
-      << "; } // " << C << "\n";
-  os_ << "  static ::zelk::ArrayRef<::zelk::StringRef> getAttributeNames(); // " << C << "\n";
-  os_ << "  static const opmodel::OpDesc &getDescriptor(); // " << C << "\n";
+      << "; }\n";
+  os_ << "  static ::zelk::ArrayRef<::zelk::StringRef> getAttributeNames();\n";
+  os_ << "  static const opmodel::OpDesc &getDescriptor();\n";
   for (unsigned i = 0; i < op.operands.size(); ++i)
     os_ << "  ::vyra::Value get" << capName(op.operands[i].name)
-        << "() { return getOperation()->getOperand(" << i << "); } // " << C << "\n";
-  for (unsigned i = 0; i < op.results.size(); ++i)
-    os_ << "  ::vyra::Value get" << capName(op.results[i].name)
-        << "() { return getOperation()->getResult(" << i << "); } // " << C << "\n";
+        << "() { return getOperation()->getOperand(" << i << "); }\n";
+  // A result declared `as KIND` is given as a value known to be of that type class.
+  for (unsigned i = 0; i < op.results.size(); ++i) {
+    ResultClass rc = op.results[i].typedAs;
+    std::string vt = rc == ResultClass::Type ? std::string("::vyra::Value")
+                                             : "::vyra::TypedValue<" + resultClass(rc) + ">";
+    os_ << "  " << vt << " get" << capName(op.results[i].name)
+        << "() { return getOperation()->getResult(" << i << "); }\n";
+  }
   if (op.hasAttrs()) {
     os_ << "  Properties &getProperties() { return "
-           "*getOperation()->getPropertiesStorage().as<Properties>(); } // "
-        << C << "\n";
+           "*getOperation()->getPropertiesStorage().as<Properties>(); }\n";
     for (const Attr &a : op.attrs) {
       std::string n = capName(a.name);
       std::string h = "getProperties()." + a.name;
       auto [rt, expr] = getter(a, h);
-      os_ << "  " << fieldType(a) << " get" << n << "Attr() { return " << h << "; } // " << C
-          << "\n";
+      os_ << "  " << fieldType(a) << " get" << n << "Attr() { return " << h << "; }\n";
       if (a.kind != AttrKind::Untyped)
-        os_ << "  " << rt << " get" << n << "() { return " << expr << "; } // " << C << "\n";
+        os_ << "  " << rt << " get" << n << "() { return " << expr << "; }\n";
       else
-        os_ << "  ::vyra::Attribute get" << n << "() { return " << h << "; } // " << C << "\n";
-      os_ << "  void set" << n << "Attr(" << fieldType(a) << " value) { " << h << " = value; } // "
-          << C << "\n";
+        os_ << "  ::vyra::Attribute get" << n << "() { return " << h << "; }\n";
+      os_ << "  void set" << n << "Attr(" << fieldType(a) << " value) { " << h << " = value; }\n";
       if (hasValueForm(a.kind))
-        os_ << "  void set" << n << "(" << valueType(a) << " value); // " << C << "\n";
+        os_ << "  void set" << n << "(" << valueType(a) << " value);\n";
     }
   }
   if (op.argResAttrs) {
-    os_ << "  ::vyra::Attribute removeArgAttrsAttr(); // " << C << "\n";
-    os_ << "  ::vyra::Attribute removeResAttrsAttr(); // " << C << "\n";
+    os_ << "  ::vyra::Attribute removeArgAttrsAttr();\n";
+    os_ << "  ::vyra::Attribute removeResAttrsAttr();\n";
   }
   if (op.aliasAnalysis) {
-    os_ << "  ::zelk::SmallVector<::vyra::Value, 6> getAccessedOperands(); // " << C << "\n";
+    os_ << "  ::zelk::SmallVector<::vyra::Value, 6> getAccessedOperands();\n";
     static const char *const alias[][2] = {
         {"AliasScopes", "alias_scopes"}, {"NoAliasScopes", "noalias_scopes"}, {"TBAATags", "tbaa"}};
     for (const auto &[method, field] : alias) {
       os_ << "  ::vyra::ArrayAttr get" << method << "OrNull() { return getProperties()." << field
-          << "; } // " << C << "\n";
+          << "; }\n";
       os_ << "  void set" << method << "(::vyra::ArrayAttr value) { getProperties()." << field
-          << " = value; } // " << C << "\n";
+          << " = value; }\n";
     }
   }
   if (op.pure || op.hasEffectsInterface)
     os_ << "  void getEffects(::zelk::SmallVectorImpl<::vyra::SideEffects::EffectInstance<"
-           "::vyra::MemoryEffects::Effect>> &effects); // "
-        << C << "\n";
+           "::vyra::MemoryEffects::Effect>> &effects);\n";
 
   // Builders and their create forms.
   auto declareBuild = [&](const std::vector<Param> &ps) {
-    os_ << "  static void build(" << kBuildHead << paramList(ps) << "); // " << C << "\n";
+    os_ << "  static void build(" << kBuildHead << paramList(ps) << ");\n";
     os_ << "  static " << C << " create(::vyra::OpBuilder &builder, ::vyra::Location location"
-        << paramList(ps) << "); // " << C << "\n";
+        << paramList(ps) << ");\n";
     os_ << "  static " << C << " create(::vyra::ImplicitLocOpBuilder &builder" << paramList(ps)
-        << "); // " << C << "\n";
+        << ");\n";
   };
   for (const auto &sig : allBuildSignatures(op, "Properties"))
     declareBuild(sig);
   for (const ExtraBuilder &b : op.builders) {
-    os_ << "  static void build(" << kBuildHead << ", " << b.params << "); // " << C << "\n";
+    os_ << "  static void build(" << kBuildHead << ", " << b.params << ");\n";
     os_ << "  static " << C << " create(::vyra::OpBuilder &builder, ::vyra::Location location, "
-        << b.params << "); // " << C << "\n";
+        << b.params << ");\n";
     os_ << "  static " << C << " create(::vyra::ImplicitLocOpBuilder &builder, " << b.params
-        << "); // " << C << "\n";
+        << ");\n";
   }
 
   // Hooks.
   os_ << "  static ::zelk::ParseResult parse(::vyra::OpAsmParser &parser, ::vyra::OperationState "
-         "&state); // "
-      << C << "\n";
-  os_ << "  void print(::vyra::OpAsmPrinter &printer); // " << C << "\n";
+         "&state);\n";
+  os_ << "  void print(::vyra::OpAsmPrinter &printer);\n";
   os_ << "  static void printAssembly(::vyra::Operation *op, ::vyra::OpAsmPrinter &printer, "
-         "::zelk::StringRef defaultDialect); // "
-      << C << "\n";
-  os_ << "  ::zelk::LogicalResult verifyInvariantsImpl(); // " << C << "\n";
-  os_ << "  ::zelk::LogicalResult verifyInvariants(); // " << C << "\n";
+         "::zelk::StringRef defaultDialect);\n";
+  os_ << "  ::zelk::LogicalResult verifyInvariantsImpl();\n";
+  os_ << "  ::zelk::LogicalResult verifyInvariants();\n";
   os_ << "  static ::zelk::LogicalResult setPropertiesFromAttr(Properties &props, "
          "::vyra::Attribute "
-         "attr, ::zelk::function_ref<::vyra::InFlightDiagnostic()> emitError); // "
-      << C << "\n";
+         "attr, ::zelk::function_ref<::vyra::InFlightDiagnostic()> emitError);\n";
   os_ << "  static ::vyra::Attribute getPropertiesAsAttr(::vyra::VYRAContext *ctx, const "
-         "Properties &props); // "
-      << C << "\n";
-  os_ << "  static ::zelk::hash_code computePropertiesHash(const Properties &props); // " << C
-      << "\n";
+         "Properties &props);\n";
+  os_ << "  static ::zelk::hash_code computePropertiesHash(const Properties &props);\n";
   os_ << "  static std::optional<::vyra::Attribute> getInherentAttr(::vyra::VYRAContext *ctx, "
-         "const Properties &props, ::zelk::StringRef name); // "
-      << C << "\n";
+         "const Properties &props, ::zelk::StringRef name);\n";
   os_ << "  static void setInherentAttr(Properties &props, ::zelk::StringRef name, "
-         "::vyra::Attribute value); // "
-      << C << "\n";
+         "::vyra::Attribute value);\n";
   os_ << "  static void populateInherentAttrs(::vyra::VYRAContext *ctx, const Properties &props, "
-         "::vyra::NamedAttrList &attrs); // "
-      << C << "\n";
+         "::vyra::NamedAttrList &attrs);\n";
   os_ << "  static ::zelk::LogicalResult verifyInherentAttrs(::vyra::OperationName name, "
          "::vyra::NamedAttrList &attrs, ::zelk::function_ref<::vyra::InFlightDiagnostic()> "
-         "emitError); // "
-      << C << "\n";
+         "emitError);\n";
   if (op.hasDefaults())
     os_ << "  static void populateDefaultProperties(::vyra::OperationName name, Properties "
-           "&props); // "
-        << C << "\n";
+           "&props);\n";
   if (op.hasAttrs()) {
     os_ << "  static ::zelk::LogicalResult readProperties(::vyra::DialectBytecodeReader &reader, "
-           "::vyra::OperationState &state); // "
-        << C << "\n";
-    os_ << "  void writeProperties(::vyra::DialectBytecodeWriter &writer); // " << C << "\n";
+           "::vyra::OperationState &state);\n";
+    os_ << "  void writeProperties(::vyra::DialectBytecodeWriter &writer);\n";
   }
   os_ << "};\n\n";
 }
@@ -465,6 +456,8 @@ std::string typeParseFn(const FormatElem &e, Helpers &h) {
     return "nullptr";
   case TypeParse::Integer:
     return "&opmodel::parseIntegerType";
+  case TypeParse::Float:
+    return "&opmodel::parseFloatType";
   case TypeParse::Vector:
     return "&opmodel::parseVectorType";
   case TypeParse::Function:

@@ -32,7 +32,7 @@ struct Operand {
 };
 
 // The class the one-result trait types the result as.
-enum class ResultClass { Type, Integer, Vector, Struct, Pointer };
+enum class ResultClass { Type, Integer, Float, Vector, Struct, Pointer };
 
 struct Result {
   std::string name;
@@ -76,7 +76,7 @@ struct ExtraBuilder {
 };
 
 // Elements of an assembly format.
-enum class TypeParse { Any, Integer, Vector, Function, Pointer, Struct };
+enum class TypeParse { Any, Integer, Float, Vector, Function, Pointer, Struct };
 
 struct FormatElem {
   enum class Kind {

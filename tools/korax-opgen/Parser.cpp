@@ -24,6 +24,7 @@ struct Shape {
   std::vector<std::string> params;
   std::string body;
   SourceLoc bodyLoc;
+  SourceLoc nameLoc;
 };
 
 using ShapeMap = std::map<std::string, Shape>;
@@ -371,11 +372,9 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
         if (!expectWord(kind, "a kind of type"))
           return false;
         static const std::pair<const char *, TypeParse> kinds[] = {
-            {"integer", TypeParse::Integer},
-            {"vector", TypeParse::Vector},
-            {"function", TypeParse::Function},
-            {"ptr", TypeParse::Pointer},
-            {"struct", TypeParse::Struct}};
+            {"integer", TypeParse::Integer}, {"float", TypeParse::Float},
+            {"vector", TypeParse::Vector},   {"function", TypeParse::Function},
+            {"ptr", TypeParse::Pointer},     {"struct", TypeParse::Struct}};
         bool found = false;
         for (auto &[n, p] : kinds)
           if (kind.text == n) {
@@ -384,7 +383,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
           }
         if (!found)
           return err(kind.loc, "unknown kind of type '" + kind.text +
-                                   "' (expected integer, vector, function, ptr or struct)");
+                                   "' (expected integer, float, vector, function, ptr or struct)");
         k = nextSkippingNewlines();
       }
       if (!k.isPunct(")"))
@@ -453,6 +452,8 @@ bool BodyParser::statement(const Token &head) {
         return false;
       if (k.text == "integer")
         r.typedAs = ResultClass::Integer;
+      else if (k.text == "float")
+        r.typedAs = ResultClass::Float;
       else if (k.text == "vector")
         r.typedAs = ResultClass::Vector;
       else if (k.text == "struct")
@@ -462,7 +463,7 @@ bool BodyParser::statement(const Token &head) {
       else if (k.text == "type")
         r.typedAs = ResultClass::Type;
       else
-        return err(k.loc, "expected 'type', 'integer', 'vector', 'struct' or 'ptr'");
+        return err(k.loc, "expected 'type', 'integer', 'float', 'vector', 'struct' or 'ptr'");
     }
     op_.results.push_back(std::move(r));
     return expectLineEnd();
@@ -656,15 +657,29 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
   return ok;
 }
 
+bool readFile(const std::string &path, std::string &text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  return true;
+}
+
+// Reads a family's file, or (shapesOnly) a file of shared shapes that a family imports into its
+// own map of shapes.
 class FileParser {
 public:
-  FileParser(Lexer &lex, Family &family, Diagnostics &diags)
-      : lex_(lex), family_(family), diags_(diags) {}
+  FileParser(Lexer &lex, Family &family, Diagnostics &diags, ShapeMap &shapes,
+             bool shapesOnly = false)
+      : lex_(lex), family_(family), diags_(diags), shapes_(shapes), shapesOnly_(shapesOnly) {}
   bool parse();
 
 private:
   bool shape(const Token &head);
   bool op(const Token &head);
+  bool import(const Token &head);
   void skipLine() {
     for (Token t = lex_.peek(); t.kind != Token::Kind::End; t = lex_.peek()) {
       lex_.next();
@@ -686,7 +701,10 @@ private:
   Lexer &lex_;
   Family &family_;
   Diagnostics &diags_;
-  ShapeMap shapes_;
+  ShapeMap &shapes_;
+  bool shapesOnly_;
+  bool sawBody_ = false; // a shape or an op has been read
+  std::vector<std::string> imported_;
 };
 
 bool FileParser::parse() {
@@ -698,7 +716,13 @@ bool FileParser::parse() {
     if (t.kind == Token::Kind::Newline)
       continue;
     bool good;
-    if (t.isWord("family")) {
+    if (shapesOnly_ && !t.isWord("shape")) {
+      good = err(t.loc, t.kind == Token::Kind::Error
+                            ? t.text
+                            : "a file of shared shapes holds only 'shape' statements");
+    } else if (t.isWord("import")) {
+      good = import(t);
+    } else if (t.isWord("family")) {
       Token n = lex_.next();
       good = n.kind == Token::Kind::Word && !family_.ops.size() && family_.name.empty();
       if (!good)
@@ -724,26 +748,59 @@ bool FileParser::parse() {
     } else {
       good = err(t.loc, t.kind == Token::Kind::Error
                             ? t.text
-                            : "expected 'family', 'dialect', 'shape' or 'op'");
+                            : "expected 'family', 'import', 'dialect', 'shape' or 'op'");
     }
     if (!good) {
       ok = false;
       skipLine();
     }
   }
-  if (family_.name.empty() && ok)
+  // A file of shapes only (no family, no op) is one that families import.
+  if (!shapesOnly_ && family_.name.empty() && ok && shapes_.empty())
     return err(lex_.here(), "the file names no family");
   return ok && diags_.errorCount() == 0;
+}
+
+bool FileParser::import(const Token &head) {
+  Token name = lex_.next();
+  if (name.kind != Token::Kind::Word || !isIdent(name.text))
+    return err(name.loc, "expected the name of a file of shapes");
+  if (family_.name.empty() || sawBody_)
+    return err(head.loc, "'import' stands after 'family', before the first shape and op");
+  for (const std::string &n : imported_)
+    if (n == name.text)
+      return err(name.loc, "'" + name.text + "' is imported twice");
+  imported_.push_back(name.text);
+  // NAME.ops beside the importing file.
+  size_t slash = family_.file.find_last_of('/');
+  std::string path =
+      (slash == std::string::npos ? std::string() : family_.file.substr(0, slash + 1)) + name.text +
+      ".ops";
+  std::string text;
+  if (!readFile(path, text))
+    return err(name.loc, "cannot open the file of shapes '" + path + "'");
+  if (!lineEnd())
+    return false;
+  Lexer lex(text, path);
+  Family none;
+  FileParser shapes(lex, none, diags_, shapes_, true);
+  shapes.parse();
+  return true; // Errors in the imported file are reported at its own lines.
 }
 
 bool FileParser::shape(const Token &head) {
   Token name = lex_.next();
   if (name.kind != Token::Kind::Word || !isIdent(name.text))
     return err(name.loc, "expected a shape name");
-  if (shapes_.count(name.text))
-    return err(name.loc, "shape '" + name.text + "' is defined twice");
+  sawBody_ = true;
+  auto prior = shapes_.find(name.text);
+  if (prior != shapes_.end())
+    return err(name.loc, "shape '" + name.text + "' is already defined at " +
+                             prior->second.nameLoc.file + ":" +
+                             std::to_string(prior->second.nameLoc.line));
   Shape s;
   s.name = name.text;
+  s.nameLoc = name.loc;
   Token t = lex_.next();
   if (t.isPunct("(")) {
     for (;;) {
@@ -770,6 +827,7 @@ bool FileParser::shape(const Token &head) {
 bool FileParser::op(const Token &head) {
   if (family_.name.empty())
     return err(head.loc, "'family' must come before the first op");
+  sawBody_ = true;
   Op op;
   op.loc = head.loc;
   Token cls = lex_.next();
@@ -822,19 +880,18 @@ bool parseDefinitionText(const std::string &text, const std::string &path, Famil
                          Diagnostics &diags) {
   family.file = path;
   Lexer lex(text, path);
-  FileParser p(lex, family, diags);
+  ShapeMap shapes;
+  FileParser p(lex, family, diags, shapes);
   return p.parse();
 }
 
 bool parseDefinitionFile(const std::string &path, Family &family, Diagnostics &diags) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!readFile(path, text)) {
     diags.error({path, 0, 0}, "cannot open the file");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseDefinitionText(ss.str(), path, family, diags);
+  return parseDefinitionText(text, path, family, diags);
 }
 
 } // namespace opgen

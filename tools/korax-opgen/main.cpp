@@ -1,7 +1,8 @@
 // korax-opgen: reads operation definition files (*.ops) and writes the per-class C++ of the
 // operations they define.
 //
-//   korax-opgen check <defs>...                  parse and check, write nothing
+//   korax-opgen check <defs>...                  parse and check, write nothing (a file of
+//                                                shared shapes is checked for its syntax)
 //   korax-opgen decls <defs> <out.h.inc>         class declarations of one family
 //   korax-opgen defs <defs> <out.cpp.inc>        descriptors and definitions of one family
 //   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
@@ -93,6 +94,10 @@ int main(int argc, char **argv) {
       return usage();
     if (!readAll({args[1]}, families))
       return 1;
+    if (families[0].name.empty()) {
+      std::cerr << args[1] << ":1:1: error: a file of shapes only is imported, not generated\n";
+      return 1;
+    }
     // The file is named after its family: Math.ops or MathOps.ops for the family Math.
     std::string stem = args[1].substr(args[1].find_last_of('/') + 1);
     stem = stem.substr(0, stem.rfind('.'));
@@ -110,6 +115,8 @@ int main(int argc, char **argv) {
       return usage();
     if (!readAll({args.begin() + 2, args.end()}, families))
       return 1;
+    // Files of shapes only define no classes.
+    std::erase_if(families, [](const Family &f) { return f.name.empty(); });
     std::string text = mode == "registry" ? emitRegistry(families) : emitIncludes(families);
     return writeIfChanged(args[1], text) ? 0 : 1;
   }

@@ -79,6 +79,16 @@ protected:
   detail::ValueImpl *impl_ = nullptr;
 };
 
+// A value whose type is known to be of the type class T (a result that the operation's own
+// checks type as T). It converts implicitly to and from `Value`; `getType()` gives the type as
+// a T, null when the value (an unverified operation's, say) holds another type.
+template <typename T> class TypedValue : public Value {
+public:
+  TypedValue() = default;
+  TypedValue(Value v) : Value(v) {}
+  T getType() const { return dyn_cast<T>(Value::getType()); }
+};
+
 class OpResult : public Value {
 public:
   OpResult() = default;
