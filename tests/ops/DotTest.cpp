@@ -272,6 +272,10 @@ TEST_F(DotTest, ClampRecordHooksAndBytecode) {
   EXPECT_EQ(message(), "error: expected vyra::IntegerAttr, but got: \"x\"");
 }
 
+// The mixed-sign results are typed as integers; every other dot product's result is untyped.
+static_assert(std::is_same_v<decltype(std::declval<sudot8 &>().getRes().getType()), IntegerType>);
+static_assert(std::is_same_v<decltype(std::declval<sdot4 &>().getRes()), Value>);
+
 TEST_F(DotTest, MixedSignFlags) {
   Value a = value(i(32)), b = value(i(32)), c = value(i(32));
   // Builders take (res, signA, a, signB, b, c, clamp); null flags make no record.

@@ -4,6 +4,9 @@
 // class by a table of its name, operand types and selector.
 #include "dialect/OpTestSupport.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "korax/Fp8ConversionsOps.h"
 
 namespace korax_test {
@@ -231,6 +234,9 @@ TEST_F(Fp8ConversionsTest, PackingFromF32) {
   CvtPkRtz three = CvtPkRtz::create(builder, loc(), TypeRange{i(32)}, ValueRange{a, b, a}, {});
   EXPECT_EQ(verifyMessage(three), "error: 'korax.cvt.pkrtz' op requires 2 operands");
 }
+
+static_assert(std::is_same_v<decltype(std::declval<CvtPkScalePk16F16Bf6Op &>().getRes().getType()),
+                             VectorType>);
 
 // The scaled conversions: a vector result, and a `src` that verifies with a shape the text
 // cannot say, printed in the generic form so that it reads back.
