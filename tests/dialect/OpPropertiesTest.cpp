@@ -171,24 +171,6 @@ TEST_F(PropertiesTest, HashFollowsHandleIdentityAndPosition) {
   EXPECT_NE(KxRequiredOp::computePropertiesHash(a), KxRequiredOp::computePropertiesHash(swapped));
 }
 
-// The properties hash from its definition: each handle's identity (0 for null) mixed, the
-// mixed words laid end to end little-endian, hashed with XXH3-64, the seed folded in.
-uint64_t expectedHash(std::initializer_list<Attribute> handles) {
-  const uint64_t seed = 0xff51afd7ed558ccdULL;
-  std::vector<uint8_t> bytes;
-  for (Attribute h : handles) {
-    uint64_t x = reinterpret_cast<uintptr_t>(h.getAsOpaquePointer()) ^ seed;
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    for (unsigned b = 0; b < 8; ++b)
-      bytes.push_back(static_cast<uint8_t>(x >> (8 * b)));
-  }
-  return zelk::xxh3_64bits(zelk::ArrayRef<uint8_t>(bytes.data(), bytes.size())) ^ seed;
-}
-
 TEST_F(PropertiesTest, HashIsTheMixedHandlesInRecordOrder) {
   KxIdOp::Properties one;
   one.id = int_(16, 5);

@@ -7,7 +7,7 @@
 // and the operations of a class in a module; OpTestWith loads a test's own dialects too, and
 // OpClassTest serves the typed tests over operation classes. Beside them: names for typed tests,
 // a bytecode writer and reader that record and replay the attributes of one properties record,
-// and a module in a context without the korax dialect.
+// a module in a context without the korax dialect, and the properties hash from its definition.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "vyra/IR/VYRAContext.h"
 #include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
+#include "zelk/Hashing.h"
 #include "zelk/TypeName.h"
 
 namespace korax_test {
@@ -294,6 +295,24 @@ struct BareModule {
   OpBuilder builder;
   ModuleOp module;
 };
+
+// The properties hash from its definition: each handle's identity (0 for null) mixed, the
+// mixed words laid end to end little-endian, hashed with XXH3-64, the seed folded in.
+inline uint64_t expectedHash(std::initializer_list<Attribute> handles) {
+  const uint64_t seed = 0xff51afd7ed558ccdULL;
+  std::vector<uint8_t> bytes;
+  for (Attribute h : handles) {
+    uint64_t x = reinterpret_cast<uintptr_t>(h.getAsOpaquePointer()) ^ seed;
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    for (unsigned b = 0; b < 8; ++b)
+      bytes.push_back(static_cast<uint8_t>(x >> (8 * b)));
+  }
+  return zelk::xxh3_64bits(zelk::ArrayRef<uint8_t>(bytes.data(), bytes.size())) ^ seed;
+}
 
 // Names typed tests after the operation class ("WaveId" rather than a number).
 struct ClassNames {
