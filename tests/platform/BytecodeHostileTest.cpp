@@ -111,10 +111,10 @@ TEST_F(BytecodeHostile, ChainsOfEntriesHoldTheTextNestingLimit) {
 TEST_F(BytecodeHostile, SharedEntriesMayNotExpandTooMuch) {
   // Each array holds the one before twice: its text doubles with every level.
   expectReadsAndPrintsBack(withAttrOfLast(attrChain(kArray, 12, 2), 12));
-  for (int levels : {22, 64})
+  for (int levels : {20, 64})
     expectRefused(withAttrOfLast(attrChain(kArray, levels, 2), levels),
                   "shared attributes and types expand too much: the operations refer to more "
-                  "than 4194304 of them");
+                  "than 1048576 of them");
 }
 
 TEST_F(BytecodeHostile, EntriesTheTextRefusesAreRefused) {

@@ -6,6 +6,7 @@
 
 #include "TextTestUtils.h"
 #include "vyra/IR/Verifier.h"
+#include "vyra/ZELK/ZELKDialect.h"
 
 namespace vyra::test {
 namespace {
@@ -104,6 +105,24 @@ TEST_F(HostileInput, RegionsAndAttributesCountTheirLevelsApart) {
   EXPECT_EQ(roundTrip(printed), printed);
 }
 
+TEST_F(HostileInput, WhatAFormatBuildsHoldsTheLimitToo) {
+  ctx.getOrLoadDialect<ZELK::ZELKDialect>();
+  // The function's format builds `function_type = (T) -> ()` from the argument's type, two
+  // levels above T in the generic form.
+  auto func = [](int n) {
+    std::string t = "i32";
+    for (int i = 0; i < n; ++i)
+      t = "tensor<1x" + t + ">";
+    return "zelk.func @f(%arg0: " + t + ") {\n  zelk.return\n}\n";
+  };
+  OwningOpRef<ModuleOp> m = parse(func(253));
+  ASSERT_TRUE(m) << diags.joined();
+  std::string generic = print(m.get(), OpPrintingFlags().printGenericOpForm(true));
+  EXPECT_EQ(roundTrip(generic), print(m.get()));
+  EXPECT_EQ(firstError(func(254)), "in.kir:1:1: error: nesting too deep: more than 256 levels in "
+                                   "the attributes and types the operation is built with");
+}
+
 TEST_F(HostileInput, AliasUsesMayNotExpandTooMuch) {
   ctx.allowUnregisteredDialects();
   auto doubling = [](int n, bool use) {
@@ -121,11 +140,11 @@ TEST_F(HostileInput, AliasUsesMayNotExpandTooMuch) {
   std::string printed = print(m.get());
   EXPECT_EQ(roundTrip(printed), printed);
   EXPECT_TRUE(parse(doubling(60, false))) << diags.joined();
-  for (int n : {22, 30, 60})
+  for (int n : {20, 30, 60})
     EXPECT_EQ(firstError(doubling(n, true)),
               "in.kir:" + std::to_string(n + 2) +
                   ":15: error: attribute aliases expand too much: their uses stand for more than "
-                  "4194304 attributes and types");
+                  "1048576 attributes and types");
 }
 
 TEST_F(HostileInput, SharedAttributesAreVerifiedOnceEach) {

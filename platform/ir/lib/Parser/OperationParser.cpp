@@ -1,4 +1,6 @@
 // Parsing of operations, regions and blocks, and the value scopes that bind SSA names.
+#include <cmath>
+
 #include "ParserImpl.h"
 #include "vyra/IR/Verifier.h"
 
@@ -146,8 +148,89 @@ OwningOpRef<ModuleOp> ParserImpl::parseModule(const ParserConfig &config) {
 // Operations
 //===----------------------------------------------------------------------===//
 
+// The levels the full text of an attribute or type takes, as the generic form prints it:
+// builtin kinds from their structure, dialect kinds as they were parsed (one level when built
+// otherwise). Exact up to `room`; more than `room` gives `room + 1` (and is not remembered).
+unsigned ParserImpl::textDepth(Type type, unsigned room) {
+  if (auto it = depths_.find(type.getAsOpaquePointer()); it != depths_.end())
+    return std::min(it->second, room + 1);
+  if (room == 0)
+    return 1;
+  unsigned inner = 0;
+  if (auto vector = dyn_cast_or_null<VectorType>(type)) {
+    inner = textDepth(vector.getElementType(), room - 1);
+  } else if (auto tensor = dyn_cast_or_null<RankedTensorType>(type)) {
+    inner = textDepth(tensor.getElementType(), room - 1);
+  } else if (auto function = dyn_cast_or_null<FunctionType>(type)) {
+    for (TypeRange list : {function.getInputs(), function.getResults()})
+      for (Type t : list)
+        inner = std::max(inner, textDepth(t, room - 1));
+  }
+  if (inner + 1 > room)
+    return room + 1;
+  depths_.emplace(type.getAsOpaquePointer(), inner + 1);
+  return inner + 1;
+}
+
+unsigned ParserImpl::textDepth(Attribute attr, unsigned room) {
+  if (auto it = depths_.find(attr.getAsOpaquePointer()); it != depths_.end())
+    return std::min(it->second, room + 1);
+  if (room == 0)
+    return 1;
+  unsigned inner = 0;
+  if (auto integer = dyn_cast_or_null<IntegerAttr>(attr)) {
+    IntegerType it = dyn_cast<IntegerType>(integer.getType());
+    bool implicitType = it && it.isSignless() && (it.getWidth() == 64 || it.getWidth() == 1);
+    if (!implicitType)
+      inner = textDepth(integer.getType(), room - 1);
+  } else if (auto fp = dyn_cast_or_null<FloatAttr>(attr)) {
+    FloatType ft = dyn_cast<FloatType>(fp.getType());
+    if (!(ft && ft.getKind() == FloatType::Kind::F64 && std::isfinite(fp.getValueAsDouble())))
+      inner = textDepth(fp.getType(), room - 1);
+  } else if (auto array = dyn_cast_or_null<ArrayAttr>(attr)) {
+    for (Attribute element : array.getValue())
+      inner = std::max(inner, textDepth(element, room - 1));
+  } else if (auto dict = dyn_cast_or_null<DictionaryAttr>(attr)) {
+    for (const NamedAttribute &entry : dict.getValue())
+      if (!isa_and_nonnull<UnitAttr>(entry.getValue())) // a unit entry prints as its name
+        inner = std::max(inner, textDepth(entry.getValue(), room - 1));
+  } else if (auto typeAttr = dyn_cast_or_null<TypeAttr>(attr)) {
+    inner = textDepth(typeAttr.getValue(), room - 1);
+  }
+  if (inner + 1 > room)
+    return room + 1;
+  depths_.emplace(attr.getAsOpaquePointer(), inner + 1);
+  return inner + 1;
+}
+
+bool ParserImpl::fitsTheTextForm(Operation *op) {
+  auto tooDeep = [&](Attribute a) {
+    // A dictionary of an operation's attributes or properties takes no level of its own.
+    if (auto dict = dyn_cast_or_null<DictionaryAttr>(a)) {
+      for (const NamedAttribute &entry : dict.getValue())
+        if (textDepth(entry.getValue(), kMaxNesting) > kMaxNesting)
+          return true;
+      return false;
+    }
+    return a && textDepth(a, kMaxNesting) > kMaxNesting;
+  };
+  if (tooDeep(op->getDiscardableAttrDictionary()) || tooDeep(op->getPropertiesAsAttribute()))
+    return false;
+  for (Type t : op->getResultTypes())
+    if (textDepth(t, kMaxNesting) > kMaxNesting)
+      return false;
+  return true;
+}
+
 zelk::ParseResult ParserImpl::parseOperation(Block *block) {
   const char *start = tok_.begin;
+  // The deepest level reached by this operation's text (its regions included).
+  struct KeepDeepest {
+    unsigned &deepest;
+    unsigned outer;
+    ~KeepDeepest() { deepest = std::max(deepest, outer); }
+  } keepDeepest{maxDepth_, maxDepth_};
+  maxDepth_ = 0;
   zelk::SmallVector<ResultGroup, 1> groups;
   size_t numResults = 0;
   if (tok_.is(Token::percent_identifier)) {
@@ -187,6 +270,16 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
     return emitErrorHere("expected operation name");
   if (!op)
     return zelk::failure();
+  // A format may build attributes and types of its own from what it parsed (a function type
+  // from the argument types, say) that the generic form prints deeper than the custom text
+  // went. Only an operation whose text came near the limit can build one past it.
+  if (maxDepth_ >= kMaxNesting / 2 && !fitsTheTextForm(op)) {
+    (void)(emitError(SMLoc::getFromPointer(start))
+           << "nesting too deep: more than " << kMaxNesting
+           << " levels in the attributes and types the operation is built with");
+    op->destroy();
+    return zelk::failure();
+  }
 
   if (!groups.empty() && op->getNumResults() != numResults) {
     (void)(emitError(SMLoc::getFromPointer(start))

@@ -29,7 +29,7 @@ inline uint64_t saturatingAdd(uint64_t a, uint64_t b) {
 // bytecode table entries) may stand for in an input of `inputBytes`: printing the input writes
 // each node, so this bounds how much larger than the input its printed text can be.
 inline uint64_t aliasExpansionBudget(size_t inputBytes) {
-  return std::max<uint64_t>(uint64_t(1) << 22, uint64_t(64) * inputBytes);
+  return std::max<uint64_t>(uint64_t(1) << 20, uint64_t(64) * inputBytes);
 }
 
 // The levels an attribute or type takes and its nodes (aliases expanded).

@@ -167,6 +167,16 @@ public:
     const char *symbolBody = nullptr;
   };
   Frame &frame() { return frame_; }
+  // The levels the full text of `attr` / `type` takes (exact up to `room`, else `room` + 1).
+  unsigned textDepth(Attribute attr, unsigned room);
+  unsigned textDepth(Type type, unsigned room);
+  // Whether the attributes and result types `op` is built with fit the nesting limit in full.
+  bool fitsTheTextForm(Operation *op);
+  // Keeps the deepest text seen for a dialect item (one item may be written in several forms).
+  void recordDepth(const void *item, unsigned depth) {
+    unsigned &d = depths_[item];
+    d = std::max(d, depth);
+  }
   // The dialect item's mnemonic and the balanced `<...>` right after it, when there is one. Found
   // on request only: scanning every level of a nested item would cost its whole text each time.
   zelk::StringRef getSymbolSpec() const;
@@ -231,6 +241,8 @@ private:
   };
   std::unordered_map<std::string_view, Alias> aliases_;
   bool inAliasDefinition_ = false;
+  // textDepth of the dialect items parsed (as measured) and of the builtin ones measured.
+  std::unordered_map<const void *, unsigned> depths_;
   // The nodes the alias uses outside alias definitions stand for, and how many they may.
   uint64_t aliasExpansion_ = 0;
   uint64_t aliasExpansionBudget_;

@@ -282,7 +282,12 @@ Type ParserImpl::parseDialectType() {
   resetTo(body);
   unsigned errorsBefore = numErrors_;
   DialectAsmParser parser(*this);
+  unsigned outerMaxDepth = maxDepth_;
+  maxDepth_ = depth_;
   Type type = dialect->parseType(parser);
+  if (type)
+    recordDepth(type.getAsOpaquePointer(), maxDepth_ - depth_ + 1);
+  maxDepth_ = std::max(maxDepth_, outerMaxDepth);
   if (!type && numErrors_ == errorsBefore)
     (void)(emitError(start) << "failed to parse type '" << full << "'");
   return type;
@@ -308,7 +313,12 @@ Attribute ParserImpl::parseDialectAttribute(Type type) {
   resetTo(body);
   unsigned errorsBefore = numErrors_;
   DialectAsmParser parser(*this);
+  unsigned outerMaxDepth = maxDepth_;
+  maxDepth_ = depth_;
   Attribute attr = dialect->parseAttribute(parser, type);
+  if (attr)
+    recordDepth(attr.getAsOpaquePointer(), maxDepth_ - depth_ + 1);
+  maxDepth_ = std::max(maxDepth_, outerMaxDepth);
   if (!attr && numErrors_ == errorsBefore)
     (void)(emitError(start) << "failed to parse attribute '" << full << "'");
   return attr;
