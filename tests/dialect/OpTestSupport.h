@@ -244,6 +244,16 @@ protected:
     }
   }
 
+  // The classes of `ids` in the order the context registered them.
+  std::vector<TypeID> registeredOrder(zelk::ArrayRef<TypeID> ids) const {
+    std::vector<TypeID> seen;
+    for (OperationName name : ctx.getRegisteredOperations())
+      for (TypeID id : ids)
+        if (name.getTypeID() == id)
+          seen.push_back(id);
+    return seen;
+  }
+
   // The operations of class OpT in a module, in order.
   template <typename OpT> static std::vector<OpT> all(ModuleOp m) {
     std::vector<OpT> found;

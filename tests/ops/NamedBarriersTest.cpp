@@ -594,12 +594,8 @@ TEST_F(SyncOpsTest, RegisteredInAsciiOrderOfTheClassNames) {
       TypeID::get<WaveId>(),
       TypeID::get<WavefrontSizeOp>(),
   };
-  std::vector<TypeID> seen;
-  for (OperationName name : ctx.getRegisteredOperations())
-    for (TypeID id : expected)
-      if (name.getTypeID() == id)
-        seen.push_back(id);
-  EXPECT_EQ(seen, std::vector<TypeID>(std::begin(expected), std::end(expected)));
+  EXPECT_EQ(registeredOrder(expected),
+            std::vector<TypeID>(std::begin(expected), std::end(expected)));
 }
 
 } // namespace
