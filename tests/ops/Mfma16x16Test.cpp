@@ -284,7 +284,8 @@ TEST_F(MfmaTest, AdaptorChecksPresenceThenIntegerWidths) {
 
 TEST_F(MfmaTest, GenericAndRecordBuilders) {
   Value a = value(v4i16()), c = value(v4f32());
-  ValueRange operands{a, a, c};
+  std::vector<Value> values{a, a, c};
+  ValueRange operands(values);
   OperationState empty(loc(), M::getOperationName());
   M::build(builder, empty, TypeRange{v4f32()}, operands, {});
   EXPECT_FALSE(empty.getRawProperties()) << "no attributes, no record";
