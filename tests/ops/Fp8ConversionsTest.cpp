@@ -1,7 +1,8 @@
 // The C++ interface of the fp8/bf8 conversions, the round-toward-zero packing and the packed
 // scaled conversions: one selector model in depth on "korax.cvt.f32.bf8", the three-operand
-// layout, the operation without attributes, the scaled model with its vector result, and every
-// class by a table of its name, operand types and selector.
+// layout, the operation without attributes, the scaled models of sixteen and of eight values with
+// their vector results, the stochastic-rounding model, and every class by a table of its name,
+// operand types and selector.
 #include "dialect/OpTestSupport.h"
 
 #include <type_traits>
@@ -43,6 +44,19 @@ const ConversionClass kConversions[] = {
     conversion<CvtPkScalePk16Bf16Fp6Op>({"vector<3xi32>", "i32"}, "vector<2x8xbf16>", 32),
     conversion<CvtPkScalePk16F16Bf6Op>({"vector<3xi32>", "i32"}, "vector<16xf16>", 32),
     conversion<CvtPkScalePk16F16Fp6Op>({"vector<3xi32>", "i32"}, "vector<16xf16>", 32),
+    conversion<CvtPkScalePk16F32Bf6Op>({"vector<3xi32>", "i32"}, "vector<16xf32>", 32),
+    conversion<CvtPkScalePk16F32Fp6Op>({"vector<3xi32>", "i32"}, "vector<4x4xf32>", 32),
+    conversion<CvtPkScalePk8Bf16Bf8Op>({"vector<2xi32>", "i32"}, "vector<8xbf16>", 32),
+    conversion<CvtPkScalePk8Bf16Fp4Op>({"i32", "i32"}, "vector<2x4xbf16>", 32),
+    conversion<CvtPkScalePk8Bf16Fp8Op>({"vector<2xi32>", "i32"}, "vector<8xbf16>", 32),
+    conversion<CvtPkScalePk8F16Bf8Op>({"vector<2xi32>", "i32"}, "vector<8xf16>", 32),
+    conversion<CvtPkScalePk8F16Fp4Op>({"i32", "i32"}, "vector<8xf16>", 32),
+    conversion<CvtPkScalePk8F16Fp8Op>({"vector<2xi32>", "i32"}, "vector<8xf16>", 32),
+    conversion<CvtPkScalePk8F32Bf8Op>({"vector<2xi32>", "i32"}, "vector<8xf32>", 32),
+    conversion<CvtPkScalePk8F32Fp4Op>({"i32", "i32"}, "vector<8xf32>", 32),
+    conversion<CvtPkScalePk8F32Fp8Op>({"vector<2xi32>", "i32"}, "vector<1x8xf32>", 32),
+    conversion<CvtSrBf8F32Op>({"f32", "i32", "i32"}, "i32", 32),
+    conversion<CvtSrFp8F32Op>({"f32", "i32", "i32"}, "vector<4xi8>", 32),
 };
 
 const char *wording(zelk::StringRef type) {
@@ -50,6 +64,8 @@ const char *wording(zelk::StringRef type) {
     return "32-bit signless integer";
   if (type == "f32")
     return "32-bit float";
+  if (type == "vector<2xi32>")
+    return "fixed-length vector of 32-bit signless integer values of length 2";
   return "fixed-length vector of 32-bit signless integer values of length 3";
 }
 
@@ -264,6 +280,80 @@ TEST_F(Fp8ConversionsTest, ScaledConversions) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read.getSrc().getType(), vec({1, 3}, i(32)));
   EXPECT_EQ(read.getScaleSel(), 4294967295u);
+}
+
+// The scaled conversions of eight values: the source in two words, or in one for the 4-bit
+// formats; the selector keeps its 32 bits; a result counted by its elements in any shape.
+TEST_F(Fp8ConversionsTest, ScaledConversionsOfEight) {
+  Value src = value(vec({2}, i(32))), scale = value(i(32));
+  auto op = CvtPkScalePk8F32Fp8Op::create(builder, loc(), vec({8}, f32()), src, scale, 3u);
+  EXPECT_EQ(op.getSrc(), src);
+  EXPECT_EQ(op.getScale(), scale);
+  EXPECT_EQ(op.getScaleSel(), 3u);
+  EXPECT_TRUE(op->getName().hasTrait<OpTrait::OneTypedResult<VectorType>::Impl>());
+  EXPECT_EQ(print(op), "%2 = korax.cvt.scale.pk8.f32.fp8 %0, %1[3] : vector<8xf32>");
+  op.setScaleSel(4294967295u);
+  EXPECT_EQ(op.getScaleSelAttr(), int_(32, -1));
+  EXPECT_EQ(CvtPkScalePk8F32Fp8OpAdaptor(op).getScaleSel(), 4294967295u);
+  EXPECT_EQ(verifyMessage(op), "");
+
+  // The fp4 sources take one word; the handle builder stores the selector as given.
+  auto fp4 = CvtPkScalePk8Bf16Fp4Op::create(builder, loc(), TypeRange{vec({2, 4}, bf16())}, scale,
+                                            scale, int_(32, 0));
+  EXPECT_EQ(verifyMessage(fp4), "");
+  EXPECT_EQ(print(fp4), "%3 = korax.cvt.scale.pk8.bf16.fp4 %1, %1[0] : vector<2x4xbf16>");
+  auto wide =
+      CvtPkScalePk8F16Fp4Op::create(builder, loc(), vec({8}, f16()), scale, scale, int_(64, 0));
+  std::string text = "error: 'korax.cvt.scale.pk8.f16.fp4' op attribute 'scaleSel' failed to "
+                     "satisfy constraint: 32-bit signless integer attribute";
+  EXPECT_EQ(verifyMessage(wide), text);
+  EXPECT_EQ(adaptorMessage(CvtPkScalePk8F16Fp4OpAdaptor(wide)), text);
+  auto absent =
+      CvtPkScalePk8F16Fp4Op::create(builder, loc(), vec({8}, f16()), scale, scale, IntegerAttr());
+  EXPECT_EQ(adaptorMessage(CvtPkScalePk8F16Fp4OpAdaptor(absent)),
+            "error: 'korax.cvt.scale.pk8.f16.fp4' op requires attribute 'scaleSel'");
+  // By name another width is kept, another kind clears the field.
+  absent->setInherentAttr(str("scaleSel"), int_(64, 1));
+  EXPECT_EQ(absent.getScaleSelAttr(), int_(64, 1));
+  absent->setInherentAttr(str("scaleSel"), str("x"));
+  EXPECT_FALSE(absent.getScaleSelAttr());
+}
+
+// Stochastic rounding: `old` is the last operand and value parameter; any ZELK-compatible result.
+TEST_F(Fp8ConversionsTest, StochasticRounding) {
+  Value src = value(f32()), seed = value(i(32)), old = value(i(32));
+  CvtSrBf8F32Op op = CvtSrBf8F32Op::create(builder, loc(), i(32), src, seed, old, 2u);
+  EXPECT_EQ(op.getSrc(), src);
+  EXPECT_EQ(op.getSeed(), seed);
+  EXPECT_EQ(op.getOld(), old);
+  EXPECT_EQ(op->getOperand(2), old);
+  EXPECT_EQ(op.getByteSel(), 2u);
+  EXPECT_EQ(print(op), "%3 = korax.cvt.sr.bf8.f32 %0, %1 -> %2[2] : i32");
+  EXPECT_EQ(verifyMessage(op), "");
+  op->setAttr("tag", builder.getUnitAttr());
+  EXPECT_EQ(print(op), "%3 = korax.cvt.sr.bf8.f32 {tag} %0, %1 -> %2[2] : i32");
+
+  auto fp8 = CvtSrFp8F32Op::create(builder, loc(), TypeRange{f32()}, src, seed, old, int_(32, 7));
+  EXPECT_EQ(fp8.getByteSel(), 7u);
+  EXPECT_EQ(verifyMessage(fp8), "") << "nothing ties the result to `old`";
+  auto raw = CvtSrFp8F32Op::create(builder, loc(), i(32), src, seed, old, 4294967295u);
+  EXPECT_EQ(raw.getByteSelAttr(), int_(32, -1));
+  CvtSrFp8F32OpAdaptor adaptor(raw);
+  EXPECT_EQ(adaptor.getByteSel(), 4294967295u);
+  EXPECT_EQ(adaptorMessage(adaptor), "");
+
+  // The types in order after the selector; a wrong `old` is the third operand.
+  auto half = CvtSrFp8F32Op::create(builder, loc(), i(32), value(f16()), seed, value(i(64)), 0u);
+  EXPECT_EQ(verifyMessage(half),
+            "error: 'korax.cvt.sr.fp8.f32' op operand #0 must be 32-bit float, but got f16");
+  half->setOperand(0, src);
+  EXPECT_EQ(verifyMessage(half), "error: 'korax.cvt.sr.fp8.f32' op operand #2 must be 32-bit "
+                                 "signless integer, but got i64");
+
+  // Bytecode keeps the selector as the same attribute.
+  OwningOpRef<ModuleOp> back = bytecodeRoundTrip();
+  ASSERT_TRUE(back) << diags.joined();
+  EXPECT_EQ(first<CvtSrFp8F32Op>(back.get()).getByteSelAttr(), int_(32, 7));
 }
 
 } // namespace
