@@ -290,7 +290,8 @@ TEST_F(Fp8ConversionsTest, ScaledConversionsOfEight) {
   EXPECT_EQ(op.getSrc(), src);
   EXPECT_EQ(op.getScale(), scale);
   EXPECT_EQ(op.getScaleSel(), 3u);
-  EXPECT_TRUE(op->getName().hasTrait<OpTrait::OneTypedResult<VectorType>::Impl>());
+  VectorType res = op.getRes().getType();
+  EXPECT_EQ(res, vec({8}, f32()));
   EXPECT_EQ(print(op), "%2 = korax.cvt.scale.pk8.f32.fp8 %0, %1[3] : vector<8xf32>");
   op.setScaleSel(4294967295u);
   EXPECT_EQ(op.getScaleSelAttr(), int_(32, -1));
