@@ -3,10 +3,356 @@
 // bytecode fields, interfaces), the others by table.
 #include "dialect/OpTestSupport.h"
 
+#include <map>
+#include <type_traits>
+
 #include "korax/MfmaF64I32Ops.h"
 
 namespace korax_test {
 namespace {
+
+//===----------------------------------------------------------------------===//
+// MFMA with f64 and i32 results
+//===----------------------------------------------------------------------===//
+
+// The types of a (and b) and of c (and the result) of each operation.
+const std::map<std::string, std::pair<const char *, const char *>> kMfmaTypes = {
+    {"korax.mfma.f64.16x16x4f64", {"f64", "vector<4xf64>"}},
+    {"korax.mfma.f64.4x4x4f64", {"f64", "f64"}},
+    {"korax.mfma.i32.16x16x16i8", {"i32", "vector<4xi32>"}},
+    {"korax.mfma.i32.16x16x32.i8", {"i64", "vector<4xi32>"}},
+    {"korax.mfma.i32.16x16x4i8", {"i32", "vector<16xi32>"}},
+    {"korax.mfma.i32.16x16x64.i8", {"vector<4xi32>", "vector<4xi32>"}},
+    {"korax.mfma.i32.32x32x16.i8", {"i64", "vector<16xi32>"}},
+    {"korax.mfma.i32.32x32x32.i8", {"vector<4xi32>", "vector<16xi32>"}},
+    {"korax.mfma.i32.32x32x4i8", {"i32", "vector<32xi32>"}},
+    {"korax.mfma.i32.32x32x8i8", {"i32", "vector<16xi32>"}},
+    {"korax.mfma.i32.4x4x4i8", {"i32", "vector<4xi32>"}},
+};
+
+// blgp holds the negation modifiers in the f64 classes, a lane permutation in the i32 ones.
+static_assert(std::is_same_v<decltype(mfma_f64_16x16x4f64::Properties::blgp), MFMANegModifierAttr>);
+static_assert(std::is_same_v<decltype(mfma_f64_4x4x4f64::Properties::blgp), MFMANegModifierAttr>);
+static_assert(std::is_same_v<decltype(mfma_i32_4x4x4i8::Properties::blgp), MFMAPermBAttr>);
+static_assert(
+    std::is_same_v<decltype(std::declval<mfma_i32_16x16x32_i8 &>().getBlgp()), MFMAPermB>);
+// The scalar 4x4x4 f64 form types its result as a plain type, the others as a vector.
+static_assert(std::is_same_v<decltype(std::declval<mfma_f64_4x4x4f64 &>().getType()), Type>);
+static_assert(
+    std::is_same_v<decltype(std::declval<mfma_f64_16x16x4f64 &>().getType()), VectorType>);
+static_assert(std::is_same_v<decltype(std::declval<mfma_i32_32x32x4i8 &>().getType()), VectorType>);
+
+template <typename OpT> class MfmaClassTest : public OpClassTest<OpT> {
+protected:
+  using Blgp = decltype(std::declval<OpT &>().getBlgp());
+  Type abType() { return this->parseType(kMfmaTypes.at(this->name()).first); }
+  Type crType() { return this->parseType(kMfmaTypes.at(this->name()).second); }
+};
+using MfmaClasses = ::testing::Types<mfma_f64_16x16x4f64, mfma_f64_4x4x4f64, mfma_i32_16x16x16i8,
+                                     mfma_i32_16x16x32_i8, mfma_i32_16x16x4i8, mfma_i32_16x16x64_i8,
+                                     mfma_i32_32x32x16_i8, mfma_i32_32x32x32_i8, mfma_i32_32x32x4i8,
+                                     mfma_i32_32x32x8i8, mfma_i32_4x4x4i8>;
+TYPED_TEST_SUITE(MfmaClassTest, MfmaClasses, ClassNames);
+
+TYPED_TEST(MfmaClassTest, ValidInstanceVerifiesAndRoundTrips) {
+  Value ab = this->value(this->abType()), c = this->value(this->crType());
+  using Blgp = typename TestFixture::Blgp;
+  TypeParam op = TypeParam::create(this->builder, this->loc(), this->crType(), ab, ab, c, 4u, 1u,
+                                   static_cast<Blgp>(1));
+  ASSERT_TRUE(op);
+  EXPECT_EQ(this->verifyMessage(op), "");
+  EXPECT_EQ(op.getBlgp(), static_cast<Blgp>(1));
+  EXPECT_EQ(Type(op.getType()), this->crType());
+  EXPECT_EQ(this->names(TypeParam::getAttributeNames()),
+            (std::vector<zelk::StringRef>{"abid", "blgp", "cbsz"}));
+  EXPECT_TRUE(isa<BytecodeOpInterface>(op.getOperation()));
+  EXPECT_FALSE(isa<MemoryEffectOpInterface>(op.getOperation()));
+  EXPECT_FALSE(isa<ConditionallySpeculatable>(op.getOperation()));
+  // An operand of the result's type fails at operand #0 (the 16x16x64 form takes the same
+  // vector for both: there a result-typed value passes).
+  if (this->abType() != this->crType()) {
+    TypeParam wrong =
+        TypeParam::create(this->builder, this->loc(), this->crType(), c, ab, c, 0u, 0u, Blgp());
+    std::string expected = this->prefixed("operand #0 must be ");
+    EXPECT_EQ(this->verifyMessage(wrong).substr(0, expected.size()), expected);
+    wrong->erase();
+  }
+  std::string text = this->print(this->module);
+  EXPECT_NE(text.find(this->name() + " %0, %0, %1, 4, 1, "), std::string::npos) << text;
+  OwningOpRef<ModuleOp> back = this->reparse();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(this->print(back.get()), text);
+  EXPECT_EQ(this->bytecodeText(), text);
+}
+
+TEST(MfmaF64I32Family, RegistersThirteenClasses) {
+  VYRAContext ctx;
+  ctx.getOrLoadDialect<KORAXDialect>();
+  unsigned found = 0;
+  for (OperationName name : ctx.getRegisteredOperations()) {
+    zelk::StringRef n = name.getStringRef();
+    if (n.starts_with("korax.mfma.f64.") || n.starts_with("korax.mfma.i32.") ||
+        n.starts_with("korax.mfma.scale."))
+      ++found;
+  }
+  EXPECT_EQ(found, kMfmaTypes.size() + 2);
+  EXPECT_EQ(found, 13u);
+}
+
+class MfmaF64Test : public OpTest {
+protected:
+  using Op = mfma_f64_16x16x4f64;
+  using Props = Op::Properties;
+  static constexpr const char *kName = "korax.mfma.f64.16x16x4f64";
+
+  void SetUp() override {
+    ab = value(f64());
+    c = value(vec({4}, f64()));
+  }
+  Type v4f64() { return vec({4}, f64()); }
+  MFMANegModifierAttr neg(unsigned bits) {
+    return MFMANegModifierAttr::get(&ctx, static_cast<MFMANegModifier>(bits));
+  }
+  MFMAPermBAttr perm(unsigned v) { return MFMAPermBAttr::get(&ctx, static_cast<MFMAPermB>(v)); }
+  Op make(IntegerAttr cbsz, IntegerAttr abid, MFMANegModifierAttr blgp) {
+    return Op::create(builder, loc(), v4f64(), ab, ab, c, cbsz, abid, blgp);
+  }
+  static std::string err(const std::string &text) { return opError(kName, text); }
+
+  Value ab, c;
+};
+
+TEST_F(MfmaF64Test, AccessorsAndAdaptor) {
+  Op op = Op::create(builder, loc(), v4f64(), ab, ab, c, 4294967295u, 0u,
+                     MFMANegModifier::neg_a | MFMANegModifier::neg_c);
+  EXPECT_EQ(op.getCbsz(), 4294967295u);
+  EXPECT_EQ(op.getCbszAttr(), int_(32, -1));
+  EXPECT_EQ(op.getAbidAttr(), int_(32, 0));
+  EXPECT_EQ(static_cast<uint32_t>(op.getBlgp()), 5u);
+  EXPECT_EQ(print(op), "%2 = korax.mfma.f64.16x16x4f64 %0, %0, %1, -1, 0, neg_a|neg_c : (f64, "
+                       "f64, vector<4xf64>) -> vector<4xf64>");
+  Op::Adaptor before(op);
+  op.setCbsz(7);
+  op.setBlgp(MFMANegModifier::none);
+  EXPECT_EQ(before.getCbsz(), 4294967295u) << "an adaptor copies the record when it is made";
+  EXPECT_EQ(Op::Adaptor(op).getCbsz(), 7u);
+  EXPECT_EQ(Op::Adaptor(op).getBlgp(), MFMANegModifier::none);
+  EXPECT_EQ(Op::Adaptor(op).getOperands().size(), 3u);
+  EXPECT_TRUE(Op::Adaptor(op).getRegions().empty());
+  EXPECT_EQ(print(op).find("neg"), std::string::npos) << "no flag prints none";
+
+  // A bit without a keyword is stored as given; the text falls back to the full attribute and
+  // the verifier refuses the value.
+  op.setBlgp(static_cast<MFMANegModifier>(8));
+  EXPECT_EQ(static_cast<uint32_t>(op.getBlgp()), 8u);
+  EXPECT_NE(print(op).find("#korax.mfma_neg_modifier"), std::string::npos) << print(op);
+  EXPECT_NE(verifyMessage(op), "");
+
+  mfma_i32_4x4x4i8 i8 =
+      mfma_i32_4x4x4i8::create(builder, loc(), vec({4}, i(32)), value(i(32)), value(i(32)),
+                               value(vec({4}, i(32))), 0u, 0u, static_cast<MFMAPermB>(9));
+  EXPECT_EQ(static_cast<uint32_t>(i8.getBlgp()), 9u);
+  EXPECT_NE(print(i8).find("#korax.mfma_perm_b"), std::string::npos) << print(i8);
+  i8.setBlgp(MFMAPermB::bcast_first_16);
+  EXPECT_EQ(static_cast<uint32_t>(i8.getBlgp()), 4u);
+}
+
+TEST_F(MfmaF64Test, VerificationAndAdaptorOrder) {
+  struct Case {
+    IntegerAttr cbsz, abid;
+    MFMANegModifierAttr blgp;
+    std::string invariants, adaptor;
+  };
+  const std::string cbszWidth =
+      err("attribute 'cbsz' failed to satisfy constraint: 32-bit signless integer attribute");
+  const Case cases[] = {
+      {{}, {}, {}, err("requires attribute 'abid'"), err("requires attribute 'abid'")},
+      {int_(64, 0), {}, neg(0), err("requires attribute 'abid'"), err("requires attribute 'abid'")},
+      {int_(32, 0),
+       int_(32, 0),
+       {},
+       err("requires attribute 'blgp'"),
+       err("requires attribute 'blgp'")},
+      {{}, int_(32, 0), neg(0), err("requires attribute 'cbsz'"), err("requires attribute 'cbsz'")},
+      {int_(64, 0), int_(64, 0), neg(0), cbszWidth, cbszWidth},
+      // Any blgp value passes the adaptor; the verifier refuses bits without a keyword.
+      {int_(32, 100), int_(32, -1), neg(9),
+       err("attribute 'blgp' failed to satisfy constraint: "
+           "negation modifier bitfield for gfx94x "
+           "double-precision MFMA"),
+       ""},
+      {int_(32, 100), int_(32, -1), neg(7), "", ""},
+  };
+  for (const Case &k : cases) {
+    Op op = make(k.cbsz, k.abid, k.blgp);
+    EXPECT_EQ(verifyMessage(op), k.invariants);
+    EXPECT_EQ(adaptorMessage(Op::Adaptor(op)), k.adaptor);
+  }
+  // Attribute constraints come before operand types, and c before the result.
+  Op op = make(int_(64, 0), int_(32, 0), neg(0));
+  op->setOperand(0, value(f32()));
+  EXPECT_EQ(verifyMessage(op), cbszWidth);
+  op.setCbsz(0);
+  EXPECT_EQ(verifyMessage(op), err("operand #0 must be 64-bit float, but got f32"));
+  op->setOperand(0, ab);
+  op->setOperand(2, value(vec({4}, f32())));
+  EXPECT_EQ(verifyMessage(op), err("operand #2 must be fixed-length vector of 64-bit float values "
+                                   "of length 4, but got vector<4xf32>"));
+}
+
+TEST_F(MfmaF64Test, BlgpKindInConversionsAndChecks) {
+  auto onError = [&] { return error(); };
+  Props f;
+  f.cbsz = int_(32, 9);
+  Attribute entries =
+      dict({named("abid", int_(32, 1)), named("blgp", perm(1)), named("cbsz", int_(32, 2))});
+  diags.clear();
+  EXPECT_EQ(checkMessage(Op::setPropertiesFromAttr(f, entries, onError)),
+            "error: Invalid attribute `blgp` in property conversion: #korax.mfma_perm_b "
+            "bcast_first_32");
+  EXPECT_EQ(f.abid, int_(32, 1)) << "fields before the failing entry are stored";
+  EXPECT_EQ(f.cbsz, int_(32, 9));
+  mfma_i32_4x4x4i8::Properties p;
+  EXPECT_TRUE(succeeded(mfma_i32_4x4x4i8::setPropertiesFromAttr(p, entries, onError)))
+      << "a lane permutation is the i32 classes' kind";
+  EXPECT_EQ(p.blgp, perm(1));
+
+  // The list check: blgp with its own constraint; the first failing name alone.
+  auto check = [&](auto tag, std::vector<NamedAttribute> list) {
+    using OpT = decltype(tag);
+    NamedAttrList attrs(list);
+    diags.clear();
+    return checkMessage(
+        OpT::verifyInherentAttrs(OperationName(OpT::getOperationName(), &ctx), attrs, onError));
+  };
+  EXPECT_EQ(check(Op(), {named("blgp", perm(0))}),
+            "error: attribute 'blgp' failed to satisfy constraint: negation modifier bitfield for "
+            "gfx94x double-precision MFMA");
+  EXPECT_EQ(check(mfma_i32_4x4x4i8(), {named("blgp", neg(0))}),
+            "error: attribute 'blgp' failed to satisfy constraint: permutations of the lanes "
+            "storing B in an MFMA");
+  EXPECT_EQ(
+      check(Op(), {named("cbsz", str("s")), named("blgp", int_(32, 0)), named("abid", int_(1, 0))}),
+      "error: attribute 'abid' failed to satisfy constraint: 32-bit signless integer "
+      "attribute");
+  EXPECT_EQ(check(Op(), {named("x", str("s"))}), "");
+
+  // The bytecode reader names the class's kind.
+  struct ReadCase {
+    std::string message;
+    zelk::LogicalResult (*read)(DialectBytecodeReader &, OperationState &);
+    const char *name;
+  };
+  const ReadCase reads[] = {
+      {"error: expected vyra::KORAX::MFMANegModifierAttr, but got: 1 : i32", &Op::readProperties,
+       kName},
+      {"error: expected vyra::KORAX::MFMAPermBAttr, but got: 1 : i32",
+       &mfma_i32_4x4x4i8::readProperties, "korax.mfma.i32.4x4x4i8"},
+  };
+  for (const ReadCase &r : reads) {
+    OperationState s(loc(), r.name);
+    ReplayReader reader(&ctx, {int_(32, 2), int_(32, 1), int_(32, 3)}, loc());
+    diags.clear();
+    EXPECT_TRUE(failed(r.read(reader, s)));
+    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(reader.consumed(), 2u) << "cbsz is not read";
+  }
+  OperationState s(loc(), kName);
+  ReplayReader reader(&ctx, {int_(32, 2), int_(32, 1), int_(32, 3)}, loc());
+  (void)Op::readProperties(reader, s);
+  Props &read = s.getOrAddProperties<Props>();
+  EXPECT_EQ(read.abid, int_(32, 2));
+  EXPECT_FALSE(read.blgp) << "the mismatched field stays null";
+}
+
+TEST_F(MfmaF64Test, RecordByNameHashAndBytecode) {
+  Props p;
+  p.blgp = neg(5);
+  EXPECT_EQ(Op::getPropertiesAsAttr(&ctx, p), dict({named("blgp", neg(5))}));
+  Props none;
+  EXPECT_FALSE(Op::getPropertiesAsAttr(&ctx, none));
+  ASSERT_TRUE(Op::getInherentAttr(&ctx, none, "blgp").has_value());
+  EXPECT_FALSE(*Op::getInherentAttr(&ctx, none, "blgp"));
+  for (const char *other : {"BLGP", "blg", "blgp ", "opselA"})
+    EXPECT_FALSE(Op::getInherentAttr(&ctx, p, other).has_value()) << other;
+  Op::setInherentAttr(p, "opselA", int_(32, 1));
+  EXPECT_EQ(p.blgp, neg(5));
+  Op::setInherentAttr(p, "blgp", int_(32, 1));
+  EXPECT_FALSE(p.blgp) << "an attribute of another kind clears blgp";
+  p.abid = int_(32, 1);
+  p.cbsz = int_(32, 2);
+  NamedAttrList list;
+  list.append("tag", str("t"));
+  Op::populateInherentAttrs(&ctx, p, list);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.begin()[1].getName().getValue(), "abid");
+  EXPECT_EQ(list.begin()[2].getName().getValue(), "cbsz");
+
+  Op op = make(int_(32, 1), int_(32, 2), neg(4));
+  RecordingWriter writer;
+  op.writeProperties(writer);
+  ASSERT_EQ(writer.entries.size(), 3u);
+  EXPECT_EQ(writer.entries[0].attr, Attribute(int_(32, 2))) << "abid, blgp, cbsz";
+  EXPECT_EQ(writer.entries[1].attr, Attribute(neg(4)));
+  EXPECT_EQ(writer.entries[2].attr, Attribute(int_(32, 1)));
+  OperationState s(loc(), kName);
+  ReplayReader reader(&ctx, {int_(32, 2), neg(4), int_(32, 1)}, loc());
+  EXPECT_TRUE(succeeded(Op::readProperties(reader, s)));
+  EXPECT_EQ(s.getOrAddProperties<Props>(), op.getProperties());
+
+  Props same = op.getProperties(), swapped = op.getProperties();
+  std::swap(swapped.abid, swapped.cbsz);
+  EXPECT_EQ(Op::computePropertiesHash(same), Op::computePropertiesHash(op.getProperties()));
+  EXPECT_NE(Op::computePropertiesHash(swapped), Op::computePropertiesHash(op.getProperties()));
+}
+
+TEST_F(MfmaF64Test, Builders) {
+  EXPECT_EQ(verifyMessage(make(int_(32, 0), int_(32, 0), {})), err("requires attribute 'blgp'"));
+  Op ranged = Op::create(builder, loc(), TypeRange(), ab, ab, c, 0u, 0u, MFMANegModifier::none);
+  EXPECT_EQ(ranged->getNumResults(), 0u);
+  EXPECT_EQ(verifyMessage(ranged), err("requires one result"));
+
+  // The generic builder converts the three entries and keeps every entry in the list.
+  std::vector<NamedAttribute> attrs = {named("cbsz", int_(32, 1)), named("abid", int_(32, 2)),
+                                       named("blgp", neg(3))};
+  Op generic = Op::create(builder, loc(), TypeRange(v4f64()), ValueRange{ab, ab, c}, attrs);
+  EXPECT_EQ(generic.getProperties(), make(int_(32, 1), int_(32, 2), neg(3)).getProperties());
+  EXPECT_EQ(generic->getAttrDictionary().get("blgp"), Attribute(neg(3)));
+  OperationState others(loc(), kName);
+  Op::build(builder, others, TypeRange(v4f64()), ValueRange{ab, ab, c}, {named("x", str("x"))});
+  ASSERT_TRUE(others.getRawProperties()) << "a record, with all three fields absent";
+  EXPECT_EQ(others.getOrAddProperties<Props>(), Props());
+  std::vector<NamedAttribute> bad = {named("blgp", perm(0))};
+  EXPECT_DEATH(Op::create(builder, loc(), TypeRange(v4f64()), ValueRange{ab, ab, c}, bad),
+               "Property conversion failed.");
+
+  // The record builder on a state that already holds a record releases it and refers to the
+  // caller's; builders that fill a record refuse one of another class.
+  Props absent;
+  OperationState held(loc(), kName);
+  held.getOrAddProperties<Props>().cbsz = int_(32, 5);
+  Op::build(builder, held, TypeRange(v4f64()), ValueRange{ab, ab, c}, absent, {});
+  EXPECT_EQ(held.getRawProperties().get(), static_cast<void *>(&absent));
+  EXPECT_FALSE(held.ownsProperties());
+  Op bare = Op::create(builder, loc(), TypeRange(v4f64()), ValueRange{ab, ab, c}, absent, {});
+  EXPECT_EQ(verifyMessage(bare), err("requires attribute 'abid'"));
+  EXPECT_DEATH(
+      {
+        OperationState s(loc(), kName);
+        (void)s.getOrAddProperties<mfma_f64_4x4x4f64::Properties>();
+        Op::build(builder, s, v4f64(), ab, ab, c, 0u, 0u, MFMANegModifier::none);
+      },
+      "operation state holds properties of another type");
+
+  ImplicitLocOpBuilder implicit(loc(3), builder);
+  Op at = Op::create(implicit, v4f64(), ab, ab, c, 1u, 1u, MFMANegModifier::neg_b);
+  EXPECT_EQ(at->getLoc(), loc(3));
+  BareModule other;
+  Value v = other.value(FloatType::getF64(&other.ctx));
+  IntegerAttr zero = IntegerAttr::get(IntegerType::get(&other.ctx, 32), 0);
+  EXPECT_FALSE(Op::create(other.builder, other.loc(), v.getType(), v, v, v, zero, zero,
+                          MFMANegModifierAttr()));
+}
 
 //===----------------------------------------------------------------------===//
 // Scaled MFMA
