@@ -2,6 +2,7 @@
 // by a table of name, type constraints and result kind, and one of them in depth (builders,
 // accessors, adaptor, verification order, properties conversion and hash, inherent-attribute
 // hooks, bytecode, interfaces).
+#include "ParseStateProbe.h"
 #include "dialect/OpTestSupport.h"
 
 #include "korax/Mfma16x16Ops.h"
@@ -255,6 +256,10 @@ TEST_F(MfmaTest, AccessorsAndTheAdaptorsCopy) {
   // Unverified, a 64-bit cbsz of 2^32 + 1 reads as its low 32 bits.
   op.setCbszAttr(int_(64, (int64_t(1) << 32) + 1));
   EXPECT_EQ(op.getCbsz(), 1u);
+  // Wider than 64 bits: the low 32 bits of the lowest word.
+  const uint64_t words[] = {5, 1};
+  op.setAbidAttr(IntegerAttr::get(i(128), zelk::APInt(128, words)));
+  EXPECT_EQ(op.getAbid(), 5u);
   // A value that is none of the cases is stored unchanged.
   op.setBlgp(static_cast<MFMAPermB>(9));
   EXPECT_EQ(static_cast<uint32_t>(op.getBlgp()), 9u);
@@ -495,6 +500,34 @@ TEST_F(MfmaTest, InterfacesAndTraits) {
   std::vector<zelk::StringRef> attrNames = names(M::getAttributeNames());
   EXPECT_EQ(attrNames, (std::vector<zelk::StringRef>{"abid", "blgp", "cbsz"}));
   EXPECT_EQ(M::getAttributeNames().data(), M::getAttributeNames().data()) << "one static array";
+}
+
+// Parsing stores the positional values in a record and leaves the dictionary's entries in the
+// attribute list, unchanged; a failed parse keeps what it stored before.
+using MfmaParseTest = ParseStateTest;
+
+TEST_F(MfmaParseTest, WhatParsingLeavesInTheState) {
+  const std::string args = "%arg0: vector<4xi16>, %arg1: vector<4xf32>";
+  const std::string types = " : (vector<4xi16>, vector<4xi16>, vector<4xf32>) -> vector<4xf32>";
+  ParsedState plain = parseState<M>("%arg0, %arg0, %arg1, 0, 0, none" + types, args);
+  EXPECT_TRUE(plain.parsed);
+  EXPECT_EQ(plain.record, dict({named("abid", int_(32, 0)),
+                                named("blgp", MFMAPermBAttr::get(&ctx, MFMAPermB::none)),
+                                named("cbsz", int_(32, 0))}));
+  EXPECT_TRUE(plain.attrNames.empty());
+
+  ParsedState both =
+      parseState<M>("%arg0, %arg0, %arg1, 1, 2, none {cbsz = 7 : i32}" + types, args);
+  EXPECT_TRUE(both.parsed);
+  EXPECT_EQ(dyn_cast<DictionaryAttr>(both.record).get("cbsz"), int_(32, 1));
+  EXPECT_EQ(both.attrNames, std::vector<std::string>{"cbsz"});
+
+  ParsedState noComma = parseState<M>("%arg0, %arg0, %arg1 1, 2, none" + types, args);
+  EXPECT_FALSE(noComma.parsed);
+  EXPECT_FALSE(noComma.hasRecord) << "nothing stored before cbsz";
+  ParsedState afterCbsz = parseState<M>("%arg0, %arg0, %arg1, 1 2, none" + types, args);
+  EXPECT_FALSE(afterCbsz.parsed);
+  EXPECT_EQ(afterCbsz.record, dict({named("cbsz", int_(32, 1))}));
 }
 
 TEST_F(MfmaTest, RegisteredInAsciiOrderOfTheClassNames) {

@@ -3,6 +3,7 @@
 // form on "korax.wmma.bf16.16x16x16.bf16" and the C-modifier form on
 // "korax.wmma.bf16.16x16x32.bf16" (builders, defaults, accessors, adaptor, verification,
 // properties conversion and hash, inherent-attribute hooks, bytecode, interfaces).
+#include "ParseStateProbe.h"
 #include "dialect/OpTestSupport.h"
 
 #include "korax/WmmaFloatOps.h"
@@ -319,6 +320,10 @@ TEST_F(WmmaModCTest, BuildersAndDefaults) {
   EXPECT_EQ(byValue.getReuseAAttr(), flag(true));
   byValue.setReuseB(true);
   EXPECT_TRUE(byValue.getReuseB());
+  // A flag wider than 64 bits is true when its lowest word is not zero.
+  const uint64_t high[] = {0, 1};
+  byValue.setReuseAAttr(IntegerAttr::get(i(128), zelk::APInt(128, high)));
+  EXPECT_FALSE(byValue.getReuseA());
   C::Adaptor adaptor(byValue);
   byValue.setReuseB(false);
   EXPECT_TRUE(adaptor.getReuseB()) << "the adaptor holds a copy";
@@ -488,6 +493,35 @@ TEST_F(WmmaModCTest, InterfacesAndCreateWithoutTheDialect) {
   EXPECT_FALSE(C::create(bare.builder, bare.loc(), t, a, a, WMMACModifierAttr(), a, IntegerAttr(),
                          IntegerAttr()));
   EXPECT_EQ(bare.module.getBody()->back().getName().getStringRef(), C::getOperationName());
+}
+
+//===----------------------------------------------------------------------===//
+// What parsing leaves in the state
+//===----------------------------------------------------------------------===//
+
+// The opsel form stores nothing in a record; the C-modifier form only its modifier. The flags
+// stay in the attribute list, for the creation of the operation to take into its record.
+using WmmaParseTest = ParseStateTest;
+
+TEST_F(WmmaParseTest, FlagsStayInTheAttributeList) {
+  ParsedState opsel = parseState<O>("%arg0, %arg0, %arg0 {opsel = true} : (vector<16xi16>, "
+                                    "vector<16xi16>, vector<16xi16>) -> vector<16xi16>",
+                                    "%arg0: vector<16xi16>");
+  EXPECT_TRUE(opsel.parsed);
+  EXPECT_FALSE(opsel.hasRecord);
+  EXPECT_EQ(opsel.attrNames, std::vector<std::string>{"opsel"});
+
+  const std::string args = "%arg0: vector<8xbf16>";
+  const std::string types = " : (vector<8xbf16>, vector<8xbf16>, vector<8xbf16>) -> vector<8xbf16>";
+  ParsedState modC = parseState<C>(
+      "%arg0, %arg0, %arg0, modC = neg {reuseB = true, modC = #korax.wmma_c_modifier abs}" + types,
+      args);
+  EXPECT_TRUE(modC.parsed);
+  EXPECT_EQ(modC.record, dict({named("modC", WMMACModifierAttr::get(&ctx, WMMACModifier::neg))}));
+  EXPECT_EQ(modC.attrNames, (std::vector<std::string>{"reuseB", "modC"}));
+  ParsedState noKeyword = parseState<C>("%arg0, %arg0, %arg0, none" + types, args);
+  EXPECT_FALSE(noKeyword.parsed);
+  EXPECT_FALSE(noKeyword.hasRecord);
 }
 
 } // namespace
