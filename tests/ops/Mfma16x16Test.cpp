@@ -263,6 +263,8 @@ TEST_F(MfmaTest, AccessorsAndTheAdaptorsCopy) {
   // A value that is none of the cases is stored unchanged.
   op.setBlgp(static_cast<MFMAPermB>(9));
   EXPECT_EQ(static_cast<uint32_t>(op.getBlgp()), 9u);
+  // It fails verification, so the operation prints in the generic form.
+  EXPECT_EQ(print(op).rfind("%3 = \"korax.mfma.f32.16x16x16bf16.1k\"(", 0), 0u) << print(op);
 }
 
 TEST_F(MfmaTest, AdaptorChecksPresenceThenIntegerWidths) {
