@@ -236,6 +236,8 @@ TEST_F(LoadTest, DictionaryHashAndBytecode) {
   Props swapped;
   swapped.alias_scopes = p.tbaa;
   swapped.tbaa = p.alias_scopes;
+  EXPECT_EQ(static_cast<uint64_t>(DsLoadTr4_B64::computePropertiesHash(p)),
+            expectedHash({p.alias_scopes, p.noalias_scopes, p.tbaa}));
   EXPECT_EQ(DsLoadTr4_B64::computePropertiesHash(back), DsLoadTr4_B64::computePropertiesHash(p));
   EXPECT_NE(DsLoadTr4_B64::computePropertiesHash(swapped), DsLoadTr4_B64::computePropertiesHash(p));
 
@@ -405,6 +407,8 @@ TEST_F(PrefetchTest, CachePolicyAndArraysByName) {
   EXPECT_EQ(FlatPrefetchOp::getPropertiesAsAttr(&ctx, onlyPolicy),
             dict({named("cachePolicy", int_(32, 0))}));
   EXPECT_FALSE(FlatPrefetchOp::getPropertiesAsAttr(&ctx, Props()));
+  EXPECT_EQ(static_cast<uint64_t>(FlatPrefetchOp::computePropertiesHash(onlyPolicy)),
+            expectedHash({Attribute(), int_(32, 0), Attribute(), Attribute()}));
   Props q;
   diags.clear();
   EXPECT_TRUE(failed(FlatPrefetchOp::setPropertiesFromAttr(
