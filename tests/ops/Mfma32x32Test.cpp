@@ -8,7 +8,7 @@
 namespace korax_test {
 namespace {
 
-class MfmaTest : public OpTest {
+class Mfma32Test : public OpTest {
 protected:
   // A type by key: "f32", "i64", "si64", or "N<elem>" for a vector of N elements (e.g. "8bf16",
   // "2i16", "16f32"), "AxB<elem>" for two dimensions, "[N]<elem>" for a scalable one.
@@ -85,7 +85,7 @@ MFMA_INFO(mfma_f32_4x4x4bf16_1k, "4i16", "4f32", kI16x4, kF32x4)
 MFMA_INFO(mfma_f32_4x4x4f16, "4f16", "4f32", kF16x4, kF32x4)
 #undef MFMA_INFO
 
-template <typename OpT> class MfmaClassTest : public OpClassTest<OpT, MfmaTest> {
+template <typename OpT> class Mfma32ClassTest : public OpClassTest<OpT, Mfma32Test> {
 protected:
   static MfmaInfo in() { return mfmaInfo<OpT>(); }
 };
@@ -97,9 +97,9 @@ using MfmaClasses =
                      mfma_f32_32x32x4f16, mfma_f32_32x32x8bf16_1k, mfma_f32_32x32x8f16,
                      mfma_f32_4x4x1f32, mfma_f32_4x4x2bf16, mfma_f32_4x4x4bf16_1k,
                      mfma_f32_4x4x4f16>;
-TYPED_TEST_SUITE(MfmaClassTest, MfmaClasses, ClassNames);
+TYPED_TEST_SUITE(Mfma32ClassTest, MfmaClasses, ClassNames);
 
-TYPED_TEST(MfmaClassTest, ModelOfEveryClass) {
+TYPED_TEST(Mfma32ClassTest, ModelOfEveryClass) {
   static_assert(TraitsOf<typename TypeParam::Op>::template are<
                 OpTrait::ZeroRegions, OpTrait::OneResult, OpTrait::OneTypedResult<VectorType>::Impl,
                 OpTrait::ZeroSuccessors, OpTrait::NOperands<3u>::Impl, OpTrait::OpInvariants,
@@ -143,11 +143,21 @@ TYPED_TEST(MfmaClassTest, ModelOfEveryClass) {
   EXPECT_EQ(this->verifyMessage(badResult), this->prefixed("result #0" + crText));
 }
 
+TEST_F(Mfma32Test, FamilyRegistersNineteenClasses) {
+  unsigned found = 0;
+  for (OperationName name : ctx.getRegisteredOperations()) {
+    zelk::StringRef n = name.getStringRef();
+    if (n.starts_with("korax.mfma.f32.32x32x") || n.starts_with("korax.mfma.f32.4x4x"))
+      ++found;
+  }
+  EXPECT_EQ(found, 19u);
+}
+
 //===----------------------------------------------------------------------===//
 // One class in depth
 //===----------------------------------------------------------------------===//
 
-class Mfma32x32x2f32Test : public MfmaTest {
+class Mfma32x32x2f32Test : public Mfma32Test {
 protected:
   using OpT = mfma_f32_32x32x2f32;
   using Props = OpT::Properties;

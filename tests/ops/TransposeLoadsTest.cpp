@@ -94,6 +94,17 @@ TYPED_TEST(LoadClassTest, ModelOfEveryLoad) {
   EXPECT_EQ(this->verifyMessage(op), this->prefixed(wrong + "i64"));
 }
 
+TEST_F(TransposeLoadsTest, FamilyRegistersFourteenClasses) {
+  unsigned found = 0;
+  for (OperationName name : ctx.getRegisteredOperations()) {
+    zelk::StringRef n = name.getStringRef();
+    if (n.starts_with("korax.ds.load.tr") || n.starts_with("korax.ds.read.tr") ||
+        n.starts_with("korax.global.load.tr") || n.ends_with(".prefetch"))
+      ++found;
+  }
+  EXPECT_EQ(found, 14u);
+}
+
 //===----------------------------------------------------------------------===//
 // One transposing load in depth
 //===----------------------------------------------------------------------===//
