@@ -41,6 +41,12 @@ static_assert(std::is_same_v<decltype(std::declval<mfma_f64_4x4x4f64 &>().getTyp
 static_assert(
     std::is_same_v<decltype(std::declval<mfma_f64_16x16x4f64 &>().getType()), VectorType>);
 static_assert(std::is_same_v<decltype(std::declval<mfma_i32_32x32x4i8 &>().getType()), VectorType>);
+static_assert(std::is_same_v<decltype(std::declval<mfma_i32_32x32x4i8 &>().getRes()),
+                             TypedValue<VectorType>>);
+static_assert(std::is_same_v<decltype(std::declval<mfma_f64_4x4x4f64 &>().getRes()), Value>);
+// The scaled result may be f32 or a vector of f32: a plain value.
+static_assert(
+    std::is_same_v<decltype(std::declval<mfma_scale_f32_16x16x128_f8f6f4 &>().getRes()), Value>);
 
 template <typename OpT> class MfmaClassTest : public OpClassTest<OpT> {
 protected:

@@ -4,6 +4,7 @@
 #include "dialect/OpTestSupport.h"
 
 #include <map>
+#include <type_traits>
 
 #include "korax/SparseMfmaOps.h"
 
@@ -41,6 +42,10 @@ const std::map<std::string, std::array<const char *, 3>> kSparseTypes = {
     {"korax.smfmac.i32.32x32x32.i8", {"vector<2xi32>", "vector<4xi32>", "vector<16xi32>"}},
     {"korax.smfmac.i32.32x32x64.i8", {"vector<4xi32>", "vector<8xi32>", "vector<16xi32>"}},
 };
+
+// The result is typed as a vector.
+static_assert(std::is_same_v<decltype(std::declval<smfmac_f32_16x16x32_f16 &>().getRes()),
+                             TypedValue<VectorType>>);
 
 template <typename OpT> class SparseClassTest : public OpClassTest<OpT> {
 protected:
@@ -308,6 +313,13 @@ TEST_F(SparseMfmaTest, BytecodeFields) {
   EXPECT_EQ(message(), "error: expected vyra::IntegerAttr, but got: \"x\"");
   EXPECT_EQ(wrong.consumed(), 1u) << "cbsz is not read";
   EXPECT_FALSE(bad.getOrAddProperties<Props>().abid);
+
+  // A stream that cannot deliver the attribute: the reader's message alone.
+  OperationState broken(loc(), kName);
+  ReplayReader empty(&ctx, {}, loc());
+  diags.clear();
+  EXPECT_TRUE(failed(Op::readProperties(empty, broken)));
+  EXPECT_EQ(message(), "error: bad attribute in the stream");
 }
 
 TEST_F(SparseMfmaTest, AttributeBuildersStoreHandlesUnchecked) {
