@@ -73,10 +73,18 @@ TEST(OpGenTest, BracedShapeArgumentsHoldCommas) {
           "  operand x : type 6\n"
           "  operand y : type 6\n"
           "  result r : type 6\n"
+          "}\n"
+          // A braced argument may start on a continued line.
+          "op C \"korax.c\" : Form({$x, $y}, \\\n"
+          "                       {type($r) implied($x, $y : i32)}) {\n"
+          "  operand x : type 6\n"
+          "  operand y : type 6\n"
+          "  result r : type 6\n"
           "}\n",
           f),
       "");
-  ASSERT_EQ(f.ops.size(), 2u);
+  ASSERT_EQ(f.ops.size(), 3u);
+  EXPECT_EQ(f.ops[2].format.size(), 7u);
   std::vector<FormatElem::Kind> kinds;
   for (const FormatElem &e : f.ops[0].format)
     kinds.push_back(e.kind);

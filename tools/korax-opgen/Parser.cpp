@@ -44,6 +44,11 @@ static std::vector<std::string> splitArgs(const std::string &raw) {
   int depth = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
     char c = raw[i];
+    if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      cur.push_back(' '); // A line continuation inside the arguments is a blank.
+      ++i;
+      continue;
+    }
     bool arrow = c == '>' && i > 0 && raw[i - 1] == '-';
     if (c == '(' || c == '<' || c == '[' || c == '{')
       ++depth;
