@@ -71,8 +71,12 @@ public:
 protected:
   Dialect(zelk::StringRef ns, VYRAContext *context, TypeID dialectID);
 
+  // Registers the classes in the order given. A pack expansion in an array initializer (which
+  // runs left to right), not a fold: a fold over hundreds of classes nests one expression per
+  // class and exceeds compilers' nesting limits.
   template <typename... Ops> void addOperations() {
-    (RegisteredOperationName::insert<Ops>(*this), ...);
+    const int inOrder[] = {0, (RegisteredOperationName::insert<Ops>(*this), 0)...};
+    (void)inOrder;
   }
   template <typename... Attrs> void addAttributes() {
     (addAttribute(TypeID::get<Attrs>(), AbstractAttribute::get<Attrs>(*this)), ...);
