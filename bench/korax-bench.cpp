@@ -45,6 +45,15 @@ std::unique_ptr<vyra::VYRAContext> newContext() {
   return ctx;
 }
 
+// The korax operation classes a context registers.
+size_t koraxClasses() {
+  auto ctx = newContext();
+  size_t n = 0;
+  for (vyra::OperationName name : ctx->getRegisteredOperations())
+    n += name.getDialectNamespace() == "korax";
+  return n;
+}
+
 size_t countOps(vyra::Operation *root) {
   size_t n = 0;
   root->walk([&](vyra::Operation *) { ++n; });
@@ -212,13 +221,14 @@ void BM_Verify(benchmark::State &state) {
 }
 BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the module into a string whose capacity is kept between runs.
+// Prints the module into a string whose capacity is kept between runs. The module was verified
+// when it was parsed, so the printer is told not to check each operation again.
 void printText(benchmark::State &state, bool generic) {
   if (!checkInput(state))
     return;
   vyra::Operation *op = parsed().module.get();
   vyra::OpPrintingFlags flags;
-  flags.printGenericOpForm(generic);
+  flags.printGenericOpForm(generic).assumeVerified();
   std::string out;
   size_t size = 0;
   for (auto _ : state) {
@@ -387,6 +397,7 @@ void printSummary(RecordingReporter &r) {
   double mb = double(in.text.size()) / 1e6;
   std::printf("  input: %.2f MB of text, %zu operations; bytecode %.2f MB\n", mb, in.numOps,
               double(in.bytecode.size()) / 1e6);
+  std::printf("  operation classes registered: %zu korax\n", koraxClasses());
   auto rate = [&](const char *name) {
     double t = r.median(name);
     return t > 0 ? mb / t : 0;
@@ -394,20 +405,23 @@ void printSummary(RecordingReporter &r) {
   if (double t = r.median("BM_LoadDialect"))
     printRow("load the dialect (fresh context)", t * 1e6, "us", "<=", 100);
   if (r.median("BM_ParseVerify"))
-    printRow("parse + verify", rate("BM_ParseVerify"), "MB/s", ">=", 50);
+    printRow("parse + verify", rate("BM_ParseVerify"), "MB/s", ">=", 80);
   if (r.median("BM_Print")) {
     // The printed text is the input, so the input's size is the printed size.
-    printRow("print", rate("BM_Print"), "MB/s", ">=", 150);
+    printRow("print", rate("BM_Print"), "MB/s", ">=", 250);
   }
-  double parse = r.median("BM_Parse"), read = r.median("BM_BytecodeRead");
-  if (parse > 0 && read > 0)
-    printRow("bytecode read speed-up over parse", parse / read, "x", ">=", 5);
-  double parseVerify = r.median("BM_ParseVerify"), readVerify = r.median("BM_BytecodeReadVerify");
+  double parseVerify = r.median("BM_ParseVerify"), read = r.median("BM_BytecodeRead");
+  if (parseVerify > 0 && read > 0)
+    printRow("bytecode read over parse + verify", parseVerify / read, "x", ">=", 10);
+  if (double parse = r.median("BM_Parse"); parse > 0 && read > 0)
+    std::printf("  %-38s %12.2f x       (neither verifying)\n", "bytecode read over parse",
+                parse / read);
+  double readVerify = r.median("BM_BytecodeReadVerify");
   if (parseVerify > 0 && readVerify > 0)
     std::printf("  %-38s %12.2f x       (both verifying)\n",
                 "bytecode read+verify over parse+verify", parseVerify / readVerify);
   printRow("bytecode size / text size", 100.0 * double(in.bytecode.size()) / double(in.text.size()),
-           "%", "<=", 40);
+           "%", "<=", 15);
   MemoryFigures m = measureMemory();
   printRow("heap per operation (built)", m.builtBytesPerOp, "bytes", "<=", 128);
   printRow("heap per operation (parsed)", m.parsedBytesPerOp, "bytes", "<=", 128);

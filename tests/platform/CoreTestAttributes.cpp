@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "vyra/IR/Builders.h"
 #include "vyra/IR/VYRAContext.h"
@@ -86,6 +88,29 @@ TEST(CoreAttributes, EqualValuesGiveOneHandle) {
   EXPECT_NE(FileLineColLoc::get(&ctx, "a.kir", 3, 4), FileLineColLoc::get(&ctx, "a.kir", 4, 3));
   EXPECT_TRUE(LocationAttr::classof(UnknownLoc::get(&ctx)));
   EXPECT_FALSE(LocationAttr::classof(b.getUnitAttr()));
+}
+
+// Locations are uniqued by file and line: dense lines, stray huge ones and several files.
+TEST(CoreAttributes, FileLineColLocationsAreUniqued) {
+  VYRAContext ctx;
+  std::vector<std::tuple<const char *, unsigned, unsigned>> keys;
+  for (unsigned line : {0u, 1u, 2u, 5000u, 70000u, 4000000000u, ~0u})
+    for (unsigned col : {0u, 1u, 9u, ~0u})
+      for (const char *file : {"a.kir", "b.kir"})
+        keys.emplace_back(file, line, col);
+  std::vector<FileLineColLoc> locs;
+  for (auto [file, line, col] : keys)
+    locs.push_back(FileLineColLoc::get(&ctx, file, line, col));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    auto [file, line, col] = keys[i];
+    FileLineColLoc again = FileLineColLoc::get(&ctx, file, line, col);
+    EXPECT_EQ(again, locs[i]);
+    EXPECT_EQ(again.getFilename(), file);
+    EXPECT_EQ(again.getLine(), line);
+    EXPECT_EQ(again.getColumn(), col);
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NE(locs[j], locs[i]);
+  }
 }
 
 TEST(CoreAttributes, ArrayMayHoldNull) {

@@ -66,6 +66,23 @@ TEST_F(Printer, OperationsFailingTheirChecksPrintGeneric) {
   EXPECT_EQ(print(back.get()), print(module.get()));
 }
 
+// Told that the operations verify, the printer skips their checks and trusts the custom form:
+// the same text for a verified module, the custom form even for one that would fail.
+TEST_F(Printer, AssumingVerifiedSkipsTheChecks) {
+  Builder b(&ctx);
+  OpBuilder ob = builder();
+  PropsOp good = PropsOp::create(ob, loc(), b.getI32Type(), arg(), b.getI32IntegerAttr(3));
+  EXPECT_EQ(print(module.get(), OpPrintingFlags().assumeVerified()), print(module.get()));
+  PropsOp wide =
+      PropsOp::create(ob, loc(), b.getI32Type(), good->getResult(0), b.getI64IntegerAttr(3));
+  (void)wide;
+  EXPECT_EQ(print(module.get(), OpPrintingFlags().assumeVerified()),
+            "test.func @f(%arg0: i32) {\n"
+            "  %0 = test.props %arg0 count = 3 : i32 -> i32\n"
+            "  %1 = test.props %0 count = 3 : i32 -> i32\n"
+            "}\n");
+}
+
 TEST_F(Printer, NullOperandsAndRangeAttribute) {
   Builder b(&ctx);
   OperationState state(loc(), "test.add");

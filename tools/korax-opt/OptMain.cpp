@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "VerifyDiagnostics.h"
@@ -148,6 +149,10 @@ bool readInput(const Options &opts, const std::string &tool, std::string &buffer
     reportError(tool, "cannot open '" + opts.input + "': " + std::strerror(errno));
     return false;
   }
+  // One allocation of the file's size, instead of doubling (and copying) the buffer as it fills.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    buffer.reserve(static_cast<size_t>(st.st_size));
   bool ok = readAll(f, buffer);
   int err = errno;
   std::fclose(f);
@@ -237,17 +242,24 @@ bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
   if (!opts.noVerify && zelk::failed(vyra::verify(op)))
     return false;
 
-  std::string result;
-  zelk::raw_string_ostream os(result);
+  // Written straight into `out`, which has room for about the printed text (pages of it that
+  // stay unused cost no memory), so that no second copy of the output is made.
+  size_t start = out.size();
+  size_t expected = bytecode ? 16 * text.size() : text.size() + text.size() / 4;
+  out.reserve(start + (opts.emitBytecode ? text.size() : expected) + 4096);
+  zelk::raw_string_ostream os(out);
   if (opts.emitBytecode) {
-    if (zelk::failed(vyra::writeBytecodeToFile(op, os)))
+    if (zelk::failed(vyra::writeBytecodeToFile(op, os))) {
+      out.resize(start);
       return false;
-  } else {
-    op->print(os, vyra::OpPrintingFlags().printGenericOpForm(opts.generic));
-    if (!result.empty() && result.back() != '\n')
-      result.push_back('\n');
+    }
+    return true;
   }
-  out += result;
+  // A verified module is printed without checking each operation again.
+  op->print(
+      os, vyra::OpPrintingFlags().printGenericOpForm(opts.generic).assumeVerified(!opts.noVerify));
+  if (out.size() > start && out.back() != '\n')
+    out.push_back('\n');
   return true;
 }
 

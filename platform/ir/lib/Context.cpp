@@ -11,6 +11,7 @@
 #include "vyra/IR/OperationSupport.h"
 
 #include "IRAllocator.h"
+#include "LocationTable.h"
 #include "TypeIDMap.h"
 
 namespace vyra {
@@ -27,6 +28,8 @@ struct VYRAContext::Impl {
   detail::TypeIDMap<std::unique_ptr<AbstractType>> abstractTypes;
   // The empty dictionary, made once: every operation without discardable attributes has it.
   Attribute emptyDictionary;
+  // File-line-column locations (their storage is in the attribute uniquer's allocator).
+  detail::FileLineColLocTable fileLineColLocs;
 
   // Dialects in load order, and by namespace.
   std::vector<std::unique_ptr<Dialect>> dialects;
@@ -181,6 +184,10 @@ void VYRAContext::registerAbstractType(TypeID id, std::unique_ptr<AbstractType> 
 DiagnosticEngine &VYRAContext::getDiagEngine() { return impl_->diagEngine; }
 
 Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
+
+detail::FileLineColLocTable &VYRAContext::getFileLineColLocTable() {
+  return impl_->fileLineColLocs;
+}
 
 void *VYRAContext::allocateIR(size_t bytes) { return impl_->irAllocator.allocate(bytes); }
 void VYRAContext::deallocateIR(void *p, size_t bytes) { impl_->irAllocator.deallocate(p, bytes); }

@@ -1,30 +1,17 @@
 // Locations: file, line and column, or unknown.
 #include "vyra/IR/Location.h"
 
-#include <tuple>
-
 #include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/VYRAContext.h"
+
+#include "LocationTable.h"
 
 namespace vyra {
 namespace detail {
 
-// Keyed by the interned file name, so a lookup hashes a pointer and two numbers.
+// Made and found through the context's FileLineColLocTable, not the storage uniquer.
 struct FileLineColLocStorage : public AttributeStorage {
-  using KeyTy = std::tuple<const void *, unsigned, unsigned>;
   FileLineColLocStorage(StringAttr f, unsigned l, unsigned c) : file(f), line(l), col(c) {}
-  static size_t hashKey(const KeyTy &k) {
-    return zelk::hash_combine(std::get<0>(k), std::get<1>(k), std::get<2>(k));
-  }
-  bool operator==(const KeyTy &k) const {
-    return std::get<0>(k) == file.getAsOpaquePointer() && std::get<1>(k) == line &&
-           std::get<2>(k) == col;
-  }
-  static FileLineColLocStorage *construct(StorageAllocator &a, const KeyTy &k) {
-    return new (a.allocate<FileLineColLocStorage>()) FileLineColLocStorage(
-        StringAttr(Attribute::getFromOpaquePointer(std::get<0>(k))), std::get<1>(k),
-        std::get<2>(k));
-  }
   StringAttr file;
   unsigned line;
   unsigned col;
@@ -48,7 +35,17 @@ FileLineColLoc FileLineColLoc::get(VYRAContext *ctx, zelk::StringRef file, unsig
   return get(StringAttr::get(ctx, file), line, col);
 }
 FileLineColLoc FileLineColLoc::get(StringAttr file, unsigned line, unsigned col) {
-  return Base::get(file.getContext(), file.getAsOpaquePointer(), line, col);
+  VYRAContext *ctx = file.getContext();
+  void *&slot = ctx->getFileLineColLocTable().slot(file.getAsOpaquePointer(), line, col);
+  if (!slot) {
+    const AbstractAttribute &abs = AbstractAttribute::lookup(getTypeID(), ctx);
+    StorageAllocator &alloc = ctx->getAttributeUniquer().getAllocator();
+    auto *s = new (alloc.allocate<detail::FileLineColLocStorage>())
+        detail::FileLineColLocStorage(file, line, col);
+    s->initializeAbstractAttribute(abs);
+    slot = s;
+  }
+  return FileLineColLoc(static_cast<detail::FileLineColLocStorage *>(slot));
 }
 zelk::StringRef FileLineColLoc::getFilename() const { return getImpl()->file.getValue(); }
 StringAttr FileLineColLoc::getFilenameAttr() const { return getImpl()->file; }

@@ -223,7 +223,7 @@ void AsmPrinterImpl::printOperation(Operation *op) {
 void AsmPrinterImpl::printOperationBody(Operation *op) {
   if (!flags.shouldPrintGenericOpForm()) {
     if (op->isRegistered()) {
-      if (passesOwnChecks(op, diagnosticsSilenced)) {
+      if (flags.shouldAssumeVerified() || passesOwnChecks(op, diagnosticsSilenced)) {
         OpAsmPrinter printer(*this);
         op->getName().getImpl()->printAssembly(op, printer, "");
         return;

@@ -12,9 +12,17 @@ public:
     return *this;
   }
   bool shouldPrintGenericOpForm() const { return generic_; }
+  // The operations are known to verify (the caller verified them): the printer does not run
+  // each operation's checks again before it chooses the custom form.
+  OpPrintingFlags &assumeVerified(bool enable = true) {
+    assumeVerified_ = enable;
+    return *this;
+  }
+  bool shouldAssumeVerified() const { return assumeVerified_; }
 
 private:
   bool generic_ = false;
+  bool assumeVerified_ = false;
 };
 
 // Operations are allocated in one block: [results, last first][Operation][operands][regions]

@@ -14,7 +14,8 @@ class Dialect;
 class OperationName;
 namespace detail {
 class OperationNameImplBase;
-}
+class FileLineColLocTable;
+} // namespace detail
 
 class VYRAContext {
 public:
@@ -74,6 +75,8 @@ public:
   void deallocateIR(void *p, size_t bytes);
   // Where DictionaryAttr keeps the context's empty dictionary once made.
   Attribute &getEmptyDictionaryCache();
+  // Where FileLineColLoc uniques its locations (by file and line instead of by hash).
+  detail::FileLineColLocTable &getFileLineColLocTable();
 
   // Bytes held by uniqued attributes, types and strings (for memory measurements).
   size_t getUniquedBytes() const;
