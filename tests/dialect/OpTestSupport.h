@@ -160,6 +160,22 @@ protected:
   ~OpTest() override { module->destroy(); }
 
   Value value(Type t) { return makeValue(builder, loc(), t); }
+  // The types that `texts` spell, in order.
+  std::vector<Type> parseTypes(zelk::ArrayRef<const char *> texts) {
+    std::vector<Type> out;
+    for (const char *t : texts)
+      out.push_back(parseType(t));
+    return out;
+  }
+  // An operation made by a generic builder from values of `operands`, with the one result `res`.
+  Operation *makeGeneric(GenericCreate create, zelk::ArrayRef<Type> operands, Type res,
+                         zelk::ArrayRef<NamedAttribute> attrs) {
+    std::vector<Value> values;
+    for (Type t : operands)
+      values.push_back(value(t));
+    Type types[] = {res};
+    return create(builder, loc(), TypeRange(types), ValueRange(values), attrs);
+  }
 
   // "" when the check passed and reported nothing, else the one message it reported.
   std::string checkMessage(zelk::LogicalResult result) const {

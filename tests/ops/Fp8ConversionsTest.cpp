@@ -73,18 +73,9 @@ class Fp8ConversionsTest : public OpTest {
 protected:
   Operation *make(const ConversionClass &c, std::vector<Type> operands, Type res,
                   std::vector<NamedAttribute> attrs) {
-    std::vector<Value> values;
-    for (Type t : operands)
-      values.push_back(value(t));
-    Type types[] = {res};
-    return c.generic(builder, loc(), TypeRange(types), ValueRange(values), attrs);
+    return makeGeneric(c.generic, operands, res, attrs);
   }
-  std::vector<Type> types(const ConversionClass &c) {
-    std::vector<Type> out;
-    for (const char *t : c.operands)
-      out.push_back(parseType(t));
-    return out;
-  }
+  std::vector<Type> types(const ConversionClass &c) { return parseTypes(c.operands); }
   std::vector<NamedAttribute> selector(const ConversionClass &c, unsigned width) {
     if (!c.selectorWidth)
       return {};
