@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "SelectorRecord.h"
 #include "TraitsOf.h"
 #include "korax/SrConversionsOps.h"
 
@@ -312,70 +313,9 @@ TEST_F(SrConversionsTest, MergedModelBuildersAndAccessors) {
 
 TEST_F(SrConversionsTest, MergedRecordAndBytecode) {
   using Op = CvtScaleF32SrPkFp4F16Op;
-  auto err = [&] { return error(); };
-  Op::Properties p;
-  EXPECT_FALSE(Op::getPropertiesAsAttr(&ctx, p)) << "null, not an empty dictionary";
-  std::optional<Attribute> field = Op::getInherentAttr(&ctx, p, "dstSelIndex");
-  ASSERT_TRUE(field.has_value());
-  EXPECT_FALSE(*field);
-  EXPECT_FALSE(Op::getInherentAttr(&ctx, p, "DstSelIndex").has_value());
-  NamedAttrList none;
-  Op::populateInherentAttrs(&ctx, p, none);
-  EXPECT_TRUE(none.empty());
-
-  diags.clear();
-  EXPECT_TRUE(failed(Op::setPropertiesFromAttr(p, int_(32, 1), err)));
-  EXPECT_EQ(message(), "error: expected DictionaryAttr to set properties");
-  EXPECT_TRUE(
-      succeeded(Op::setPropertiesFromAttr(p, dict({named("dstSelIndex", int_(8, 1))}), err)));
-  EXPECT_EQ(p.dstSelIndex, int_(8, 1)) << "the width is left to verification";
-  EXPECT_TRUE(succeeded(Op::setPropertiesFromAttr(p, dict({named("tag", str("x"))}), err)));
-  EXPECT_EQ(p.dstSelIndex, int_(8, 1));
-  diags.clear();
-  EXPECT_TRUE(failed(Op::setPropertiesFromAttr(p, dict({named("dstSelIndex", str("x"))}), err)));
-  EXPECT_EQ(message(), "error: Invalid attribute `dstSelIndex` in property conversion: \"x\"");
-  EXPECT_EQ(p.dstSelIndex, int_(8, 1)) << "unchanged on failure";
-
-  Op::setInherentAttr(p, "dstSelindex", int_(32, 2));
-  EXPECT_EQ(p.dstSelIndex, int_(8, 1)) << "another name changes nothing";
-  Op::setInherentAttr(p, "dstSelIndex", int_(32, 2));
-  EXPECT_EQ(Op::getPropertiesAsAttr(&ctx, p), Attribute(dict({named("dstSelIndex", int_(32, 2))})));
-  EXPECT_EQ(static_cast<uint64_t>(Op::computePropertiesHash(p)), expectedHash({p.dstSelIndex}));
-  NamedAttrList list;
-  Op::populateInherentAttrs(&ctx, p, list);
-  EXPECT_EQ(list.get("dstSelIndex"), Attribute(int_(32, 2)));
-  Op::setInherentAttr(p, "dstSelIndex", str("x"));
-  EXPECT_FALSE(p.dstSelIndex) << "another kind clears the field";
-
-  OperationName name(Op::getOperationName(), &ctx);
-  NamedAttrList entries;
-  EXPECT_TRUE(succeeded(Op::verifyInherentAttrs(name, entries, err)));
-  entries.append("dstSelIndex", int_(8, 1));
-  diags.clear();
-  EXPECT_TRUE(failed(Op::verifyInherentAttrs(name, entries, err)));
-  EXPECT_EQ(message(), "error: attribute 'dstSelIndex' failed to satisfy constraint: 32-bit "
-                       "signless integer attribute");
-
-  // Bytecode: the one field, required; an attribute of another kind fails the read.
   Value old = value(i(32)), src = value(vec({2}, f16())), seed = value(i(32)), scale = value(f32());
   Op op = Op::create(builder, loc(), i(32), old, src, seed, scale, 3u);
-  RecordingWriter w;
-  op.writeProperties(w);
-  ASSERT_EQ(w.entries.size(), 1u);
-  EXPECT_FALSE(w.entries[0].optional);
-  EXPECT_EQ(w.entries[0].attr, Attribute(int_(32, 3)));
-  OperationState s(loc(), Op::getOperationName());
-  ReplayReader reader(&ctx, {int_(32, 3)}, loc());
-  ASSERT_TRUE(succeeded(Op::readProperties(reader, s)));
-  s.addOperands(ValueRange{old, src, seed, scale});
-  s.addType(i(32));
-  EXPECT_EQ(cast<Op>(builder.create(s)).getDstSelIndexAttr(), int_(32, 3));
-  OperationState s2(loc(), Op::getOperationName());
-  ReplayReader wrong(&ctx, {str("x")}, loc());
-  diags.clear();
-  EXPECT_TRUE(failed(Op::readProperties(wrong, s2)));
-  EXPECT_EQ(message(), "error: expected vyra::IntegerAttr, but got: \"x\"");
-  EXPECT_TRUE(s2.getRawProperties()) << "the record stays";
+  expectSelectorRecord(*this, op, "dstSelIndex", 32, &Op::Properties::dstSelIndex);
   EXPECT_EQ(bytecodeText(), print(module.getOperation()));
 
   // setInherentAttr on an operation with another kind clears the selector.
