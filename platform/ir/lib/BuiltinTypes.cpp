@@ -143,14 +143,25 @@ unsigned Type::getIntOrFloatBitWidth() const {
 IntegerType IntegerType::get(VYRAContext *ctx, unsigned width, SignednessSemantics signedness) {
   if (width > kMaxWidth)
     zelk::report_fatal_error("integer type width is above the maximum", false);
-  return Base::get(ctx, width, signedness);
+  if (signedness != Signless || width > 64)
+    return Base::get(ctx, width, signedness);
+  Type &cached = ctx->getBuiltinTypeCache(width);
+  if (!cached)
+    cached = Base::get(ctx, width, signedness);
+  return IntegerType(cached.getImpl());
 }
 unsigned IntegerType::getWidth() const { return getImpl()->width; }
 IntegerType::SignednessSemantics IntegerType::getSignedness() const {
   return getImpl()->signedness;
 }
 
-FloatType FloatType::get(VYRAContext *ctx, Kind kind) { return Base::get(ctx, kind); }
+FloatType FloatType::get(VYRAContext *ctx, Kind kind) {
+  // After the 65 signless integer slots.
+  Type &cached = ctx->getBuiltinTypeCache(65 + static_cast<unsigned>(kind));
+  if (!cached)
+    cached = Base::get(ctx, kind);
+  return FloatType(cached.getImpl());
+}
 FloatType::Kind FloatType::getKind() const { return getImpl()->kind; }
 
 unsigned FloatType::getWidth() const {

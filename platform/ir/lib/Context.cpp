@@ -28,20 +28,21 @@ struct VYRAContext::Impl {
   detail::TypeIDMap<std::unique_ptr<AbstractType>> abstractTypes;
   // The empty dictionary, made once: every operation without discardable attributes has it.
   Attribute emptyDictionary;
+  Type builtinTypes[kBuiltinTypeCacheSize];
   // File-line-column locations (their storage is in the attribute uniquer's allocator).
   detail::FileLineColLocTable fileLineColLocs;
 
   // Dialects in load order, and by namespace.
   std::vector<std::unique_ptr<Dialect>> dialects;
-  std::map<std::string, Dialect *, std::less<>> dialectsByName;
+  detail::NameMap<Dialect *> dialectsByName; // keyed by each dialect's own namespace text
   // Namespaces whose dialect is being constructed right now, and those tests mark as loading.
   std::set<std::string, std::less<>> constructing;
   std::set<std::string, std::less<>> loadingForTesting;
 
   // Registered operation names in registration order, and by name and class identifier.
   std::vector<std::unique_ptr<detail::OperationNameImplBase>> registered;
-  std::unordered_map<zelk::StringRef, detail::OperationNameImplBase *> registeredByName;
-  std::unordered_map<TypeID, detail::OperationNameImplBase *> registeredByID;
+  detail::NameMap<detail::OperationNameImplBase *> registeredByName;
+  detail::TypeIDMap<detail::OperationNameImplBase *> registeredByID;
   // Unregistered names, created on first use.
   std::unordered_map<zelk::StringRef, std::unique_ptr<detail::OperationNameImplBase>> unregistered;
 
@@ -49,8 +50,6 @@ struct VYRAContext::Impl {
     // Operation names and dialects refer to abstract kinds and uniqued strings; drop them first,
     // dialects in reverse load order.
     unregistered.clear();
-    registeredByName.clear();
-    registeredByID.clear();
     registered.clear();
     while (!dialects.empty())
       dialects.pop_back();
@@ -62,8 +61,8 @@ VYRAContext::VYRAContext() : impl_(std::make_unique<Impl>()) { getOrLoadDialect<
 VYRAContext::~VYRAContext() = default;
 
 Dialect *VYRAContext::getLoadedDialect(zelk::StringRef ns) const {
-  auto it = impl_->dialectsByName.find(ns.view());
-  return it == impl_->dialectsByName.end() ? nullptr : it->second;
+  Dialect *const *dialect = impl_->dialectsByName.find(ns);
+  return dialect ? *dialect : nullptr;
 }
 
 Dialect *VYRAContext::getOrLoadDialect(zelk::StringRef ns, TypeID dialectID,
@@ -89,7 +88,8 @@ Dialect *VYRAContext::getOrLoadDialect(zelk::StringRef ns, TypeID dialectID,
         false);
   Dialect *result = dialect.get();
   impl_->dialects.push_back(std::move(dialect));
-  impl_->dialectsByName.emplace(std::move(name), result);
+  bool inserted;
+  impl_->dialectsByName.insert(result->getNamespace(), inserted) = result;
   return result;
 }
 
@@ -120,8 +120,8 @@ std::vector<OperationName> VYRAContext::getRegisteredOperations() const {
 }
 
 detail::OperationNameImplBase *VYRAContext::lookupOperationName(zelk::StringRef name) const {
-  auto it = impl_->registeredByName.find(name);
-  return it == impl_->registeredByName.end() ? nullptr : it->second;
+  detail::OperationNameImplBase *const *impl = impl_->registeredByName.find(name);
+  return impl ? *impl : nullptr;
 }
 
 detail::OperationNameImplBase *VYRAContext::getOrCreateUnregisteredName(zelk::StringRef name) {
@@ -140,16 +140,27 @@ detail::OperationNameImplBase *VYRAContext::getOrCreateUnregisteredName(zelk::St
 
 void VYRAContext::registerOperationName(std::unique_ptr<detail::OperationNameImplBase> impl) {
   zelk::StringRef name = impl->getName().getValue();
-  if (impl_->registeredByName.count(name))
+  bool inserted;
+  detail::OperationNameImplBase *&byName = impl_->registeredByName.insert(name, inserted);
+  if (!inserted)
     zelk::report_fatal_error(("operation '" + name + "' is already registered").c_str(), false);
-  impl_->registeredByName.emplace(name, impl.get());
-  impl_->registeredByID.emplace(impl->getTypeID(), impl.get());
+  byName = impl.get();
+  impl_->registeredByID.insert(impl->getTypeID(), inserted) = impl.get();
   impl_->registered.push_back(std::move(impl));
 }
 
+void VYRAContext::reserveOperationNames(size_t more) {
+  size_t n = impl_->registered.size() + more;
+  impl_->registered.reserve(n);
+  impl_->registeredByName.reserve(n);
+  impl_->registeredByID.reserve(n);
+  // Each registration interns its name and those of its attributes: a few strings.
+  impl_->attributeUniquer.reserve(TypeID::get<StringAttr>(), 4 * more);
+}
+
 detail::OperationNameImplBase *VYRAContext::lookupOperationName(TypeID opClassID) const {
-  auto it = impl_->registeredByID.find(opClassID);
-  return it == impl_->registeredByID.end() ? nullptr : it->second;
+  detail::OperationNameImplBase *const *impl = impl_->registeredByID.find(opClassID);
+  return impl ? *impl : nullptr;
 }
 
 StorageUniquer &VYRAContext::getAttributeUniquer() { return impl_->attributeUniquer; }
@@ -184,6 +195,12 @@ void VYRAContext::registerAbstractType(TypeID id, std::unique_ptr<AbstractType> 
 DiagnosticEngine &VYRAContext::getDiagEngine() { return impl_->diagEngine; }
 
 Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
+
+Type &VYRAContext::getBuiltinTypeCache(unsigned slot) {
+  if (slot >= kBuiltinTypeCacheSize)
+    zelk::report_fatal_error("builtin type cache slot out of range", false);
+  return impl_->builtinTypes[slot];
+}
 
 detail::FileLineColLocTable &VYRAContext::getFileLineColLocTable() {
   return impl_->fileLineColLocs;

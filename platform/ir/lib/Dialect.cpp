@@ -70,6 +70,8 @@ const AbstractAttribute *Dialect::lookupAttributeByName(zelk::StringRef name) co
   return nullptr;
 }
 
+void Dialect::reserveOperations(size_t count) { context_->reserveOperationNames(count); }
+
 void Dialect::addAttribute(TypeID id, AbstractAttribute &&abs) {
   context_->registerAbstractAttribute(id, std::make_unique<AbstractAttribute>(std::move(abs)));
   attributeIDs_.push_back(id);

@@ -38,6 +38,12 @@ public:
     return made;
   }
 
+  // Makes room for `n` more objects without growing step by step.
+  void reserve(size_t n) {
+    while ((size_ + n) * 2 > slots_.size())
+      grow();
+  }
+
 private:
   struct Slot {
     size_t hash = 0;
@@ -94,6 +100,11 @@ StorageUniquer::BaseStorage *StorageUniquer::getParametricStorageTypeImpl(
                              "registered in this context (its dialect is not loaded)",
                              false);
   return (*table)->getOrCreate(hash, isEqual, ctorFn, impl_->allocator);
+}
+
+void StorageUniquer::reserve(TypeID id, size_t n) {
+  if (std::unique_ptr<KindTable> *table = impl_->kinds.find(id))
+    (*table)->reserve(n);
 }
 
 StorageAllocator &StorageUniquer::getAllocator() { return impl_->allocator; }

@@ -75,6 +75,7 @@ protected:
   // runs left to right), not a fold: a fold over hundreds of classes nests one expression per
   // class and exceeds compilers' nesting limits.
   template <typename... Ops> void addOperations() {
+    reserveOperations(sizeof...(Ops));
     const int inOrder[] = {0, (RegisteredOperationName::insert<Ops>(*this), 0)...};
     (void)inOrder;
   }
@@ -86,6 +87,7 @@ protected:
     (addType(TypeID::get<Types>(), AbstractType::get<Types>(*this)), ...);
     (registerTypeStorage(TypeID::get<Types>()), ...);
   }
+  void reserveOperations(size_t count);
   void addAttribute(TypeID id, AbstractAttribute &&abs);
   void addType(TypeID id, AbstractType &&abs);
   void registerAttributeStorage(TypeID id);

@@ -93,6 +93,9 @@ public:
                                zelk::function_ref<bool(const BaseStorage *)> isEqual,
                                zelk::function_ref<BaseStorage *(StorageAllocator &)> ctorFn);
 
+  // Makes room for `n` more objects of kind `id` (a registered kind) at once.
+  void reserve(TypeID id, size_t n);
+
   StorageAllocator &getAllocator();
 
 private:

@@ -6,6 +6,7 @@
 #include "vyra/IR/Attributes.h"
 #include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/StorageUniquer.h"
+#include "vyra/IR/Types.h"
 #include "zelk/FunctionRef.h"
 
 namespace vyra {
@@ -57,6 +58,9 @@ public:
   detail::OperationNameImplBase *getOrCreateUnregisteredName(zelk::StringRef name);
   // Takes ownership of a registered name's implementation (the registration of one op class).
   void registerOperationName(std::unique_ptr<detail::OperationNameImplBase> impl);
+  // Makes room for `more` registrations, so that a dialect's list does not grow the tables
+  // step by step.
+  void reserveOperationNames(size_t more);
 
   // Uniquing.
   StorageUniquer &getAttributeUniquer();
@@ -73,6 +77,10 @@ public:
   // context); `deallocateIR` takes the size that was asked for.
   void *allocateIR(size_t bytes);
   void deallocateIR(void *p, size_t bytes);
+  // Where the builtin types keep the most used ones once made (signless integers of up to 64
+  // bits, the float kinds), so that getting one needs no hashing.
+  static constexpr unsigned kBuiltinTypeCacheSize = 80;
+  Type &getBuiltinTypeCache(unsigned slot);
   // Where DictionaryAttr keeps the context's empty dictionary once made.
   Attribute &getEmptyDictionaryCache();
   // Where FileLineColLoc uniques its locations (by file and line instead of by hash).
@@ -93,8 +101,11 @@ template <typename... Args>
 ConcreteT Attribute::AttrBase<ConcreteT, BaseT, StorageT, Traits...>::get(VYRAContext *ctx,
                                                                           Args &&...args) {
   TypeID id = TypeID::get<ConcreteT>();
-  const AbstractAttribute &abs = AbstractAttribute::lookup(id, ctx);
-  auto init = [&abs](StorageT *s) { s->initializeAbstractAttribute(abs); };
+  // The kind's description is looked up only for a new object; the uniquer itself refuses a
+  // kind the context does not have.
+  auto init = [ctx, id](StorageT *s) {
+    s->initializeAbstractAttribute(AbstractAttribute::lookup(id, ctx));
+  };
   return ConcreteT(ctx->getAttributeUniquer().template get<StorageT>(
       zelk::function_ref<void(StorageT *)>(init), id, std::forward<Args>(args)...));
 }
@@ -105,8 +116,7 @@ template <typename... Args>
 ConcreteT Type::TypeBase<ConcreteT, BaseT, StorageT, Traits...>::get(VYRAContext *ctx,
                                                                      Args &&...args) {
   TypeID id = TypeID::get<ConcreteT>();
-  const AbstractType &abs = AbstractType::lookup(id, ctx);
-  auto init = [&abs](StorageT *s) { s->initialize(abs); };
+  auto init = [ctx, id](StorageT *s) { s->initialize(AbstractType::lookup(id, ctx)); };
   return ConcreteT(ctx->getTypeUniquer().template get<StorageT>(
       zelk::function_ref<void(StorageT *)>(init), id, std::forward<Args>(args)...));
 }
