@@ -13,7 +13,9 @@
 #   BUILD_DIR  a Release build with korax-opt and korax-bench-gen (default build-bench; built
 #              when missing), MB the text size of each input (default 10), ROUNDS how many times
 #              each command runs, in turns (default 5; the median counts).
-# Peak memory (maximum resident set) is read from /usr/bin/time when it is installed.
+# Every command runs on one core (`taskset -c $PEER_CPU`, default 2, when taskset is there); what
+# the tools write to standard error goes to a log, shown when a command fails. Peak memory
+# (maximum resident set) is read from /usr/bin/time when it is installed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build-bench}")"
@@ -65,21 +67,21 @@ kmb=$(awk -v s="$(stat -c %s "$work/korax.txt")" 'BEGIN { printf "%.3f", s / 1e6
 pmb=$(awk -v s="$(stat -c %s "$work/peer.txt")" 'BEGIN { printf "%.3f", s / 1e6 }')
 
 # Runs "NAME CMD..." in turns, ROUNDS times; keeps the seconds and peak kB of each run.
-have_time=0
-[ -x /usr/bin/time ] && have_time=1
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c "${PEER_CPU:-2}")
+timer=()
+[ -x /usr/bin/time ] && timer=(/usr/bin/time -f "%M" -o "$work/rss")
 measure() {
   local name="$1"; shift
   local start end
-  if [ "$have_time" -eq 1 ]; then
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$work/$name.rss" "$@" >/dev/null
-    end=$(date +%s%N)
-    cat "$work/$name.rss" >>"$work/$name.mem"
-  else
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
+  start=$(date +%s%N)
+  if ! "${pin[@]}" "${timer[@]}" "$@" >/dev/null 2>"$work/stderr"; then
+    echo "failed: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
   fi
+  end=$(date +%s%N)
+  [ -f "$work/rss" ] && tail -n 1 "$work/rss" >>"$work/$name.mem"
   echo "$(( (end - start) / 1000 ))" >>"$work/$name.us"
 }
 for ((r = 0; r < rounds; r++)); do
@@ -94,14 +96,14 @@ median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }
 
 printf 'text: korax %s MB (%s bytes of bytecode), peer %s MB (%s bytes of binary); %s rounds\n' \
   "$kmb" "$(stat -c %s "$work/in.kbc")" "$pmb" "$(stat -c %s "$work/in.wasm")" "$rounds"
-printf '%-44s %10s %10s %8s\n' "command" "median s" "s per MB" "peak MB"
+printf '%-48s %10s %10s %8s\n' "command" "median s" "s per MB" "peak MB"
 row() {
   local name="$1" label="$2" per="$3"
   local us mem="-"
   us=$(median "$work/$name.us")
   [ -f "$work/$name.mem" ] && mem=$(awk -v k="$(median "$work/$name.mem")" 'BEGIN { printf "%.1f", k / 1024 }')
   awk -v us="$us" -v per="$per" -v l="$label" -v m="$mem" \
-    'BEGIN { printf "%-44s %10.3f %10.4f %8s\n", l, us / 1e6, us / 1e6 / per, m }'
+    'BEGIN { printf "%-48s %10.3f %10.4f %8s\n", l, us / 1e6, us / 1e6 / per, m }'
   echo "$us" >"$work/$name.median"
 }
 row korax_text "korax-opt FILE.kir" "$kmb"
@@ -118,3 +120,8 @@ echo "ratios (korax / peer, time per MB of text):"
 echo "  text:             $(ratio korax_text peer_text)x"
 echo "  binary + print:   $(ratio korax_bin peer_bin)x"
 echo "  binary read only: $(ratio korax_read peer_read)x"
+if [ -f "$work/korax_text.mem" ]; then
+  awk -v k="$(median "$work/korax_text.mem")" -v s="$(stat -c %s "$work/in.kir")" \
+    -v p="$(median "$work/peer_text.mem")" -v ps="$(stat -c %s "$work/in.wat")" \
+    'BEGIN { printf "peak memory per byte of text read: korax %.2f, peer %.2f\n", k * 1024 / s, p * 1024 / ps }'
+fi

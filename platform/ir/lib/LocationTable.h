@@ -20,6 +20,8 @@ public:
     }
     return lastTable_->slot(line, col, nodes_);
   }
+  // The kind description of the locations, found once per context.
+  const void *kind = nullptr;
 
 private:
   struct Node {
