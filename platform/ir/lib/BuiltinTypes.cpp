@@ -264,7 +264,20 @@ VectorType VectorType::get(zelk::ArrayRef<int64_t> shape, Type elementType,
     anyScalable |= b;
   if (!anyScalable)
     scalableDims = {};
-  return Base::get(elementType.getContext(), shape, elementType, scalableDims);
+  if (shape.size() != 1 || anyScalable)
+    return Base::get(elementType.getContext(), shape, elementType, scalableDims);
+  // One dimension, not scalable: most vectors written; try the context's table first.
+  VYRAContext *ctx = elementType.getContext();
+  uint64_t key = reinterpret_cast<uintptr_t>(elementType.getAsOpaquePointer()) ^
+                 (static_cast<uint64_t>(shape[0]) << 32);
+  Type &cached = ctx->getVectorTypeCache(static_cast<unsigned>(key * 0x9E3779B97F4A7C15ull >> 56) %
+                                         VYRAContext::kVectorTypeCacheSize);
+  if (auto v = vyra::dyn_cast_or_null<VectorType>(cached))
+    if (v.getElementType() == elementType && v.getShape()[0] == shape[0])
+      return v;
+  VectorType v = Base::get(ctx, shape, elementType, scalableDims);
+  cached = v;
+  return v;
 }
 zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.shape; }
 Type VectorType::getElementType() const { return getImpl()->key.elementType; }

@@ -29,6 +29,7 @@ struct VYRAContext::Impl {
   // The empty dictionary, made once: every operation without discardable attributes has it.
   Attribute emptyDictionary;
   Type builtinTypes[kBuiltinTypeCacheSize];
+  Type vectorTypes[kVectorTypeCacheSize];
   // File-line-column locations (their storage is in the attribute uniquer's allocator).
   detail::FileLineColLocTable fileLineColLocs;
 
@@ -194,6 +195,11 @@ void VYRAContext::registerAbstractType(TypeID id, std::unique_ptr<AbstractType> 
 
 DiagnosticEngine &VYRAContext::getDiagEngine() { return impl_->diagEngine; }
 
+Type &VYRAContext::getVectorTypeCache(unsigned slot) {
+  if (slot >= kVectorTypeCacheSize)
+    zelk::report_fatal_error("vector type cache slot out of range", false);
+  return impl_->vectorTypes[slot];
+}
 Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
 
 Type &VYRAContext::getBuiltinTypeCache(unsigned slot) {

@@ -81,6 +81,10 @@ public:
   // bits, the float kinds), so that getting one needs no hashing.
   static constexpr unsigned kBuiltinTypeCacheSize = 80;
   Type &getBuiltinTypeCache(unsigned slot);
+  // Where VectorType keeps recently made one-dimensional vectors (a direct-mapped table, indexed
+  // by a hash of the element type and the size), so that a repeated one needs no uniquer probe.
+  static constexpr unsigned kVectorTypeCacheSize = 256;
+  Type &getVectorTypeCache(unsigned slot);
   // Where DictionaryAttr keeps the context's empty dictionary once made.
   Attribute &getEmptyDictionaryCache();
   // Where FileLineColLoc uniques its locations (by file and line instead of by hash).
