@@ -28,6 +28,19 @@ TEST(CoreTypes, EqualParametersGiveOneHandle) {
   // All-false scalable flags are the same type as no flags.
   EXPECT_EQ(VectorType::get({2, 4}, f32, {false, false}), VectorType::get({2, 4}, f32));
   EXPECT_NE(VectorType::get({}, f32), VectorType::get({1}, f32));
+  // One-dimensional vectors go through the context's small table: more of them than it has
+  // slots, made twice, still give one type per element type and size and nothing else.
+  std::vector<VectorType> made;
+  for (Type element : {i32, f32})
+    for (int64_t n = 1; n <= 2 * VYRAContext::kVectorTypeCacheSize; ++n)
+      made.push_back(VectorType::get({n}, element));
+  for (size_t i = 0; i < made.size(); ++i) {
+    Type element = i < made.size() / 2 ? i32 : f32;
+    int64_t n = static_cast<int64_t>(i % (made.size() / 2)) + 1;
+    EXPECT_EQ(VectorType::get({n}, element), made[i]);
+    EXPECT_EQ(made[i].getElementType(), element);
+    EXPECT_EQ(made[i].getShape()[0], n);
+  }
   Type fn = b.getFunctionType({i32, f32}, {f32});
   EXPECT_EQ(b.getFunctionType({i32, f32}, {f32}), fn);
   // The split between inputs and results is part of the key.
