@@ -11,182 +11,231 @@ bool isBareIdentifier(zelk::StringRef s) {
   return true;
 }
 
-static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-static bool isHexDigit(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+static bool isDigit(char c) { return charclass::is(c, charclass::kDigit); }
+static bool isHexDigit(char c) { return charclass::is(c, charclass::kHexDigit); }
+
+// The kinds of the tokens of one punctuation character; `eof` for every other character.
+static constexpr std::array<Token::Kind, 256> makePunctuationKinds() {
+  std::array<Token::Kind, 256> k{};
+  k['('] = Token::l_paren;
+  k[')'] = Token::r_paren;
+  k['['] = Token::l_square;
+  k[']'] = Token::r_square;
+  k['{'] = Token::l_brace;
+  k['}'] = Token::r_brace;
+  k['<'] = Token::less;
+  k['>'] = Token::greater;
+  k[','] = Token::comma;
+  k[':'] = Token::colon;
+  k['='] = Token::equal;
+  k['+'] = Token::plus;
+  k['*'] = Token::star;
+  k['?'] = Token::question;
+  k['|'] = Token::vertical_bar;
+  return k;
+}
+static constexpr std::array<Token::Kind, 256> kPunctuationKinds = makePunctuationKinds();
+
+// The common tokens (punctuation, identifiers, value names) are lexed here; everything else,
+// comments and the end of the buffer are left to `lexRest`, called last so that this path
+// saves no registers.
+void Lexer::lex(Token &t) {
+  const char *p = cur_, *end = bufEnd_;
+  while (p != end && charclass::is(*p, charclass::kBlank))
+    ++p;
+  t.begin = p;
+  if (p != end) {
+    char c = *p;
+    if (Token::Kind k = kPunctuationKinds[static_cast<unsigned char>(c)]) {
+      t.kind = k;
+      t.end = cur_ = p + 1;
+      return;
+    }
+    if (isIdentifierStart(c) || (c == '%' && p + 1 != end && isIdentifierChar(p[1]))) {
+      t.kind = c == '%' ? Token::percent_identifier : Token::bare_identifier;
+      for (++p; p != end && isIdentifierChar(*p);)
+        ++p;
+      t.end = cur_ = p;
+      return;
+    }
+  }
+  lexRest(p, t);
 }
 
-Token Lexer::lexToken() {
+void Lexer::lexRest(const char *p, Token &t) {
+  const char *end = bufEnd_;
   for (;;) {
     // Blanks and `//` comments.
-    while (cur_ != bufEnd_ && (*cur_ == ' ' || *cur_ == '\t' || *cur_ == '\n' || *cur_ == '\r'))
-      ++cur_;
-    if (cur_ != bufEnd_ && *cur_ == '/' && cur_ + 1 != bufEnd_ && cur_[1] == '/') {
-      while (cur_ != bufEnd_ && *cur_ != '\n')
-        ++cur_;
+    while (p != end && charclass::is(*p, charclass::kBlank))
+      ++p;
+    if (p != end && *p == '/' && p + 1 != end && p[1] == '/') {
+      while (p != end && *p != '\n')
+        ++p;
       continue;
     }
     break;
   }
-  const char *begin = cur_;
-  if (cur_ == bufEnd_)
-    return make(Token::eof, begin);
-  char c = *cur_++;
+  t.begin = p;
+  if (p == end) {
+    t.kind = Token::eof;
+    t.end = cur_ = p;
+    return;
+  }
+  char c = *p++;
+  if (Token::Kind k = kPunctuationKinds[static_cast<unsigned char>(c)]) {
+    t.kind = k;
+    t.end = cur_ = p;
+    return;
+  }
+  if (isIdentifierStart(c)) {
+    while (p != end && isIdentifierChar(*p))
+      ++p;
+    t.kind = Token::bare_identifier;
+    t.end = cur_ = p;
+    return;
+  }
   switch (c) {
-  case '(':
-    return make(Token::l_paren, begin);
-  case ')':
-    return make(Token::r_paren, begin);
-  case '[':
-    return make(Token::l_square, begin);
-  case ']':
-    return make(Token::r_square, begin);
-  case '{':
-    return make(Token::l_brace, begin);
-  case '}':
-    return make(Token::r_brace, begin);
-  case '<':
-    return make(Token::less, begin);
-  case '>':
-    return make(Token::greater, begin);
-  case ',':
-    return make(Token::comma, begin);
-  case ':':
-    return make(Token::colon, begin);
-  case '=':
-    return make(Token::equal, begin);
-  case '+':
-    return make(Token::plus, begin);
-  case '*':
-    return make(Token::star, begin);
-  case '?':
-    return make(Token::question, begin);
-  case '|':
-    return make(Token::vertical_bar, begin);
   case '-':
-    if (cur_ != bufEnd_ && *cur_ == '>') {
-      ++cur_;
-      return make(Token::arrow, begin);
+    if (p != end && *p == '>') {
+      t.kind = Token::arrow;
+      ++p;
+    } else {
+      t.kind = Token::minus;
     }
-    return make(Token::minus, begin);
+    break;
   case '"':
-    return lexString(begin);
+    t.kind = Token::string;
+    p = lexString(p, t);
+    break;
   case '@':
-    return lexAtIdentifier(begin);
+    t.kind = Token::at_identifier;
+    p = lexAtIdentifier(p, t);
+    break;
   case '#':
-    return lexSigilIdentifier(begin, Token::hash_identifier);
+    t.kind = Token::hash_identifier;
+    p = lexSigilIdentifier(p, t);
+    break;
   case '!':
-    return lexSigilIdentifier(begin, Token::exclamation_identifier);
+    t.kind = Token::exclamation_identifier;
+    p = lexSigilIdentifier(p, t);
+    break;
   case '%':
-    return lexSigilIdentifier(begin, Token::percent_identifier);
+    t.kind = Token::percent_identifier;
+    p = lexSigilIdentifier(p, t);
+    break;
   case '^':
-    return lexSigilIdentifier(begin, Token::caret_identifier);
+    t.kind = Token::caret_identifier;
+    p = lexSigilIdentifier(p, t);
+    break;
   default:
-    if (isIdentifierStart(c))
-      return lexIdentifier(begin);
     if (isDigit(c))
-      return lexNumber(begin);
-    return error(begin, "unexpected character");
+      p = lexNumber(p, t);
+    else
+      p = fail(p, t, "unexpected character");
+    break;
+  }
+  t.end = cur_ = p;
+}
+
+const char *Lexer::lexSigilIdentifier(const char *p, Token &t) {
+  const char *end = bufEnd_, *first = p;
+  while (p != end && isIdentifierChar(*p))
+    ++p;
+  if (p != first)
+    return p;
+  switch (t.kind) {
+  case Token::hash_identifier:
+    return fail(p, t, "expected an attribute name after '#'");
+  case Token::exclamation_identifier:
+    return fail(p, t, "expected a type name after '!'");
+  case Token::percent_identifier:
+    return fail(p, t, "expected a value name after '%'");
+  default:
+    return fail(p, t, "expected a block name after '^'");
   }
 }
 
-Token Lexer::lexIdentifier(const char *begin) {
-  while (cur_ != bufEnd_ && isIdentifierChar(*cur_))
-    ++cur_;
-  return make(Token::bare_identifier, begin);
-}
-
-Token Lexer::lexSigilIdentifier(const char *begin, Token::Kind kind) {
-  while (cur_ != bufEnd_ && isIdentifierChar(*cur_))
-    ++cur_;
-  if (cur_ == begin + 1) {
-    switch (kind) {
-    case Token::hash_identifier:
-      return error(begin, "expected an attribute name after '#'");
-    case Token::exclamation_identifier:
-      return error(begin, "expected a type name after '!'");
-    case Token::percent_identifier:
-      return error(begin, "expected a value name after '%'");
-    default:
-      return error(begin, "expected a block name after '^'");
-    }
+const char *Lexer::lexAtIdentifier(const char *p, Token &t) {
+  const char *end = bufEnd_;
+  if (p != end && *p == '"') {
+    // A malformed quoted name is reported as the string it is.
+    const char *quote = p;
+    p = lexString(p + 1, t);
+    if (t.kind == Token::error && t.begin == quote - 1)
+      t.begin = quote;
+    return p;
   }
-  return make(kind, begin);
-}
-
-Token Lexer::lexAtIdentifier(const char *begin) {
-  if (cur_ != bufEnd_ && *cur_ == '"') {
-    Token s = lexString(cur_++);
-    if (s.is(Token::error))
-      return s;
-    return make(Token::at_identifier, begin);
-  }
-  if (cur_ == bufEnd_ || !isIdentifierStart(*cur_))
-    return error(begin, "expected a symbol name after '@'");
-  while (cur_ != bufEnd_ && isIdentifierChar(*cur_))
-    ++cur_;
-  return make(Token::at_identifier, begin);
+  if (p == end || !isIdentifierStart(*p))
+    return fail(p, t, "expected a symbol name after '@'");
+  while (p != end && isIdentifierChar(*p))
+    ++p;
+  return p;
 }
 
 // Longer decimal integer literals are refused.
 static constexpr size_t kMaxDecimalIntegerDigits = 100000;
 
-Token Lexer::lexNumber(const char *begin) {
-  // `begin` holds the first digit, already consumed.
-  if (*begin == '0' && cur_ != bufEnd_ && *cur_ == 'x' && cur_ + 1 != bufEnd_ &&
-      isHexDigit(cur_[1])) {
-    ++cur_;
-    while (cur_ != bufEnd_ && isHexDigit(*cur_))
-      ++cur_;
-    return make(Token::integer, begin);
-  }
-  while (cur_ != bufEnd_ && isDigit(*cur_))
-    ++cur_;
-  if (cur_ == bufEnd_ || *cur_ != '.') {
-    // Decimal conversion costs the square of the length; hexadecimal has no such cost.
-    if (static_cast<size_t>(cur_ - begin) > kMaxDecimalIntegerDigits)
-      return error(begin, "decimal integer literal longer than 100000 digits (write it in "
-                          "hexadecimal)");
-    return make(Token::integer, begin);
-  }
-  ++cur_;
-  while (cur_ != bufEnd_ && isDigit(*cur_))
-    ++cur_;
-  if (cur_ != bufEnd_ && (*cur_ == 'e' || *cur_ == 'E')) {
-    const char *p = cur_ + 1;
-    if (p != bufEnd_ && (*p == '+' || *p == '-'))
+const char *Lexer::lexNumber(const char *p, Token &t) {
+  // `t.begin` holds the first digit, already consumed.
+  const char *begin = t.begin, *end = bufEnd_;
+  t.kind = Token::integer;
+  if (*begin == '0' && p != end && *p == 'x' && p + 1 != end && isHexDigit(p[1])) {
+    ++p;
+    while (p != end && isHexDigit(*p))
       ++p;
-    if (p != bufEnd_ && isDigit(*p)) {
-      cur_ = p;
-      while (cur_ != bufEnd_ && isDigit(*cur_))
-        ++cur_;
+    return p;
+  }
+  while (p != end && isDigit(*p))
+    ++p;
+  if (p == end || *p != '.') {
+    // Decimal conversion costs the square of the length; hexadecimal has no such cost.
+    if (static_cast<size_t>(p - begin) > kMaxDecimalIntegerDigits)
+      return fail(p, t,
+                  "decimal integer literal longer than 100000 digits (write it in "
+                  "hexadecimal)");
+    return p;
+  }
+  t.kind = Token::floatliteral;
+  ++p;
+  while (p != end && isDigit(*p))
+    ++p;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char *q = p + 1;
+    if (q != end && (*q == '+' || *q == '-'))
+      ++q;
+    if (q != end && isDigit(*q)) {
+      p = q;
+      while (p != end && isDigit(*p))
+        ++p;
     }
   }
-  return make(Token::floatliteral, begin);
+  return p;
 }
 
-Token Lexer::lexString(const char *begin) {
-  // `begin` holds the opening quote, already consumed.
-  while (cur_ != bufEnd_) {
-    char c = *cur_++;
+const char *Lexer::lexString(const char *p, Token &t) {
+  // `p` follows the opening quote, which `t.begin` holds.
+  const char *end = bufEnd_;
+  while (p != end) {
+    char c = *p++;
     if (c == '"')
-      return make(Token::string, begin);
+      return p;
     if (c == '\n' || c == '\r')
       break;
     if (c == '\\') {
-      if (cur_ == bufEnd_)
+      if (p == end)
         break;
-      char e = *cur_;
+      char e = *p;
       if (e == '"' || e == '\\' || e == 'n' || e == 't') {
-        ++cur_;
-      } else if (isHexDigit(e) && cur_ + 1 != bufEnd_ && isHexDigit(cur_[1])) {
-        cur_ += 2;
+        ++p;
+      } else if (isHexDigit(e) && p + 1 != end && isHexDigit(p[1])) {
+        p += 2;
       } else {
-        return error(cur_ - 1, "unknown escape in string literal");
+        t.begin = p - 1;
+        return fail(p, t, "unknown escape in string literal");
       }
     }
   }
-  return error(begin, "expected '\"' in string literal");
+  return fail(p, t, "expected '\"' in string literal");
 }
 
 static unsigned hexValue(char c) {

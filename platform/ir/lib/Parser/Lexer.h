@@ -2,6 +2,7 @@
 // buffer; nothing is allocated per token.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -53,14 +54,33 @@ struct Token {
   zelk::StringRef identifierBody() const { return spelling().drop_front(); }
 };
 
+// The character classes the lexer asks about, one table lookup per character.
+namespace charclass {
+enum : uint8_t { kIdent = 1, kIdentStart = 2, kDigit = 4, kHexDigit = 8, kBlank = 16 };
+constexpr std::array<uint8_t, 256> makeTable() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+    if (lower || upper || c == '_')
+      t[c] |= kIdentStart | kIdent;
+    if (digit || c == '$' || c == '.')
+      t[c] |= kIdent;
+    if (digit)
+      t[c] |= kDigit | kHexDigit;
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+      t[c] |= kHexDigit;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+      t[c] |= kBlank;
+  }
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> kTable = makeTable();
+inline bool is(char c, uint8_t cls) { return kTable[static_cast<unsigned char>(c)] & cls; }
+} // namespace charclass
+
 // Characters that may continue an identifier.
-inline bool isIdentifierChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || c == '.';
-}
-inline bool isIdentifierStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+inline bool isIdentifierChar(char c) { return charclass::is(c, charclass::kIdent); }
+inline bool isIdentifierStart(char c) { return charclass::is(c, charclass::kIdentStart); }
 // Whether `s` is written as a bare identifier (a keyword) rather than as a quoted string.
 bool isBareIdentifier(zelk::StringRef s);
 
@@ -68,7 +88,13 @@ class Lexer {
 public:
   Lexer(const char *begin, const char *end) : bufBegin_(begin), bufEnd_(end), cur_(begin) {}
 
-  Token lexToken();
+  // Lexes the next token into `t`.
+  void lex(Token &t);
+  Token lexToken() {
+    Token t;
+    lex(t);
+    return t;
+  }
   // Continues lexing at `p`, which must lie within the buffer.
   void resetPointer(const char *p) { cur_ = p; }
   const char *getCurPtr() const { return cur_; }
@@ -78,22 +104,18 @@ public:
   const char *getErrorMessage() const { return errorMessage_; }
 
 private:
-  Token make(Token::Kind kind, const char *begin) {
-    Token t;
-    t.kind = kind;
-    t.begin = begin;
-    t.end = cur_;
-    return t;
-  }
-  Token error(const char *begin, const char *message) {
+  // The scanners take the position after the token's first character and return its end; on a
+  // malformed token they set `kind` to `error`, `begin` where the error is and the message.
+  void lexRest(const char *p, Token &t);
+  const char *lexNumber(const char *p, Token &t);
+  const char *lexString(const char *p, Token &t);
+  const char *lexSigilIdentifier(const char *p, Token &t);
+  const char *lexAtIdentifier(const char *p, Token &t);
+  const char *fail(const char *p, Token &t, const char *message) {
+    t.kind = Token::error;
     errorMessage_ = message;
-    return make(Token::error, begin);
+    return p;
   }
-  Token lexIdentifier(const char *begin);
-  Token lexNumber(const char *begin);
-  Token lexString(const char *begin);
-  Token lexSigilIdentifier(const char *begin, Token::Kind kind);
-  Token lexAtIdentifier(const char *begin);
 
   const char *bufBegin_;
   const char *bufEnd_;

@@ -150,7 +150,7 @@ ParserImpl::ParserImpl(zelk::StringRef buffer, VYRAContext *ctx, zelk::StringRef
       ++numErrors_;
     return zelk::failure();
   });
-  tok_ = lexer_.lexToken();
+  lexer_.lex(tok_);
 }
 
 ParserImpl::~ParserImpl() = default;

@@ -72,7 +72,7 @@ public:
   const Token &tok() const { return tok_; }
   void consume() {
     prevEnd_ = tok_.end;
-    tok_ = lexer_.lexToken();
+    lexer_.lex(tok_);
   }
   bool consumeIf(Token::Kind kind) {
     if (tok_.isNot(kind))
@@ -83,7 +83,7 @@ public:
   // Re-lexes starting at `p` (inside the buffer).
   void resetTo(const char *p) {
     lexer_.resetPointer(p);
-    tok_ = lexer_.lexToken();
+    lexer_.lex(tok_);
   }
   // The end of the last consumed token.
   const char *getPrevEnd() const { return prevEnd_; }
