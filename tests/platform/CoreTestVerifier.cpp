@@ -122,6 +122,26 @@ TEST_F(CoreVerifier, IsolationRefusesValuesFromAbove) {
   op->getRegion(0).front().push_back(makeOp(&ctx, "ctest.cos", {f}, {b.getF32Type()}));
   EXPECT_EQ(verifyAlone(op), std::vector<std::string>{
                                  "error: 'ctest.cos' op using value defined outside the region"});
+
+  // A use two levels down of the outer block's argument lies inside the outer operation but
+  // above the inner one: the outer check passes, the inner one refuses it.
+  auto makeNested = [&](bool useOuterArg) {
+    Operation *outer = makeOp(&ctx, "ctest.isolated", {}, {}, 1);
+    Block &outerBody = outer->getRegion(0).front();
+    BlockArgument outerArg = outerBody.addArgument(b.getF32Type(), b.getUnknownLoc());
+    Operation *inner = makeOp(&ctx, "ctest.isolated", {}, {}, 1);
+    outerBody.push_back(inner);
+    Block &innerBody = inner->getRegion(0).front();
+    BlockArgument innerArg = innerBody.addArgument(b.getF32Type(), b.getUnknownLoc());
+    innerBody.push_back(makeOp(&ctx, "ctest.cos", {innerArg}, {b.getF32Type()}));
+    innerBody.push_back(
+        makeOp(&ctx, "ctest.cos", {useOuterArg ? Value(outerArg) : innerArg}, {b.getF32Type()}));
+    return outer;
+  };
+  EXPECT_TRUE(verifyAlone(makeNested(false)).empty());
+  EXPECT_EQ(
+      verifyAlone(makeNested(true)),
+      std::vector<std::string>{"error: 'ctest.cos' op using value defined outside the region"});
 }
 
 TEST_F(CoreVerifier, NestedOperationsAreVerified) {

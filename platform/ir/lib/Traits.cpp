@@ -70,29 +70,38 @@ static bool isNestedIn(Block *block, Operation *op) {
   return false;
 }
 
+// The first operation, in post-order, of the operations in `block` and their regions that uses
+// a value defined outside `isolated`; null when there is none. A value defined in the block of
+// its user lies inside `isolated` without walking up its parents, which is the common case.
+static Operation *findUseFromAbove(Block &block, Operation *isolated) {
+  for (Operation &inner : block) {
+    if (inner.getNumRegions() != 0)
+      for (Region &region : inner.getRegions())
+        for (auto &nested : region)
+          if (Operation *found = findUseFromAbove(*nested, isolated))
+            return found;
+    for (const OpOperand &operand : inner.getOpOperands()) {
+      Value v = operand.get();
+      if (!v)
+        continue;
+      Block *defBlock = v.getParentBlock();
+      if (defBlock != &block && !isNestedIn(defBlock, isolated))
+        return &inner;
+    }
+  }
+  return nullptr;
+}
+
 zelk::LogicalResult verifyIsolatedFromAbove(Operation *op) {
-  zelk::LogicalResult result = zelk::success();
   for (Region &region : op->getRegions())
     for (auto &block : region)
-      for (Operation &nested : *block) {
-        if (zelk::failed(result))
-          return result;
-        nested.walk([&](Operation *inner) {
-          if (zelk::failed(result))
-            return;
-          for (unsigned i = 0; i < inner->getNumOperands(); ++i) {
-            Value v = inner->getOperand(i);
-            if (v && !isNestedIn(v.getParentBlock(), op)) {
-              InFlightDiagnostic d = inner->emitOpError();
-              d << "using value defined outside the region";
-              d.attachNote(op->getLoc()) << "required by region isolation constraints";
-              result = zelk::failure();
-              return;
-            }
-          }
-        });
+      if (Operation *inner = findUseFromAbove(*block, op)) {
+        InFlightDiagnostic d = inner->emitOpError();
+        d << "using value defined outside the region";
+        d.attachNote(op->getLoc()) << "required by region isolation constraints";
+        return zelk::failure();
       }
-  return result;
+  return zelk::success();
 }
 
 } // namespace impl
