@@ -73,7 +73,7 @@ size_t NameTable::findSlot(zelk::StringRef name, uint32_t hash) const {
   }
 }
 
-uint32_t NameTable::lookup(zelk::StringRef name) const {
+uint32_t NameTable::lookupHashed(zelk::StringRef name) const {
   if (slots_.empty())
     return kNone;
   const Slot &s = slots_[findSlot(name, hashName(name))];
@@ -88,7 +88,7 @@ void NameTable::grow() {
       slots_[findSlot(zelk::StringRef(s.ptr, s.len), s.hash)] = s;
 }
 
-void NameTable::set(zelk::StringRef name, uint32_t value) {
+void NameTable::setHashed(zelk::StringRef name, uint32_t value) {
   if ((size_ + 1) * 4 > slots_.size() * 3)
     grow();
   uint32_t hash = hashName(name);
@@ -103,7 +103,7 @@ void NameTable::set(zelk::StringRef name, uint32_t value) {
   s.value = value;
 }
 
-void NameTable::erase(zelk::StringRef name) {
+void NameTable::eraseHashed(zelk::StringRef name) {
   if (slots_.empty())
     return;
   size_t mask = slots_.size() - 1;
@@ -181,30 +181,13 @@ InFlightDiagnostic ParserImpl::emitError(SMLoc loc, zelk::StringRef message) {
   return diag;
 }
 
-zelk::ParseResult ParserImpl::parseToken(Token::Kind kind, zelk::StringRef what) {
-  if (consumeIf(kind))
-    return zelk::success();
+zelk::ParseResult ParserImpl::emitExpected(zelk::StringRef what) {
   return emitErrorHere() << "expected " << what;
 }
 
-bool ParserImpl::enterNesting() {
-  if (depth_ >= kMaxNesting) {
-    (void)(emitErrorHere() << "nesting too deep: more than " << kMaxNesting << " levels");
-    return false;
-  }
-  ++depth_;
-  maxDepth_ = std::max(maxDepth_, depth_);
-  nodes_ = saturatingAdd(nodes_, 1);
-  return true;
-}
-
-bool ParserImpl::enterRegionNesting() {
-  if (regionDepth_ >= kMaxNesting) {
-    (void)(emitErrorHere() << "nesting too deep: more than " << kMaxNesting << " levels");
-    return false;
-  }
-  ++regionDepth_;
-  return true;
+bool ParserImpl::reportTooDeep() {
+  (void)(emitErrorHere() << "nesting too deep: more than " << kMaxNesting << " levels");
+  return false;
 }
 
 zelk::LogicalResult ParserImpl::useAlias(const Alias &alias) {

@@ -34,25 +34,73 @@ private:
   size_t lastLine_ = 0; // index into lineStarts_ of the last lookup
 };
 
-// An open-addressing hash map from names (views into the buffer) to 32-bit values.
+// A map from value names (views into the buffer, with their '%') to 32-bit values. The names
+// the printer gives, `%N` and `%argN` (N without leading zeros, below kDenseLimit), are kept in an
+// array indexed by N; other names in an open-addressing hash table.
 class NameTable {
 public:
   static constexpr uint32_t kNone = ~0u;
-  uint32_t lookup(zelk::StringRef name) const;
-  void set(zelk::StringRef name, uint32_t value);
-  void erase(zelk::StringRef name);
+  uint32_t lookup(zelk::StringRef name) const {
+    uint32_t d = denseSlot(name);
+    if (d != kNone)
+      return d < dense_.size() ? dense_[d] : kNone;
+    return lookupHashed(name);
+  }
+  void set(zelk::StringRef name, uint32_t value) {
+    uint32_t d = denseSlot(name);
+    if (d == kNone)
+      return setHashed(name, value);
+    if (d >= dense_.size())
+      dense_.resize(std::max<size_t>(d + 1, dense_.size() * 2), kNone);
+    dense_[d] = value;
+  }
+  void erase(zelk::StringRef name) {
+    uint32_t d = denseSlot(name);
+    if (d == kNone)
+      return eraseHashed(name);
+    if (d < dense_.size())
+      dense_[d] = kNone;
+  }
 
 private:
+  static constexpr uint32_t kDenseLimit = 1u << 16;
+  // The array index of `%N` (2N) or `%argN` (2N + 1); kNone for every other name.
+  static uint32_t denseSlot(zelk::StringRef name) {
+    const char *p = name.data();
+    size_t n = name.size(), i = 1;
+    uint32_t arg = 0;
+    if (n < 2 || p[0] != '%')
+      return kNone;
+    if (n > 4 && p[1] == 'a' && p[2] == 'r' && p[3] == 'g') {
+      i = 4;
+      arg = 1;
+    }
+    if (n - i > 5 || (p[i] == '0' && n - i > 1))
+      return kNone;
+    uint32_t v = 0;
+    for (; i < n; ++i) {
+      unsigned digit = static_cast<unsigned char>(p[i]) - '0';
+      if (digit > 9)
+        return kNone;
+      v = v * 10 + digit;
+    }
+    return v < kDenseLimit ? v * 2 + arg : kNone;
+  }
+
   struct Slot {
     const char *ptr = nullptr; // null: empty
     uint32_t len = 0;
     uint32_t hash = 0;
     uint32_t value = 0;
   };
+  uint32_t lookupHashed(zelk::StringRef name) const;
+  void setHashed(zelk::StringRef name, uint32_t value);
+  void eraseHashed(zelk::StringRef name);
   static uint32_t hashName(zelk::StringRef name);
   size_t findSlot(zelk::StringRef name, uint32_t hash) const;
   void grow();
 
+  std::vector<uint32_t> dense_;
   std::vector<Slot> slots_;
   size_t size_ = 0;
 };
@@ -102,16 +150,36 @@ public:
     return emitError(SMLoc::getFromPointer(tok_.begin), message);
   }
   // Consumes a token of `kind` or reports "expected WHAT".
-  zelk::ParseResult parseToken(Token::Kind kind, zelk::StringRef what);
+  zelk::ParseResult parseToken(Token::Kind kind, zelk::StringRef what) {
+    if (consumeIf(kind))
+      return zelk::success();
+    return emitExpected(what);
+  }
+  // Reports "expected WHAT" at the current token.
+  zelk::ParseResult emitExpected(zelk::StringRef what);
   unsigned getNumErrors() const { return numErrors_; }
 
   // Guard recursion: false (after reporting) when nesting gets too deep. Attributes and types
   // count their own levels (brackets, element types, dialect items; aliases for the levels they
   // stand for), regions theirs, each up to kMaxNesting.
-  bool enterNesting();
+  bool enterNesting() {
+    if (depth_ >= kMaxNesting)
+      return reportTooDeep();
+    ++depth_;
+    maxDepth_ = std::max(maxDepth_, depth_);
+    nodes_ = saturatingAdd(nodes_, 1);
+    return true;
+  }
   void exitNesting() { --depth_; }
-  bool enterRegionNesting();
+  bool enterRegionNesting() {
+    if (regionDepth_ >= kMaxNesting)
+      return reportTooDeep();
+    ++regionDepth_;
+    return true;
+  }
   void exitRegionNesting() { --regionDepth_; }
+  // Reports "nesting too deep" at the current token; false.
+  bool reportTooDeep();
   static constexpr unsigned kMaxNesting = kMaxTextNesting;
 
   // The deepest attribute or type level reached so far, and the attribute and type nodes parsed
@@ -184,6 +252,10 @@ public:
   // Parses the body of a dialect attribute (`#ns.xxx`) or type (`!ns.xxx`) at the current token.
   Attribute parseDialectAttribute(Type type);
   Type parseDialectType();
+  // The loaded dialect of namespace `ns`, or null.
+  Dialect *lookupDialect(zelk::StringRef ns);
+  // Makes the token at `body` (inside the current `#ns.xxx` / `!ns.xxx` token) current.
+  void startSymbolBody(const char *body);
 
 private:
   struct ValueDef {
@@ -254,6 +326,8 @@ private:
   NameTable names_;
 
   Frame frame_;
+  Dialect *lastDialect_ = nullptr;
+  zelk::StringRef lastDialectNamespace_;
 };
 
 // Saves the parser's frame and restores it when destroyed.

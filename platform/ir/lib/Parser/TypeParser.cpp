@@ -262,6 +262,29 @@ Type ParserImpl::parseType() {
                                            : zelk::ArrayRef<bool>());
 }
 
+Dialect *ParserImpl::lookupDialect(zelk::StringRef ns) {
+  // Dialects stay loaded once they are: the last one found is kept.
+  if (lastDialect_ && ns == lastDialectNamespace_)
+    return lastDialect_;
+  Dialect *dialect = ctx_->getLoadedDialect(ns);
+  if (dialect) {
+    lastDialect_ = dialect;
+    lastDialectNamespace_ = dialect->getNamespace();
+  }
+  return dialect;
+}
+
+void ParserImpl::startSymbolBody(const char *body) {
+  // A body that begins with a keyword is that keyword up to the end of the current token, which
+  // the lexer has just read: the token is narrowed to it instead of being lexed again.
+  if (body != tok_.end && isIdentifierStart(*body)) {
+    tok_.kind = Token::bare_identifier;
+    tok_.begin = body;
+    return;
+  }
+  resetTo(body);
+}
+
 Type ParserImpl::parseDialectType() {
   SMLoc start = SMLoc::getFromPointer(tok_.begin);
   zelk::StringRef full = tok_.spelling();
@@ -270,7 +293,7 @@ Type ParserImpl::parseDialectType() {
     (void)(emitErrorHere() << "invalid type '" << full << "': expected '!dialect.mnemonic'");
     return Type();
   }
-  Dialect *dialect = ctx_->getLoadedDialect(ns);
+  Dialect *dialect = lookupDialect(ns);
   if (!dialect) {
     (void)(emitErrorHere() << "unknown dialect '" << ns << "' in type '" << full << "'");
     return Type();
@@ -279,7 +302,7 @@ Type ParserImpl::parseDialectType() {
   FrameScope saved(*this);
   frame_.nameLoc = start;
   frame_.symbolBody = body;
-  resetTo(body);
+  startSymbolBody(body);
   unsigned errorsBefore = numErrors_;
   DialectAsmParser parser(*this);
   unsigned outerMaxDepth = maxDepth_;
@@ -297,7 +320,7 @@ Attribute ParserImpl::parseDialectAttribute(Type type) {
   SMLoc start = SMLoc::getFromPointer(tok_.begin);
   zelk::StringRef full = tok_.spelling();
   auto [ns, mnemonic] = tok_.identifierBody().split('.');
-  Dialect *dialect = ctx_->getLoadedDialect(ns);
+  Dialect *dialect = lookupDialect(ns);
   if (!dialect) {
     (void)(emitErrorHere() << "unknown dialect '" << ns << "' in attribute '" << full << "'");
     return Attribute();
@@ -310,7 +333,7 @@ Attribute ParserImpl::parseDialectAttribute(Type type) {
   FrameScope saved(*this);
   frame_.nameLoc = start;
   frame_.symbolBody = body;
-  resetTo(body);
+  startSymbolBody(body);
   unsigned errorsBefore = numErrors_;
   DialectAsmParser parser(*this);
   unsigned outerMaxDepth = maxDepth_;
