@@ -177,6 +177,30 @@ TEST_F(HostileInput, IRBuiltInCodeNestedTooDeepPrintsAPlaceholder) {
   EXPECT_EQ(printed, std::string(1024, '[') + "<<NESTING TOO DEEP>>" + std::string(1024, ']'));
 }
 
+TEST_F(HostileInput, ARepeatedAttributePrintsItsPlaceholderOnlyWhereItNestsTooDeep) {
+  ctx.allowUnregisteredDialects();
+  Builder b(&ctx);
+  // `inner` fits at the top but not inside `outer`'s 600 levels; `outer` comes first once, after
+  // `inner` once, so that each order of a print seen before and a deeper one is covered.
+  Attribute inner = b.getUnitAttr();
+  for (int i = 0; i < 600; ++i)
+    inner = b.getArrayAttr({inner});
+  Attribute outer = inner;
+  for (int i = 0; i < 600; ++i)
+    outer = b.getArrayAttr({outer});
+  OwningOpRef<ModuleOp> m = parse("\"t.op\"() : () -> ()\n");
+  ASSERT_TRUE(m);
+  Operation &op = m.get().getBody()->front();
+  op.setAttr("a", outer);
+  op.setAttr("b", inner);
+  op.setAttr("c", outer);
+  std::string o = str(outer), i = str(inner);
+  EXPECT_NE(o.find("<<NESTING TOO DEEP>>"), std::string::npos);
+  EXPECT_EQ(i.find("<<NESTING TOO DEEP>>"), std::string::npos);
+  EXPECT_EQ(print(m.get()),
+            "\"t.op\"() {a = " + o + ", b = " + i + ", c = " + o + "} : () -> ()\n");
+}
+
 TEST_F(HostileInput, EveryPatternOfTheNarrowFloatKindsReadsBack) {
   struct Kind {
     const char *type;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vyra/IR/OpImplementation.h"
@@ -81,11 +82,17 @@ public:
     target_.flush();
   }
 
+  // Where the next write goes while the buffer has room, and how often it was drained: text
+  // written between two points with the same count is in the buffer between them.
+  const char *cursor() const { return bufferCursor(); }
+  uint64_t drains() const { return drains_; }
+
 private:
   void reset() { setBuffer(buf_, buf_ + sizeof buf_); }
   void drain() {
     target_.write(buf_, static_cast<size_t>(bufferCursor() - buf_));
     reset();
+    ++drains_;
   }
   void writeImpl(const char *p, size_t n) override {
     drain();
@@ -97,7 +104,43 @@ private:
     setBuffer(buf_ + n, buf_ + sizeof buf_);
   }
   zelk::raw_ostream &target_;
+  uint64_t drains_ = 0;
   char buf_[4096];
+};
+
+// The texts of types and attributes printed before in one print, keyed by their uniqued handle
+// and the form printed: a handle prints the same text each time, so a repeated one is copied
+// instead of walked again. Direct-mapped: a new handle takes the place of an old one.
+class PrintedTextCache {
+public:
+  enum class Form : uint8_t {
+    Type,
+    Attribute,
+    AttributeWithoutType,
+    StrippedType,
+    StrippedAttribute
+  };
+  struct Entry {
+    const void *key = nullptr;
+    Form form = Form::Type;
+    // The levels of nesting the text's print entered (it prints the same only where they fit).
+    unsigned depth = 0;
+    std::string text;
+  };
+  // Longer texts are not kept: they are rare, and the table stays small.
+  static constexpr size_t kMaxText = 1024;
+  // The slot of the handle and form: holding them when their text was kept, else to be filled.
+  Entry &slot(const void *key, Form form) {
+    if (entries_.empty())
+      entries_.resize(kSlots);
+    size_t h = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits);
+    return entries_[h ^ static_cast<size_t>(form)];
+  }
+
+private:
+  static constexpr unsigned kSlotBits = 9;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+  std::vector<Entry> entries_;
 };
 
 class AsmPrinterImpl {
@@ -121,19 +164,37 @@ public:
   bool enterNesting() {
     if (nesting >= kMaxPrintNesting) {
       os << "<<NESTING TOO DEEP>>";
+      truncated = true;
       return false;
     }
-    ++nesting;
+    if (++nesting > deepest)
+      deepest = nesting;
     return true;
   }
+  // The deepest level entered, and whether a placeholder was printed for a level too deep.
+  unsigned deepest = 0;
+  bool truncated = false;
   // A handler that drops diagnostics is installed for the whole print.
   bool diagnosticsSilenced = false;
+  // The texts printed before in this print, and `os` as the buffer they are taken from; null
+  // when nothing is kept.
+  PrintedTextCache *textCache = nullptr;
+  BufferedStream *buffered = nullptr;
 
   //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
   void printType(Type type);
   void printAttribute(Attribute attr, bool elideType = false);
   void printStrippedAttribute(Attribute attr);
   void printStrippedType(Type type);
+  // Writes the kept text of `key` in `form`, or prints it with `print` (on this printer) and
+  // keeps what it wrote. False (nothing written) when the kept text's levels do not fit here.
+  bool printCached(const void *key, PrintedTextCache::Form form,
+                   zelk::function_ref<void(AsmPrinterImpl &)> print);
+  // The prints themselves, without the cache.
+  void printTypeText(Type type);
+  void printAttributeText(Attribute attr, bool elideType);
+  void printStrippedTypeText(Type type);
+  void printStrippedAttributeText(Attribute attr);
   void printString(zelk::StringRef s);
   void printKeywordOrString(zelk::StringRef s);
   // Shortest text that reads back as `value`, with a '.' or exponent (f32 values as floats).

@@ -49,6 +49,43 @@ void AsmPrinterImpl::printDecimal(uint64_t value) {
 }
 
 //===----------------------------------------------------------------------===//
+// Kept texts
+//===----------------------------------------------------------------------===//
+
+bool AsmPrinterImpl::printCached(const void *key, PrintedTextCache::Form form,
+                                 zelk::function_ref<void(AsmPrinterImpl &)> print) {
+  PrintedTextCache::Entry &entry = textCache->slot(key, form);
+  if (entry.key == key && entry.form == form) {
+    if (nesting + entry.depth > kMaxPrintNesting)
+      return false;
+    os.write(entry.text.data(), entry.text.size());
+    deepest = std::max(deepest, nesting + entry.depth);
+    return true;
+  }
+  // Printed in place; its text is kept when the buffer holds all of it (it was not drained
+  // meanwhile) and no level of it was too deep.
+  const char *start = buffered ? buffered->cursor() : nullptr;
+  uint64_t drains = buffered ? buffered->drains() : 0;
+  unsigned outerDeepest = deepest;
+  bool outerTruncated = truncated;
+  deepest = nesting;
+  truncated = false;
+  print(*this);
+  if (buffered && !truncated && buffered->drains() == drains &&
+      static_cast<size_t>(buffered->cursor() - start) <= PrintedTextCache::kMaxText) {
+    // What it printed within may have taken this same slot meanwhile.
+    PrintedTextCache::Entry &kept = textCache->slot(key, form);
+    kept.key = key;
+    kept.form = form;
+    kept.depth = deepest - nesting;
+    kept.text.assign(start, buffered->cursor());
+  }
+  deepest = std::max(deepest, outerDeepest);
+  truncated = truncated || outerTruncated;
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
 // Types
 //===----------------------------------------------------------------------===//
 
@@ -72,6 +109,14 @@ void AsmPrinterImpl::printArrowTypeList(TypeRange types) {
 }
 
 void AsmPrinterImpl::printType(Type type) {
+  if (textCache && type &&
+      printCached(type.getImpl(), PrintedTextCache::Form::Type,
+                  [type](AsmPrinterImpl &p) { p.printTypeText(type); }))
+    return;
+  printTypeText(type);
+}
+
+void AsmPrinterImpl::printTypeText(Type type) {
   NestingLevel level(*this);
   if (!level.ok())
     return;
@@ -152,13 +197,23 @@ void AsmPrinterImpl::printStrippedType(Type type) {
     printType(type);
     return;
   }
+  if (textCache && printCached(type.getImpl(), PrintedTextCache::Form::StrippedType,
+                               [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); }))
+    return;
+  printStrippedTypeText(type);
+}
+
+void AsmPrinterImpl::printStrippedTypeText(Type type) {
   Dialect &dialect = type.getDialect();
   std::string text;
   zelk::raw_string_ostream tmp(text);
   AsmPrinterImpl sub(tmp, flags, names);
-  sub.nesting = nesting;
+  sub.textCache = textCache;
+  sub.nesting = sub.deepest = nesting;
   DialectAsmPrinter printer(sub);
   dialect.printType(type, printer);
+  deepest = std::max(deepest, sub.deepest);
+  truncated = truncated || sub.truncated;
   zelk::StringRef rest =
       stripMnemonic(text, mnemonicOf(type.getAbstractType().getName(), dialect.getNamespace()));
   if (rest.empty())
@@ -278,6 +333,18 @@ void AsmPrinterImpl::printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entri
 }
 
 void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
+  // Strings and locations take many values, each printed once or twice, and print in few
+  // steps. `elideType` changes the text of integers and floats alone.
+  if (textCache && attr && !isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr) &&
+      printCached(attr.getImpl(),
+                  elideType ? PrintedTextCache::Form::AttributeWithoutType
+                            : PrintedTextCache::Form::Attribute,
+                  [attr, elideType](AsmPrinterImpl &p) { p.printAttributeText(attr, elideType); }))
+    return;
+  printAttributeText(attr, elideType);
+}
+
+void AsmPrinterImpl::printAttributeText(Attribute attr, bool elideType) {
   NestingLevel level(*this);
   if (!level.ok())
     return;
@@ -392,13 +459,23 @@ void AsmPrinterImpl::printStrippedAttribute(Attribute attr) {
     printAttribute(attr);
     return;
   }
+  if (textCache && printCached(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute,
+                               [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); }))
+    return;
+  printStrippedAttributeText(attr);
+}
+
+void AsmPrinterImpl::printStrippedAttributeText(Attribute attr) {
   Dialect &dialect = attr.getDialect();
   std::string text;
   zelk::raw_string_ostream tmp(text);
   AsmPrinterImpl sub(tmp, flags, names);
-  sub.nesting = nesting;
+  sub.textCache = textCache;
+  sub.nesting = sub.deepest = nesting;
   DialectAsmPrinter printer(sub);
   dialect.printAttribute(attr, printer);
+  deepest = std::max(deepest, sub.deepest);
+  truncated = truncated || sub.truncated;
   zelk::StringRef rest = stripMnemonic(
       text, mnemonicOf(attr.getAbstractAttribute().getName(), dialect.getNamespace()));
   if (rest.empty())

@@ -417,6 +417,9 @@ void Operation::print(zelk::raw_ostream &target, OpPrintingFlags flags) {
   detail::SSANameState names;
   names.prepareFor(this);
   detail::AsmPrinterImpl printer(os, flags, &names);
+  detail::PrintedTextCache texts;
+  printer.textCache = &texts;
+  printer.buffered = &os;
   // The checks that decide between the custom and the generic form report nothing.
   std::optional<ScopedDiagnosticHandler> silence;
   if (!flags.shouldPrintGenericOpForm()) {
