@@ -157,6 +157,22 @@ TEST(CoreAttributes, IntegerAttrHoldsEveryPatternAtItsWidth) {
       }
     }
   }
+  // Attributes of up to 64 bits also pass through the context's small table: more of them than
+  // it has slots, made again, give the same attributes, and equal bits of two types stay apart.
+  std::vector<IntegerAttr> made;
+  IntegerType types[] = {IntegerType::get(&ctx, 64),
+                         IntegerType::get(&ctx, 64, IntegerType::Unsigned)};
+  int64_t count = 4 * VYRAContext::kIntegerAttrCacheSize;
+  for (IntegerType type : types)
+    for (int64_t v = -count; v < count; ++v)
+      made.push_back(IntegerAttr::get(type, v));
+  for (size_t i = 0; i < made.size(); ++i) {
+    IntegerType type = types[i / (2 * count)];
+    int64_t v = static_cast<int64_t>(i % (2 * count)) - count;
+    ASSERT_EQ(IntegerAttr::get(type, zelk::APInt(64, static_cast<uint64_t>(v))), made[i]);
+    ASSERT_EQ(made[i].getType(), type);
+    ASSERT_EQ(made[i].getSInt(), v);
+  }
 }
 
 TEST(CoreAttributes, IntegerAttrExtendsAndTruncatesToItsWidth) {

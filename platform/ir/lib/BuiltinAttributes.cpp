@@ -138,13 +138,39 @@ static unsigned integerAttrWidth(Type type) {
   zelk::report_fatal_error("integer attribute of a type that is neither integer nor index", false);
 }
 
+// Attributes of at most 64 bits are found in the context's table first (keyed by a hash of the
+// type and the bits, checked on a hit): most integer attributes written or built are small ones
+// made before, and a hit needs no APInt, no hashing of its words and no uniquer probe.
+static Attribute &integerAttrSlot(Type type, uint64_t bits) {
+  uint64_t key =
+      reinterpret_cast<uintptr_t>(type.getAsOpaquePointer()) ^ (bits * 0x9E3779B97F4A7C15ull);
+  return type.getContext()->getIntegerAttrCache(
+      static_cast<unsigned>((key * 0xFF51AFD7ED558CCDull) >> 56) %
+      VYRAContext::kIntegerAttrCacheSize);
+}
+
 IntegerAttr IntegerAttr::get(Type type, int64_t value) {
-  zelk::APInt v(integerAttrWidth(type), static_cast<uint64_t>(value), /*isSigned=*/true);
-  return Base::get(type.getContext(), type, v);
+  unsigned width = integerAttrWidth(type);
+  if (width == 0 || width > 64)
+    return Base::get(type.getContext(), type,
+                     zelk::APInt(width, static_cast<uint64_t>(value), /*isSigned=*/true));
+  // The low `width` bits: what the sign-extended value keeps at that width.
+  uint64_t bits = static_cast<uint64_t>(value);
+  if (width < 64)
+    bits &= (uint64_t(1) << width) - 1;
+  Attribute &slot = integerAttrSlot(type, bits);
+  if (IntegerAttr cached = vyra::dyn_cast_or_null<IntegerAttr>(slot))
+    if (cached.getType() == type && cached.getValue().getZExtValue() == bits)
+      return cached;
+  IntegerAttr attr = Base::get(type.getContext(), type, zelk::APInt(width, bits));
+  slot = attr;
+  return attr;
 }
 
 IntegerAttr IntegerAttr::get(Type type, const zelk::APInt &value) {
   unsigned width = integerAttrWidth(type);
+  if (width != 0 && width <= 64 && value.getBitWidth() <= 64)
+    return get(type, static_cast<int64_t>(value.getZExtValue()));
   if (value.getBitWidth() == width)
     return Base::get(type.getContext(), type, value);
   return Base::get(type.getContext(), type, value.zextOrTrunc(width));

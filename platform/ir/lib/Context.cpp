@@ -30,6 +30,7 @@ struct VYRAContext::Impl {
   Attribute emptyDictionary;
   Type builtinTypes[kBuiltinTypeCacheSize];
   Type vectorTypes[kVectorTypeCacheSize];
+  Attribute integerAttrs[kIntegerAttrCacheSize];
   // File-line-column locations (their storage is in the attribute uniquer's allocator).
   detail::FileLineColLocTable fileLineColLocs;
 
@@ -199,6 +200,11 @@ Type &VYRAContext::getVectorTypeCache(unsigned slot) {
   if (slot >= kVectorTypeCacheSize)
     zelk::report_fatal_error("vector type cache slot out of range", false);
   return impl_->vectorTypes[slot];
+}
+Attribute &VYRAContext::getIntegerAttrCache(unsigned slot) {
+  if (slot >= kIntegerAttrCacheSize)
+    zelk::report_fatal_error("integer attribute cache slot out of range", false);
+  return impl_->integerAttrs[slot];
 }
 Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
 

@@ -85,6 +85,10 @@ public:
   // by a hash of the element type and the size), so that a repeated one needs no uniquer probe.
   static constexpr unsigned kVectorTypeCacheSize = 256;
   Type &getVectorTypeCache(unsigned slot);
+  // Where IntegerAttr keeps recently made attributes of at most 64 bits (a direct-mapped table,
+  // indexed by a hash of the type and the value), so that a repeated one needs no uniquer probe.
+  static constexpr unsigned kIntegerAttrCacheSize = 256;
+  Attribute &getIntegerAttrCache(unsigned slot);
   // Where DictionaryAttr keeps the context's empty dictionary once made.
   Attribute &getEmptyDictionaryCache();
   // Where FileLineColLoc uniques its locations (by file and line instead of by hash).
