@@ -1,4 +1,5 @@
 // The parse and print of assembly formats, driven by the format of an operation's descriptor.
+#include <memory>
 #include <utility>
 
 #include "CachePolicy.h"
@@ -185,10 +186,82 @@ zelk::ParseResult FormatParser::elem(const Elem &e) {
   return zelk::success();
 }
 
+// What printing a class's format derives from its description, once per print: the fields'
+// defaults, the names the dictionary prints them under and which of them the format prints in
+// their own place; the types it implies; how each mark is spaced.
+struct FormatPlan : OpAsmPrinter::PrintState {
+  enum : uint8_t { kLead = 1, kNoBlankAfter = 2, kOpenParen = 4 };
+  FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<StringAttr> attrNames);
+
+  zelk::SmallVector<Attribute, 4> defaults; // per field: null unless default-valued
+  zelk::SmallVector<StringAttr, 4> names;   // per field
+  zelk::SmallVector<bool, 4> inPlace;       // per field
+  zelk::SmallVector<Type, 16> implied;      // per element: Implied elements only
+  zelk::SmallVector<uint8_t, 16> spacing;   // per element: Punct elements only
+  // Whether the format implies a type, or writes one type for several values.
+  bool checksTypes = false;
+};
+
+FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<StringAttr> attrNames)
+    : defaults(desc.numFields), names(desc.numFields), inPlace(desc.numFields, false),
+      implied(desc.numFormat), spacing(desc.numFormat, 0) {
+  for (unsigned i = 0; i < desc.numFields; ++i) {
+    const FieldDesc &f = desc.fields[i];
+    if (f.presence == Presence::Default)
+      defaults[i] = f.makeDefault(ctx);
+    names[i] = i < attrNames.size() && attrNames[i].getValue() == f.name
+                   ? attrNames[i]
+                   : StringAttr::get(ctx, f.name);
+  }
+  Builder b(ctx);
+  for (unsigned i = 0; i < desc.numFormat; ++i) {
+    const Elem &e = desc.format[i];
+    switch (e.kind) {
+    case EK::Attr:
+    case EK::CachePolicy:
+      inPlace[e.index] = true;
+      break;
+    case EK::Implied:
+      implied[i] = e.implied(b);
+      checksTypes = true;
+      break;
+    case EK::Type:
+    case EK::StrippedType:
+      checksTypes = checksTypes || e.numValues > 1;
+      break;
+    case EK::Punct: {
+      zelk::StringRef t = e.text;
+      // "(", ":", "->" and "=" take a blank before them; an opening bracket none after it.
+      if (t == "(" || t == ":" || t == "->" || t == "=")
+        spacing[i] |= kLead;
+      if (t == "(" || t == "[" || t == "<")
+        spacing[i] |= kNoBlankAfter;
+      if (t == "(")
+        spacing[i] |= kOpenParen;
+      break;
+    }
+    default:
+      break;
+    }
+  }
+}
+
+// The plan of `desc` kept in this print, made on first use (and kept in `local` when the
+// printer keeps nothing).
+const FormatPlan &planFor(const OpDesc &desc, Operation *op, OpAsmPrinter &printer,
+                          std::unique_ptr<OpAsmPrinter::PrintState> &local) {
+  if (OpAsmPrinter::PrintState *kept = printer.getPrintState(&desc))
+    return static_cast<const FormatPlan &>(*kept);
+  local = std::make_unique<FormatPlan>(desc, op->getContext(), op->getName().getAttributeNames());
+  if (OpAsmPrinter::PrintState *kept = printer.keepPrintState(&desc, local))
+    return static_cast<const FormatPlan &>(*kept);
+  return static_cast<const FormatPlan &>(*local);
+}
+
 class FormatPrinter {
 public:
-  FormatPrinter(const OpDesc &desc, Operation *op, OpAsmPrinter &printer)
-      : desc_(desc), op_(op), p_(printer), os_(printer.getStream()),
+  FormatPrinter(const OpDesc &desc, const FormatPlan &plan, Operation *op, OpAsmPrinter &printer)
+      : desc_(desc), plan_(plan), op_(op), p_(printer), os_(printer.getStream()),
         props_(op->getPropertiesStorage().get()) {}
 
   void run() { elems(0, desc_.numFormat); }
@@ -205,9 +278,7 @@ private:
   // default, so that the text still has the value the parser needs there.
   Attribute placed(unsigned i) const {
     Attribute a = field(i);
-    if (!a && desc_.fields[i].presence == Presence::Default)
-      a = desc_.fields[i].makeDefault(op_->getContext());
-    return a;
+    return a ? a : plan_.defaults[i];
   }
   // An operation printed before verification may lack operands or results the format names;
   // those print as null values and types instead of being read out of range.
@@ -230,10 +301,11 @@ private:
       p_.printAttributeWithoutType(a);
   }
   void elems(unsigned begin, unsigned end);
-  void elem(const Elem &e);
+  void elem(unsigned i);
   void attrDict();
 
   const OpDesc &desc_;
+  const FormatPlan &plan_;
   Operation *op_;
   OpAsmPrinter &p_;
   zelk::raw_ostream &os_;
@@ -246,7 +318,7 @@ void FormatPrinter::elems(unsigned begin, unsigned end) {
   for (unsigned i = begin; i < end; ++i) {
     const Elem &e = desc_.format[i];
     if (e.kind != EK::OptionalGroup) {
-      elem(e);
+      elem(i);
       afterDict_ = e.kind == EK::AttrDict;
       continue;
     }
@@ -262,31 +334,20 @@ void FormatPrinter::attrDict() {
   // fields, which win over a discardable entry of the same name) would print, without uniquing
   // a dictionary or a name for each print: left out are the fields the format prints in their
   // own place and default-valued fields that hold their default.
-  zelk::SmallVector<bool, 8> inPlace(desc_.numFields, false);
-  for (unsigned i = 0; i < desc_.numFormat; ++i) {
-    const Elem &e = desc_.format[i];
-    if (e.kind == EK::Attr || e.kind == EK::CachePolicy)
-      inPlace[e.index] = true;
-  }
   zelk::SmallVector<NamedAttribute, 8> entries;
   if (DictionaryAttr discardable = op_->getDiscardableAttrDictionary())
     for (const NamedAttribute &entry : discardable) {
       bool shadowed = false;
       for (unsigned i = 0; i < desc_.numFields && !shadowed; ++i)
-        shadowed = desc_.fields[i].name == entry.getNameStr() && (inPlace[i] || field(i));
+        shadowed = desc_.fields[i].name == entry.getNameStr() && (plan_.inPlace[i] || field(i));
       if (!shadowed)
         entries.push_back(entry);
     }
-  VYRAContext *ctx = op_->getContext();
-  zelk::ArrayRef<StringAttr> names = op_->getName().getAttributeNames();
   for (unsigned i = 0; i < desc_.numFields; ++i) {
-    const FieldDesc &f = desc_.fields[i];
     Attribute a = field(i);
-    if (!a || inPlace[i] || (f.presence == Presence::Default && a == f.makeDefault(ctx)))
+    if (!a || plan_.inPlace[i] || a == plan_.defaults[i])
       continue;
-    StringAttr name =
-        i < names.size() && names[i].getValue() == f.name ? names[i] : StringAttr::get(ctx, f.name);
-    entries.push_back(NamedAttribute(name, a));
+    entries.push_back(NamedAttribute(plan_.names[i], a));
   }
   if (entries.empty())
     return;
@@ -297,7 +358,8 @@ void FormatPrinter::attrDict() {
   p_.printOptionalAttrDict(entries, {});
 }
 
-void FormatPrinter::elem(const Elem &e) {
+void FormatPrinter::elem(unsigned i) {
+  const Elem &e = desc_.format[i];
   switch (e.kind) {
   case EK::Operand:
     lead();
@@ -315,15 +377,15 @@ void FormatPrinter::elem(const Elem &e) {
     printCachePolicy(p_, op_, placed(e.index));
     return;
   case EK::Punct: {
-    zelk::StringRef t = e.text;
+    uint8_t spacing = plan_.spacing[i];
     // A "(" right after the attribute dictionary takes no blank: the dictionary writes its own.
-    if (t == "(" && afterDict_)
+    if ((spacing & FormatPlan::kOpenParen) && afterDict_)
       blank_ = false;
-    if (t == "(" || t == ":" || t == "->" || t == "=")
+    if (spacing & FormatPlan::kLead)
       lead();
-    os_ << t;
+    os_ << e.text;
     // No blank after an opening bracket; every other mark is followed by one.
-    blank_ = !(t == "(" || t == "[" || t == "<");
+    blank_ = !(spacing & FormatPlan::kNoBlankAfter);
     return;
   }
   case EK::Keyword:
@@ -363,7 +425,8 @@ void FormatPrinter::elem(const Elem &e) {
 // Whether the text of elements [begin, end) reads back the types the operation has: every value
 // the format implies a type for has that type, and the values that share one written type have
 // the same type. Elements of an optional group count only when the group is printed.
-bool typesReadBack(const OpDesc &desc, Operation *op, Builder &b, unsigned begin, unsigned end) {
+bool typesReadBack(const OpDesc &desc, const FormatPlan &plan, Operation *op, unsigned begin,
+                   unsigned end) {
   auto typeOf = [op](ValueRef v) -> Type {
     if (v.isResult)
       return v.index < op->getNumResults() ? op->getResult(v.index).getType() : Type();
@@ -376,17 +439,15 @@ bool typesReadBack(const OpDesc &desc, Operation *op, Builder &b, unsigned begin
     switch (e.kind) {
     case EK::OptionalGroup:
       if (desc.field(op->getPropertiesStorage().get(), e.index) &&
-          !typesReadBack(desc, op, b, i + 1, i + 1 + e.count))
+          !typesReadBack(desc, plan, op, i + 1, i + 1 + e.count))
         return false;
       i += e.count;
       break;
-    case EK::Implied: {
-      Type implied = e.implied(b);
+    case EK::Implied:
       for (unsigned v = 0; v < e.numValues; ++v)
-        if (typeOf(e.values[v]) != implied)
+        if (typeOf(e.values[v]) != plan.implied[i])
           return false;
       break;
-    }
     case EK::Type:
     case EK::StrippedType:
       for (unsigned v = 1; v < e.numValues; ++v)
@@ -407,20 +468,22 @@ zelk::ParseResult parse(const OpDesc &desc, OpAsmParser &parser, OperationState 
 }
 
 void print(const OpDesc &desc, Operation *op, OpAsmPrinter &printer) {
-  FormatPrinter(desc, op, printer).run();
+  std::unique_ptr<OpAsmPrinter::PrintState> local;
+  FormatPrinter(desc, planFor(desc, op, printer, local), op, printer).run();
 }
 
 void printAssembly(const OpDesc &desc, Operation *op, OpAsmPrinter &printer,
                    zelk::StringRef defaultDialect) {
+  std::unique_ptr<OpAsmPrinter::PrintState> local;
+  const FormatPlan &plan = planFor(desc, op, printer, local);
   // A verified operation may hold a type its custom form cannot write (a resource vector of
   // two by two words where the format implies vector<4xi32>); the generic form writes them all.
-  Builder b(op->getContext());
-  if (!typesReadBack(desc, op, b, 0, desc.numFormat)) {
+  if (plan.checksTypes && !typesReadBack(desc, plan, op, 0, desc.numFormat)) {
     printer.printGenericOp(op);
     return;
   }
   OpState::printOpName(op, printer, defaultDialect);
-  print(desc, op, printer);
+  FormatPrinter(desc, plan, op, printer).run();
 }
 
 } // namespace vyra::KORAX::opmodel

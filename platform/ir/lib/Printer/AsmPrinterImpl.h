@@ -108,9 +108,10 @@ private:
   char buf_[4096];
 };
 
-// The texts of types and attributes printed before in one print, keyed by their uniqued handle
-// and the form printed: a handle prints the same text each time, so a repeated one is copied
-// instead of walked again. Direct-mapped: a new handle takes the place of an old one.
+// What one print keeps. The texts of types and attributes printed before, keyed by their
+// uniqued handle and the form printed: a handle prints the same text each time, so a repeated
+// one is copied instead of walked again (direct-mapped: a new handle takes the place of an old
+// one). And the states operation printers keep for the rest of the print.
 class PrintedTextCache {
 public:
   enum class Form : uint8_t {
@@ -137,10 +138,24 @@ public:
     return entries_[h ^ static_cast<size_t>(form)];
   }
 
+  // The states operation printers keep (OpAsmPrinter::keepPrintState).
+  OpAsmPrinter::PrintState *getState(const void *key) const {
+    uint32_t i = stateIndex_.lookup(key);
+    return i == PointerMap::kNone ? nullptr : states_[i].get();
+  }
+  OpAsmPrinter::PrintState *keepState(const void *key,
+                                      std::unique_ptr<OpAsmPrinter::PrintState> state) {
+    stateIndex_.insert(key, static_cast<uint32_t>(states_.size()));
+    states_.push_back(std::move(state));
+    return states_.back().get();
+  }
+
 private:
   static constexpr unsigned kSlotBits = 9;
   static constexpr size_t kSlots = size_t(1) << kSlotBits;
   std::vector<Entry> entries_;
+  PointerMap stateIndex_;
+  std::vector<std::unique_ptr<OpAsmPrinter::PrintState>> states_;
 };
 
 class AsmPrinterImpl {

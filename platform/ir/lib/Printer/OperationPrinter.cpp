@@ -397,6 +397,17 @@ void OpAsmPrinter::printRegionArgument(BlockArgument arg, zelk::ArrayRef<NamedAt
 }
 
 void OpAsmPrinter::printGenericOp(Operation *op) { impl_->printGenericOp(op); }
+
+OpAsmPrinter::PrintState::~PrintState() = default;
+
+OpAsmPrinter::PrintState *OpAsmPrinter::getPrintState(const void *key) const {
+  return impl_->textCache ? impl_->textCache->getState(key) : nullptr;
+}
+
+OpAsmPrinter::PrintState *OpAsmPrinter::keepPrintState(const void *key,
+                                                       std::unique_ptr<PrintState> &state) {
+  return impl_->textCache ? impl_->textCache->keepState(key, std::move(state)) : nullptr;
+}
 void OpAsmPrinter::printOpNameText(zelk::StringRef name) { impl_->os << name; }
 
 void OpState::printOpName(Operation *op, OpAsmPrinter &p, zelk::StringRef defaultDialect) {

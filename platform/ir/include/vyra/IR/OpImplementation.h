@@ -1,6 +1,7 @@
 // The parser and printer services that custom assembly formats call.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -141,6 +142,17 @@ public:
   void printGenericOp(Operation *op);
   // Writes the operation name (printOpName uses this).
   void printOpNameText(zelk::StringRef name);
+
+  // What a kind of operation's printer derives once and keeps for the rest of one print (for
+  // example from its description), under a key of its own.
+  struct PrintState {
+    virtual ~PrintState();
+  };
+  // The state kept under `key` in this print, or null.
+  PrintState *getPrintState(const void *key) const;
+  // Keeps `state` under `key` for the rest of this print and returns it. A printer outside of
+  // an operation print keeps nothing: `state` stays with the caller then, and null is returned.
+  PrintState *keepPrintState(const void *key, std::unique_ptr<PrintState> &state);
 
   OpAsmPrinter &operator<<(Value v) {
     printOperand(v);
