@@ -23,7 +23,12 @@ namespace {
 
 enum class Elem : uint8_t { I1, I16, I32, I64, F16, BF16, F32, F64, AnyInteger, ZelkFloat };
 
-bool isElem(Type type, Elem elem) {
+// The tests are inlined into each numbered constraint, where the shape and the element are
+// constants: each constraint compiles to its own few tests, and only a failure calls the
+// report, which builds the message.
+#define KORAX_INLINE_TEST [[gnu::always_inline]] inline
+
+KORAX_INLINE_TEST bool isElem(Type type, Elem elem) {
   switch (elem) {
   case Elem::I1:
     return type.isSignlessInteger(1);
@@ -108,14 +113,14 @@ constexpr TypeConstraint kZelkCompatible = {Shape::ZelkCompatible, Elem::I1, 0};
 constexpr TypeConstraint kI32Pair = {Shape::I32Pair, Elem::I32, 0};
 
 // The element type is read only from a vector that the ZELK dialect accepts.
-bool isZelkVectorOf(Type type, Elem elem) {
+KORAX_INLINE_TEST bool isZelkVectorOf(Type type, Elem elem) {
   if (!ZELK::isCompatibleVectorType(type))
     return false;
   VectorType vector = dyn_cast<VectorType>(type);
   return vector && isElem(vector.getElementType(), elem);
 }
 
-bool satisfies(const TypeConstraint &c, Type type) {
+KORAX_INLINE_TEST bool satisfies(const TypeConstraint &c, Type type) {
   if (!type)
     return false;
   switch (c.shape) {
@@ -186,15 +191,21 @@ void appendSummary(InFlightDiagnostic &diag, const TypeConstraint &c) {
   }
 }
 
-zelk::LogicalResult checkType(const TypeConstraint &c, Operation *op, Type type,
-                              zelk::StringRef valueKind, unsigned valueIndex) {
-  if (satisfies(c, type))
-    return zelk::success();
+[[gnu::noinline, gnu::cold]] zelk::LogicalResult reportType(const TypeConstraint &c, Operation *op,
+                                                            Type type, zelk::StringRef valueKind,
+                                                            unsigned valueIndex) {
   InFlightDiagnostic diag = op->emitOpError(valueKind);
   diag << " #" << valueIndex << " must be ";
   appendSummary(diag, c);
   diag << ", but got " << type;
   return diag;
+}
+
+KORAX_INLINE_TEST zelk::LogicalResult checkType(const TypeConstraint &c, Operation *op, Type type,
+                                                zelk::StringRef valueKind, unsigned valueIndex) {
+  if (satisfies(c, type))
+    return zelk::success();
+  return reportType(c, op, type, valueKind, valueIndex);
 }
 
 } // namespace
@@ -483,8 +494,9 @@ struct AttrConstraint {
   zelk::StringRef summary;
 };
 
-// Indexed by the constraint's number; entry 0 is unused.
-const AttrConstraint kAttrConstraints[] = {
+// Indexed by the constraint's number; entry 0 is unused. A constant table, so that each
+// numbered constraint calls its own predicate directly.
+constexpr AttrConstraint kAttrConstraints[] = {
     {nullptr, ""},
     {isSignlessIntegerAttr<32>, "32-bit signless integer attribute"},
     {isSignlessIntegerAttr<16>, "16-bit signless integer attribute"},
@@ -510,16 +522,21 @@ const AttrConstraint kAttrConstraints[] = {
     {isEnumWithKeyword<WMMAMatrixScaleFormatAttr>, EnumTraits<WMMAMatrixScaleFormat>::summary},
 };
 
-template <unsigned N>
-zelk::LogicalResult checkAttr(Attribute attr, zelk::StringRef attrName, ErrorFn emitError) {
-  static_assert(N >= 1 && N < sizeof(kAttrConstraints) / sizeof(kAttrConstraints[0]));
-  const AttrConstraint &c = kAttrConstraints[N];
-  // Absent attributes pass: presence is the operation's own check.
-  if (!attr || c.satisfies(attr))
-    return zelk::success();
+[[gnu::noinline, gnu::cold]] zelk::LogicalResult
+reportAttr(const AttrConstraint &c, zelk::StringRef attrName, ErrorFn emitError) {
   if (emitError)
     emitError() << "attribute '" << attrName << "' failed to satisfy constraint: " << c.summary;
   return zelk::failure();
+}
+
+template <unsigned N>
+zelk::LogicalResult checkAttr(Attribute attr, zelk::StringRef attrName, ErrorFn emitError) {
+  static_assert(N >= 1 && N < sizeof(kAttrConstraints) / sizeof(kAttrConstraints[0]));
+  constexpr const AttrConstraint &c = kAttrConstraints[N];
+  // Absent attributes pass: presence is the operation's own check.
+  if (!attr || c.satisfies(attr))
+    return zelk::success();
+  return reportAttr(c, attrName, emitError);
 }
 
 template <unsigned N>

@@ -13,20 +13,28 @@ namespace {
 bool isIntegerAttr(Attribute a) { return isa<IntegerAttr>(a); }
 bool isArrayAttr(Attribute a) { return isa<ArrayAttr>(a); }
 
-Attribute fieldAt(const OpDesc &desc, const void *props, unsigned i) {
-  return desc.field(const_cast<void *>(props), i);
+// The record holds the fields' handles in field order and nothing else (the generated classes
+// assert this), so a field is read in place.
+Attribute fieldAt(const OpDesc &, const void *props, unsigned i) {
+  return static_cast<const Attribute *>(props)[i];
 }
 
 bool ofKind(const FieldDesc &f, Attribute a) { return !f.kind->isKind || f.kind->isKind(a); }
 
-zelk::LogicalResult checkValue(const ValueCheck &c, Operation *op, Type type,
-                               zelk::StringRef valueKind, unsigned index) {
+[[gnu::noinline, gnu::cold]] zelk::LogicalResult reportValue(const ValueCheck &c, Operation *op,
+                                                             Type type, zelk::StringRef valueKind,
+                                                             unsigned index) {
+  return op->emitOpError(valueKind)
+         << " #" << index << " must be " << c.summary << ", but got " << type;
+}
+
+inline zelk::LogicalResult checkValue(const ValueCheck &c, Operation *op, Type type,
+                                      zelk::StringRef valueKind, unsigned index) {
   if (c.kind == ValueCheck::Kind::Shared)
     return c.shared(op, type, valueKind, index);
   if (c.local(type))
     return zelk::success();
-  return op->emitOpError(valueKind)
-         << " #" << index << " must be " << c.summary << ", but got " << type;
+  return reportValue(c, op, type, valueKind, index);
 }
 
 // The type of an operand or result; null when the operation lacks it (it has then failed, or
@@ -82,7 +90,9 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
   for (unsigned n = 0; n < desc.numFields; ++n) {
     unsigned i = desc.definitionOrder[n];
     const FieldDesc &f = desc.fields[i];
-    if (failed(f.constraint(fieldAt(desc, props, i), f.name, opError)))
+    // An absent attribute passes its constraint.
+    Attribute a = fieldAt(desc, props, i);
+    if (a && failed(f.constraint(a, f.name, opError)))
       return zelk::failure();
   }
   // Called directly (without the trait checks), an operation may lack values the definition

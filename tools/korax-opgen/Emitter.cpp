@@ -626,6 +626,9 @@ void DefEmitter::emitDescriptor(const Op &op) {
     for (unsigned f = 0; f < order.size(); ++f)
       os_ << "  case " << f << ":\n    return r." << op.attrs[order[f]].name << ";\n";
     os_ << "  }\n  return r." << op.attrs[order[0]].name << ";\n}\n";
+    // The runtime reads a field in place: the record is the handles in field order.
+    os_ << "static_assert(sizeof(" << C << "::Properties) == " << order.size()
+        << " * sizeof(::vyra::Attribute), \"the record holds the field handles only\");\n";
     os_ << "void *" << C << "_stateProperties(::vyra::OperationState &s) { return "
         << "&s.getOrAddProperties<" << C << "::Properties>(); }\n";
     for (unsigned f = 0; f < order.size(); ++f) {

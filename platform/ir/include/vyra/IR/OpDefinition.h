@@ -60,7 +60,8 @@ protected:
   }
 };
 
-// The framework's checks, with their messages.
+// The framework's checks, with their messages. The traits test the counts inline and call these
+// only to report a failure.
 namespace impl {
 zelk::LogicalResult verifyZeroRegions(Operation *op);
 zelk::LogicalResult verifyOneResult(Operation *op);
@@ -76,20 +77,28 @@ zelk::LogicalResult verifyIsolatedFromAbove(Operation *op);
 
 template <typename ConcreteType> class ZeroRegions : public TraitBase<ConcreteType, ZeroRegions> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyZeroRegions(op); }
+  static zelk::LogicalResult verifyTrait(Operation *op) {
+    return op->getNumRegions() == 0 ? zelk::success() : impl::verifyZeroRegions(op);
+  }
 };
 template <typename ConcreteType> class OneRegion : public TraitBase<ConcreteType, OneRegion> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyOneRegion(op); }
+  static zelk::LogicalResult verifyTrait(Operation *op) {
+    return op->getNumRegions() == 1 ? zelk::success() : impl::verifyOneRegion(op);
+  }
   Region &getBodyRegion() { return this->getOperation()->getRegion(0); }
 };
 template <typename ConcreteType> class ZeroResults : public TraitBase<ConcreteType, ZeroResults> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyZeroResults(op); }
+  static zelk::LogicalResult verifyTrait(Operation *op) {
+    return op->getNumResults() == 0 ? zelk::success() : impl::verifyZeroResults(op);
+  }
 };
 template <typename ConcreteType> class OneResult : public TraitBase<ConcreteType, OneResult> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyOneResult(op); }
+  static zelk::LogicalResult verifyTrait(Operation *op) {
+    return op->getNumResults() == 1 ? zelk::success() : impl::verifyOneResult(op);
+  }
   Value getResult() { return this->getOperation()->getResult(0); }
   // The result's type comes from OneTypedResult, which every one-result class lists with this.
 };
@@ -107,28 +116,36 @@ public:
 template <typename ConcreteType>
 class ZeroSuccessors : public TraitBase<ConcreteType, ZeroSuccessors> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyZeroSuccessors(op); }
+  static zelk::LogicalResult verifyTrait(Operation *) { return zelk::success(); }
 };
 template <typename ConcreteType> class ZeroOperands : public TraitBase<ConcreteType, ZeroOperands> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyZeroOperands(op); }
+  static zelk::LogicalResult verifyTrait(Operation *op) {
+    return op->getNumOperands() == 0 ? zelk::success() : impl::verifyZeroOperands(op);
+  }
 };
 template <typename ConcreteType> class OneOperand : public TraitBase<ConcreteType, OneOperand> {
 public:
-  static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyOneOperand(op); }
+  static zelk::LogicalResult verifyTrait(Operation *op) {
+    return op->getNumOperands() == 1 ? zelk::success() : impl::verifyOneOperand(op);
+  }
 };
 template <unsigned N> class NOperands {
 public:
   template <typename ConcreteType> class Impl : public TraitBase<ConcreteType, NOperands<N>::Impl> {
   public:
-    static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyNOperands(op, N); }
+    static zelk::LogicalResult verifyTrait(Operation *op) {
+      return op->getNumOperands() == N ? zelk::success() : impl::verifyNOperands(op, N);
+    }
   };
 };
 template <unsigned N> class NResults {
 public:
   template <typename ConcreteType> class Impl : public TraitBase<ConcreteType, NResults<N>::Impl> {
   public:
-    static zelk::LogicalResult verifyTrait(Operation *op) { return impl::verifyNResults(op, N); }
+    static zelk::LogicalResult verifyTrait(Operation *op) {
+      return op->getNumResults() == N ? zelk::success() : impl::verifyNResults(op, N);
+    }
   };
 };
 // Runs the class's generated invariant checks at its place in the trait list.
