@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 #include "vyra/IR/VYRAContext.h"
 #include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
+#include "zelk/PageMemory.h"
+#include "zelk/Sanitizers.h"
 // The driver also builds in a tree without the korax dialect (the platform alone).
 #if __has_include("korax/KORAXDialect.h")
 #include "korax/KORAXDialect.h"
@@ -128,34 +132,86 @@ bool parseArgs(int argc, char **argv, const std::string &tool, Options &opts, bo
   return true;
 }
 
-bool readAll(FILE *f, std::string &out) {
+bool readAll(int fd, std::string &out) {
   char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    out.append(buf, n);
-  return !std::ferror(f);
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0)
+      return true;
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
 }
 
-bool readInput(const Options &opts, const std::string &tool, std::string &buffer) {
+// The input's bytes. A regular file is read straight into a block of its size (one copy, no
+// zeroing, huge pages for a large file); standard input, and a file that turns out longer than
+// its size said, are read into a growing string.
+struct Input {
+  zelk::PageBlock file;
+  std::string stream;
+  std::string_view text;
+};
+
+// Reads up to `size` bytes at `data`; returns how many were read, or -1 on an error.
+ssize_t readUpTo(int fd, char *data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, data + done, size - done);
+    if (n == 0)
+      break;
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool readFile(int fd, Input &in) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size_t size = static_cast<size_t>(st.st_size);
+    // One byte more than the size, to see the end of the file in the same reads.
+    in.file = zelk::PageBlock(size + 1);
+    if (in.file.data()) {
+      ssize_t n = readUpTo(fd, in.file.data(), size + 1);
+      if (n < 0)
+        return false;
+      if (static_cast<size_t>(n) <= size) {
+        in.text = std::string_view(in.file.data(), static_cast<size_t>(n));
+        return true;
+      }
+      in.stream.assign(in.file.data(), static_cast<size_t>(n));
+      in.file = zelk::PageBlock();
+    }
+  }
+  bool ok = readAll(fd, in.stream);
+  in.text = in.stream;
+  return ok;
+}
+
+bool readInput(const Options &opts, const std::string &tool, Input &in) {
   if (opts.input == "-") {
-    if (!readAll(stdin, buffer)) {
+    if (!readFile(STDIN_FILENO, in)) {
       reportError(tool, std::string("cannot read standard input: ") + std::strerror(errno));
       return false;
     }
     return true;
   }
-  FILE *f = std::fopen(opts.input.c_str(), "rb");
-  if (!f) {
+  int fd = ::open(opts.input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     reportError(tool, "cannot open '" + opts.input + "': " + std::strerror(errno));
     return false;
   }
-  // One allocation of the file's size, instead of doubling (and copying) the buffer as it fills.
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    buffer.reserve(static_cast<size_t>(st.st_size));
-  bool ok = readAll(f, buffer);
+  bool ok = readFile(fd, in);
   int err = errno;
-  std::fclose(f);
+  ::close(fd);
   if (!ok)
     reportError(tool, "cannot read '" + opts.input + "': " + std::strerror(err));
   return ok;
@@ -164,6 +220,94 @@ bool readInput(const Options &opts, const std::string &tool, std::string &buffer
 bool writeAll(FILE *f, std::string_view data) {
   return std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
 }
+
+// The output. It is gathered in memory until `streamTo` names its file descriptor; from then on
+// it goes there through a buffer of its own, so that a large text needs no copy of its whole.
+class Output : public zelk::raw_ostream {
+public:
+  ~Output() override { close(); }
+
+  // Writes what was gathered to `fd`, and everything after it as it comes; `owns`: close `fd`
+  // in `close`.
+  void streamTo(int fd, bool owns) {
+    fd_ = fd;
+    owns_ = owns;
+    buffer_.reset(new char[kBufferSize]);
+    send(gathered_.data(), gathered_.size());
+    gathered_ = std::string();
+    setBuffer(buffer_.get(), buffer_.get() + kBufferSize);
+  }
+  bool streaming() const { return fd_ >= 0; }
+  // Room for `bytes` more of gathered output.
+  void reserve(size_t bytes) {
+    if (!streaming())
+      gathered_.reserve(gathered_.size() + bytes);
+  }
+  // The last byte written, '\n' when nothing was.
+  char lastChar() const {
+    if (!streaming())
+      return gathered_.empty() ? '\n' : gathered_.back();
+    return bufferCursor() > buffer_.get() ? bufferCursor()[-1] : lastSent_;
+  }
+  // Writes what is buffered and closes an owned descriptor. Returns false when a write or the
+  // close failed; `error()` is the errno of the first failure.
+  bool close() {
+    if (!streaming())
+      return error_ == 0;
+    drain();
+    if (owns_ && ::close(fd_) != 0 && error_ == 0)
+      error_ = errno;
+    fd_ = -1;
+    setBuffer(nullptr, nullptr);
+    return error_ == 0;
+  }
+  int error() const { return error_; }
+  void flush() override {
+    if (streaming())
+      drain();
+  }
+
+private:
+  static constexpr size_t kBufferSize = size_t(1) << 16;
+  void writeImpl(const char *p, size_t n) override {
+    if (!streaming()) {
+      gathered_.append(p, n);
+      return;
+    }
+    drain();
+    if (n >= kBufferSize) {
+      send(p, n);
+      return;
+    }
+    std::memcpy(buffer_.get(), p, n);
+    setBuffer(buffer_.get() + n, buffer_.get() + kBufferSize);
+  }
+  void drain() {
+    send(buffer_.get(), static_cast<size_t>(bufferCursor() - buffer_.get()));
+    setBuffer(buffer_.get(), buffer_.get() + kBufferSize);
+  }
+  void send(const char *p, size_t n) {
+    if (n > 0)
+      lastSent_ = p[n - 1];
+    while (n > 0 && error_ == 0) {
+      ssize_t k = ::write(fd_, p, n);
+      if (k < 0) {
+        if (errno != EINTR)
+          error_ = errno;
+        continue;
+      }
+      p += k;
+      n -= static_cast<size_t>(k);
+    }
+  }
+
+  std::string gathered_;
+  std::unique_ptr<char[]> buffer_;
+  int fd_ = -1;
+  bool owns_ = false;
+  int error_ = 0;
+  char lastSent_ = '\n';
+};
 
 // A line that separates chunks: "// -----", possibly with more dashes and surrounding blanks.
 bool isSplitLine(std::string_view line) {
@@ -211,13 +355,15 @@ void printDiagnostic(const vyra::Diagnostic &diag) {
   writeAll(stderr, text);
 }
 
-// Processes one independent input (a whole file or one chunk). Appends the output to `out` and
-// returns true on success. Diagnostics go to `verifier` when given, else to the standard error
-// stream. The chunks share the context (loading the dialects once) and nothing else: each is
-// parsed, verified and printed on its own.
+// Processes one independent input (a whole file or one chunk) into `module`, and writes it to
+// `out` once `ready()` agrees (it may start streaming `out`; false: it reported why not). Returns
+// true on success. Diagnostics go to `verifier` when given, else to the standard error stream.
+// The chunks share the context (loading the dialects once) and nothing else: each is parsed,
+// verified and printed on its own.
 bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
                    const std::string &bufferName, const Options &opts, DiagnosticVerifier *verifier,
-                   std::string &out) {
+                   zelk::function_ref<bool()> ready, Output &out,
+                   vyra::OwningOpRef<vyra::ModuleOp> &module) {
   vyra::ScopedDiagnosticHandler handler(&ctx, [verifier](vyra::Diagnostic &diag) {
     if (verifier)
       verifier->record(diag);
@@ -227,7 +373,6 @@ bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
   });
 
   zelk::StringRef text(chunk.text.data(), chunk.text.size());
-  vyra::OwningOpRef<vyra::ModuleOp> module;
   if (bytecode) {
     module = vyra::readBytecodeFile(text, &ctx, bufferName);
   } else {
@@ -242,24 +387,27 @@ bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
   if (!opts.noVerify && zelk::failed(vyra::verify(op)))
     return false;
 
-  // Written straight into `out`, which has room for about the printed text (pages of it that
-  // stay unused cost no memory), so that no second copy of the output is made.
-  size_t start = out.size();
-  size_t expected = bytecode ? 16 * text.size() : text.size() + text.size() / 4;
-  out.reserve(start + (opts.emitBytecode ? text.size() : expected) + 4096);
-  zelk::raw_string_ostream os(out);
   if (opts.emitBytecode) {
-    if (zelk::failed(vyra::writeBytecodeToFile(op, os))) {
-      out.resize(start);
+    // Gathered on its own first: a failed write leaves no partial bytecode in the output.
+    std::string bytes;
+    bytes.reserve(text.size() + 4096);
+    zelk::raw_string_ostream os(bytes);
+    if (zelk::failed(vyra::writeBytecodeToFile(op, os)) || !ready())
       return false;
-    }
+    out << bytes;
     return true;
   }
+  if (!ready())
+    return false;
+  // Gathered text gets room for about the printed text (pages of it that stay unused cost no
+  // memory), so that it is not copied as it grows.
+  out.reserve((bytecode ? 16 * text.size() : text.size() + text.size() / 4) + 4096);
+  uint64_t start = out.tell();
   // A verified module is printed without checking each operation again.
   op->print(
-      os, vyra::OpPrintingFlags().printGenericOpForm(opts.generic).assumeVerified(!opts.noVerify));
-  if (out.size() > start && out.back() != '\n')
-    out.push_back('\n');
+      out, vyra::OpPrintingFlags().printGenericOpForm(opts.generic).assumeVerified(!opts.noVerify));
+  if (out.tell() > start && out.lastChar() != '\n')
+    out << '\n';
   return true;
 }
 
@@ -273,7 +421,8 @@ std::string toolName(const char *argv0) {
 
 } // namespace
 
-int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)> loadDialects) {
+int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)> loadDialects,
+            bool exitWhenDone) {
   std::string tool = toolName(argc > 0 ? argv[0] : nullptr);
   Options opts;
   bool help = false;
@@ -288,9 +437,10 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
     return 1;
   }
 
-  std::string buffer;
-  if (!readInput(opts, tool, buffer))
+  Input input;
+  if (!readInput(opts, tool, input))
     return 1;
+  std::string_view buffer = input.text;
   std::string bufferName = opts.input == "-" ? "<stdin>" : opts.input;
 
   // Bytecode is one unit: splitting applies to text only.
@@ -306,17 +456,39 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
   if (loadDialects)
     loadDialects(ctx);
 
+  // The output goes to its destination once it is known to be wanted: standard output takes it
+  // whatever happens, a file only when the run succeeds.
+  Output output;
+  auto openOutput = [&]() {
+    if (opts.output.empty()) {
+      output.streamTo(STDOUT_FILENO, false);
+      return true;
+    }
+    int fd = ::open(opts.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      reportError(tool, "cannot open '" + opts.output + "' for writing: " + std::strerror(errno));
+      return false;
+    }
+    output.streamTo(fd, true);
+    return true;
+  };
+  // The text of a single input is written as it is printed: once it has been verified, nothing
+  // can fail it any more. Chunks, checked diagnostics and bytecode are gathered until the end.
+  bool stream = chunks.size() == 1 && !opts.verifyDiagnostics && !opts.emitBytecode;
+  auto ready = [&]() { return !stream || openOutput(); };
+
   bool allOk = true;
-  std::string output;
+  vyra::OwningOpRef<vyra::ModuleOp> module;
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0)
-      output += std::string(kSplitMarker) + "\n";
+      output << kSplitMarker << "\n";
     // Each chunk is parsed on its own, its lines numbered as in the whole file.
     const Chunk &chunk = chunks[i];
     if (opts.verifyDiagnostics) {
       DiagnosticVerifier verifier(bufferName, bytecode ? std::string_view() : chunk.text,
                                   chunk.firstLine);
-      bool ok = processBuffer(ctx, chunk, bytecode, bufferName, opts, &verifier, output);
+      bool ok =
+          processBuffer(ctx, chunk, bytecode, bufferName, opts, &verifier, ready, output, module);
       std::string report;
       zelk::raw_string_ostream os(report);
       if (!verifier.finish(os))
@@ -327,32 +499,31 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
         allOk = false;
       }
       writeAll(stderr, report);
-    } else if (!processBuffer(ctx, chunk, bytecode, bufferName, opts, nullptr, output)) {
+    } else if (!processBuffer(ctx, chunk, bytecode, bufferName, opts, nullptr, ready, output,
+                              module)) {
       allOk = false;
     }
   }
 
-  if (opts.output.empty()) {
-    if (!writeAll(stdout, output)) {
-      reportError(tool, std::string("cannot write standard output: ") + std::strerror(errno));
-      return 1;
-    }
-    return allOk ? 0 : 1;
+  int status = allOk ? 0 : 1;
+  if (!output.streaming() && (opts.output.empty() || allOk) && !openOutput())
+    status = 1;
+  if (!output.close()) {
+    std::string reason = std::strerror(output.error());
+    reportError(tool, opts.output.empty() ? "cannot write standard output: " + reason
+                                          : "cannot write '" + opts.output + "': " + reason);
+    status = 1;
   }
-  if (!allOk)
-    return 1;
-  FILE *f = std::fopen(opts.output.c_str(), "wb");
-  if (!f) {
-    reportError(tool, "cannot open '" + opts.output + "' for writing: " + std::strerror(errno));
-    return 1;
+#ifdef ZELK_ADDRESS_SANITIZER
+  // The leak checker wants everything freed.
+  exitWhenDone = false;
+#endif
+  // The output is complete: the system takes the IR's memory back faster than its destructors.
+  if (exitWhenDone) {
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  bool written = writeAll(f, output);
-  int err = errno;
-  if (std::fclose(f) != 0 || !written) {
-    reportError(tool, "cannot write '" + opts.output + "': " + std::strerror(err));
-    return 1;
-  }
-  return 0;
+  return status;
 }
 
 } // namespace korax::opt

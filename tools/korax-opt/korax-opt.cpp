@@ -2,5 +2,6 @@
 #include "OptMain.h"
 
 int main(int argc, char **argv) {
-  return korax::opt::optMain(argc, argv, korax::opt::loadDefaultDialects);
+  return korax::opt::optMain(argc, argv, korax::opt::loadDefaultDialects,
+                             /*exitWhenDone=*/true);
 }

@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "zelk/ErrorHandling.h"
+#include "zelk/Sanitizers.h"
 
 namespace vyra::detail {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VYRA_IR_ALLOCATOR_PASSTHROUGH 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYRA_IR_ALLOCATOR_PASSTHROUGH 1
-#endif
-#endif
 
 class IRAllocator {
 public:
@@ -65,7 +58,7 @@ private:
   struct FreeNode {
     FreeNode *next;
   };
-#ifdef VYRA_IR_ALLOCATOR_PASSTHROUGH
+#ifdef ZELK_ADDRESS_SANITIZER
   static constexpr bool kPassthrough = true;
 #else
   static constexpr bool kPassthrough = false;

@@ -1,0 +1,68 @@
+#include "zelk/PageMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "zelk/Sanitizers.h"
+
+namespace zelk {
+
+namespace {
+size_t pageSize() {
+  static const size_t size = [] {
+    long n = ::sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<size_t>(n) : size_t(4096);
+  }();
+  return size;
+}
+size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+// The bytes mapped for a block of `bytes`: whole pages, whole huge pages for a large block.
+size_t mappedSize(size_t bytes) {
+  return bytes >= kHugePageSize ? roundUp(bytes, kHugePageSize) : roundUp(bytes, pageSize());
+}
+} // namespace
+
+#ifdef ZELK_ADDRESS_SANITIZER
+
+void *allocatePages(size_t bytes) { return std::aligned_alloc(pageSize(), mappedSize(bytes)); }
+void freePages(void *block, size_t) { std::free(block); }
+
+#else
+
+void *allocatePages(size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX / 2)
+    return nullptr;
+  size_t size = mappedSize(bytes);
+  if (size < kHugePageSize) {
+    void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  // Map a huge page more than needed, then unmap the ends that lie outside the aligned block.
+  size_t span = size + kHugePageSize;
+  void *p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t aligned = roundUp(start, kHugePageSize);
+  if (aligned > start)
+    ::munmap(p, aligned - start);
+  if (uintptr_t tail = start + span - (aligned + size))
+    ::munmap(reinterpret_cast<void *>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+  // Only a hint: without huge pages the block works in small pages.
+  ::madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void *>(aligned);
+}
+
+void freePages(void *block, size_t bytes) {
+  if (block)
+    ::munmap(block, mappedSize(bytes));
+}
+
+#endif
+
+} // namespace zelk
