@@ -21,9 +21,20 @@ size_t pageSize() {
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 // The bytes mapped for a block of `bytes`: whole pages, whole huge pages for a large block.
 size_t mappedSize(size_t bytes) {
-  return bytes >= kHugePageSize ? roundUp(bytes, kHugePageSize) : roundUp(bytes, pageSize());
+  return bytes >= kHugePageSize / 2 ? roundUp(bytes, kHugePageSize) : roundUp(bytes, pageSize());
 }
 } // namespace
+
+void *allocateSlab(size_t bytes) {
+  return bytes >= kHugePageSize ? allocatePages(bytes) : std::aligned_alloc(16, roundUp(bytes, 16));
+}
+
+void freeSlab(void *slab, size_t bytes) {
+  if (bytes >= kHugePageSize)
+    freePages(slab, bytes);
+  else
+    std::free(slab);
+}
 
 #ifdef ZELK_ADDRESS_SANITIZER
 

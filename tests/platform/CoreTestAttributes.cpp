@@ -103,7 +103,8 @@ TEST(CoreAttributes, EqualValuesGiveOneHandle) {
   EXPECT_FALSE(LocationAttr::classof(b.getUnitAttr()));
 }
 
-// Locations are uniqued by file and line: dense lines, stray huge ones and several files.
+// Locations are uniqued by file and line: dense lines, stray huge ones (also once the dense part
+// has grown past them) and several files.
 TEST(CoreAttributes, FileLineColLocationsAreUniqued) {
   VYRAContext ctx;
   std::vector<std::tuple<const char *, unsigned, unsigned>> keys;
@@ -114,6 +115,10 @@ TEST(CoreAttributes, FileLineColLocationsAreUniqued) {
   std::vector<FileLineColLoc> locs;
   for (auto [file, line, col] : keys)
     locs.push_back(FileLineColLoc::get(&ctx, file, line, col));
+  // Enough further locations that the lines first kept apart as stray ones (70000) come within
+  // reach of the dense part.
+  for (unsigned line = 10; line < 8000; ++line)
+    (void)FileLineColLoc::get(&ctx, "a.kir", line, 1);
   for (size_t i = 0; i < keys.size(); ++i) {
     auto [file, line, col] = keys[i];
     FileLineColLoc again = FileLineColLoc::get(&ctx, file, line, col);

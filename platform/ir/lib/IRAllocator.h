@@ -1,6 +1,6 @@
-// Memory for operations and block arguments: size classes of 16 bytes carved from large slabs
-// and recycled through free lists, so a small operation costs no malloc header of its own.
-// Everything is released with the context. Under AddressSanitizer every request goes to
+// Memory for operations and block arguments: size classes of 16 bytes carved from slabs (growing
+// up to huge pages) and recycled through free lists, so a small operation costs no malloc header of
+// its own. Everything is released with the context. Under AddressSanitizer every request goes to
 // malloc, so that misuse is still caught exactly.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelk/ErrorHandling.h"
+#include "zelk/PageMemory.h"
 #include "zelk/Sanitizers.h"
 
 namespace vyra::detail {
@@ -19,8 +20,8 @@ public:
   IRAllocator(const IRAllocator &) = delete;
   IRAllocator &operator=(const IRAllocator &) = delete;
   ~IRAllocator() {
-    for (void *slab : slabs_)
-      std::free(slab);
+    for (const Slab &slab : slabs_)
+      zelk::freeSlab(slab.data, slab.bytes);
   }
 
   // 16-byte aligned memory of at least `bytes`.
@@ -33,11 +34,8 @@ public:
       return node;
     }
     size_t size = (cls + 1) * 16;
-    if (static_cast<size_t>(end_ - cur_) < size) {
-      cur_ = static_cast<char *>(checked(std::aligned_alloc(16, kSlabSize)));
-      end_ = cur_ + kSlabSize;
-      slabs_.push_back(cur_);
-    }
+    if (static_cast<size_t>(end_ - cur_) < size)
+      newSlab();
     void *p = cur_;
     cur_ += size;
     return p;
@@ -63,8 +61,12 @@ private:
 #else
   static constexpr bool kPassthrough = false;
 #endif
+  struct Slab {
+    void *data;
+    size_t bytes;
+  };
   static constexpr size_t kClasses = 64; // up to 1 KiB
-  static constexpr size_t kSlabSize = 64 * 1024;
+  static constexpr size_t kFirstSlabSize = 64 * 1024;
   // Class c holds blocks of (c + 1) * 16 bytes.
   static size_t classOf(size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / 16; }
   static void *checked(void *p) {
@@ -73,10 +75,21 @@ private:
     return p;
   }
 
+  // Slabs grow from 64 KiB to huge pages (zelk::nextSlabSize): a small context stays small, and
+  // the bulk of a large module costs one page fault per 2 MiB.
+  void newSlab() {
+    size_t bytes = nextSlabSize_;
+    cur_ = static_cast<char *>(checked(zelk::allocateSlab(bytes)));
+    end_ = cur_ + bytes;
+    slabs_.push_back({cur_, bytes});
+    nextSlabSize_ = zelk::nextSlabSize(bytes);
+  }
+
   FreeNode *free_[kClasses] = {};
   char *cur_ = nullptr;
   char *end_ = nullptr;
-  std::vector<void *> slabs_;
+  size_t nextSlabSize_ = kFirstSlabSize;
+  std::vector<Slab> slabs_;
 };
 
 } // namespace vyra::detail

@@ -37,12 +37,12 @@ FileLineColLoc FileLineColLoc::get(VYRAContext *ctx, zelk::StringRef file, unsig
 FileLineColLoc FileLineColLoc::get(StringAttr file, unsigned line, unsigned col) {
   VYRAContext *ctx = file.getContext();
   detail::FileLineColLocTable &table = ctx->getFileLineColLocTable();
-  void *&slot = table.slot(file.getAsOpaquePointer(), line, col);
+  StorageAllocator &alloc = ctx->getAttributeUniquer().getAllocator();
+  void *&slot = table.slot(file.getAsOpaquePointer(), line, col, alloc);
   if (!slot) {
     if (!table.kind)
       table.kind = &AbstractAttribute::lookup(getTypeID(), ctx);
     const auto &abs = *static_cast<const AbstractAttribute *>(table.kind);
-    StorageAllocator &alloc = ctx->getAttributeUniquer().getAllocator();
     auto *s = new (alloc.allocate<detail::FileLineColLocStorage>())
         detail::FileLineColLocStorage(file, line, col);
     s->initializeAbstractAttribute(abs);

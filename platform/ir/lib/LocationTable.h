@@ -3,62 +3,77 @@
 // increasing line order; a slot per line finds it without hashing or a probe into a large table.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
+
+#include "vyra/IR/StorageUniquer.h"
 
 namespace vyra::detail {
 
 class FileLineColLocTable {
 public:
-  // The slot of (file, line, col): null until the location is made, then its storage.
-  void *&slot(const void *file, unsigned line, unsigned col) {
+  // The slot of (file, line, col): null until the location is made, then its storage. The
+  // table's own memory comes from `alloc`, which outlives it.
+  void *&slot(const void *file, unsigned line, unsigned col, StorageAllocator &alloc) {
     if (file != lastFile_) {
       lastFile_ = file;
       lastTable_ = &files_[file];
     }
-    return lastTable_->slot(line, col, nodes_);
+    return lastTable_->slot(line, col, alloc);
   }
   // The kind description of the locations, found once per context.
   const void *kind = nullptr;
 
 private:
   struct Node {
+    Node *next; // the next column of the same line
     unsigned col;
-    uint32_t next; // index + 1 of the next column of the same line, 0 at the end
     void *storage;
   };
   struct FileTable {
-    // Index + 1 of the first node of each line (0: none). The dense part holds at most 16
-    // lines per location of the file (plus a few thousand), so that stray huge line numbers
-    // (from a hostile file) go to `sparse` instead of growing it.
-    std::vector<uint32_t> lines;
-    std::unordered_map<unsigned, uint32_t> sparse;
+    // The first node of each line, in pages of kPageLines lines made when first used, so that
+    // the table grows without copying. The dense part holds at most 16 lines per location of
+    // the file (plus a few thousand), so that stray huge line numbers (from a hostile file) go
+    // to `sparse` instead of growing it; a line once there stays there.
+    static constexpr unsigned kPageBits = 10;
+    static constexpr unsigned kPageLines = 1u << kPageBits;
+    std::vector<Node **> pages;
+    std::unordered_map<unsigned, Node *> sparse;
     size_t count = 0;
 
-    void *&slot(unsigned line, unsigned col, std::vector<Node> &nodes) {
-      uint32_t *head;
-      size_t bound = 16 * (count + 256);
-      if (line < lines.size()) {
-        head = &lines[line];
-      } else if (line < bound) {
-        lines.resize(std::min(std::max<size_t>(line + 1, 2 * lines.size()), bound), 0);
-        head = &lines[line];
-      } else {
-        head = &sparse[line];
+    Node **head(unsigned line, StorageAllocator &alloc) {
+      if (!sparse.empty()) {
+        auto it = sparse.find(line);
+        if (it != sparse.end())
+          return &it->second;
       }
-      for (uint32_t i = *head; i; i = nodes[i - 1].next)
-        if (nodes[i - 1].col == col)
-          return nodes[i - 1].storage;
+      size_t page = line >> kPageBits;
+      if (page >= pages.size()) {
+        if (line >= 16 * (count + 256))
+          return &sparse[line];
+        pages.resize(page + 1, nullptr);
+      }
+      if (!pages[page]) {
+        void *mem = alloc.allocate(kPageLines * sizeof(Node *), alignof(Node *));
+        pages[page] = static_cast<Node **>(std::memset(mem, 0, kPageLines * sizeof(Node *)));
+      }
+      return &pages[page][line & (kPageLines - 1)];
+    }
+
+    void *&slot(unsigned line, unsigned col, StorageAllocator &alloc) {
+      Node **first = head(line, alloc);
+      for (Node *n = *first; n; n = n->next)
+        if (n->col == col)
+          return n->storage;
       ++count;
-      nodes.push_back(Node{col, *head, nullptr});
-      *head = static_cast<uint32_t>(nodes.size());
-      return nodes.back().storage;
+      Node *n = new (alloc.allocate(sizeof(Node), alignof(Node))) Node{*first, col, nullptr};
+      *first = n;
+      return n->storage;
     }
   };
 
-  std::vector<Node> nodes_;
   std::unordered_map<const void *, FileTable> files_;
   const void *lastFile_ = nullptr;
   FileTable *lastTable_ = nullptr;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "zelk/ArrayRef.h"
+#include "zelk/PageMemory.h"
 #include "zelk/StringRef.h"
 
 namespace zelk {
@@ -18,20 +20,23 @@ public:
   BumpPtrAllocator(const BumpPtrAllocator &) = delete;
   BumpPtrAllocator &operator=(const BumpPtrAllocator &) = delete;
   ~BumpPtrAllocator() {
-    for (void *slab : slabs_)
-      std::free(slab);
+    for (const Slab &slab : slabs_)
+      freeSlab(slab.data, slab.bytes);
   }
 
   void *Allocate(size_t size, size_t align) {
     uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
     if (cur_ == nullptr || p + size > reinterpret_cast<uintptr_t>(end_)) {
-      size_t slab = size + align > kSlabSize ? size + align : kSlabSize;
-      char *mem = static_cast<char *>(std::malloc(slab));
-      if (!mem)
-        std::abort();
-      slabs_.push_back(mem);
-      cur_ = mem;
-      end_ = mem + slab;
+      // An object larger than the next slab gets one of its own; the current slab goes on.
+      if (size + align > nextSlabSize_) {
+        char *mem = newSlab(size + align);
+        bytes_ += size;
+        return reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(mem) + align - 1) &
+                                        ~(uintptr_t(align) - 1));
+      }
+      cur_ = newSlab(nextSlabSize_);
+      end_ = cur_ + nextSlabSize_;
+      nextSlabSize_ = nextSlabSize(nextSlabSize_);
       p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
     }
     cur_ = reinterpret_cast<char *>(p + size);
@@ -44,10 +49,23 @@ public:
   size_t getBytesAllocated() const { return bytes_; }
 
 private:
-  static constexpr size_t kSlabSize = 4096;
-  std::vector<void *> slabs_;
+  struct Slab {
+    void *data;
+    size_t bytes;
+  };
+  // Slabs grow from 4 KiB to huge pages (nextSlabSize), which hold the bulk of a large context.
+  char *newSlab(size_t bytes) {
+    void *mem = allocateSlab(bytes);
+    if (!mem)
+      std::abort();
+    slabs_.push_back({mem, bytes});
+    return static_cast<char *>(mem);
+  }
+
+  std::vector<Slab> slabs_;
   char *cur_ = nullptr;
   char *end_ = nullptr;
+  size_t nextSlabSize_ = 4096;
   size_t bytes_ = 0;
 };
 

@@ -14,10 +14,9 @@ public:
   function_ref() = default;
   function_ref(std::nullptr_t) {}
 
-  template <typename Callable,
-            typename = std::enable_if_t<
-                !std::is_same_v<std::remove_cvref_t<Callable>, function_ref> &&
-                std::is_invocable_r_v<Ret, Callable &, Params...>>>
+  template <typename Callable, typename = std::enable_if_t<
+                                   !std::is_same_v<std::remove_cvref_t<Callable>, function_ref> &&
+                                   std::is_invocable_r_v<Ret, Callable &, Params...>>>
   function_ref(Callable &&callable)
       : callback_(&callFn<std::remove_reference_t<Callable>>),
         callable_(reinterpret_cast<intptr_t>(&callable)) {}

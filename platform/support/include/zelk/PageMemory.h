@@ -1,7 +1,8 @@
 // Memory in whole pages straight from the operating system, for owners of large blocks (slab
-// allocators, file buffers). A block of at least `kHugePageSize` bytes is aligned to that size
-// and marked for transparent huge pages where the system offers them, so that touching it the
-// first time costs one page fault per 2 MiB instead of one per 4 KiB page. Under the address
+// allocators, file buffers). A block of at least half of `kHugePageSize` is rounded up to whole
+// huge pages, aligned to them and marked for transparent huge pages where the system offers
+// them, so that touching it the first time costs one page fault per 2 MiB instead of one per
+// 4 KiB page. Under the address
 // sanitizer the blocks come from malloc, so that its checks and the leak checker see them.
 #pragma once
 
@@ -16,6 +17,17 @@ inline constexpr size_t kHugePageSize = size_t(2) << 20;
 void *allocatePages(size_t bytes);
 // Gives back a block from `allocatePages` with the same `bytes`.
 void freePages(void *block, size_t bytes);
+
+// Slabs for allocators that grow: 16-byte aligned, from malloc while small, from
+// `allocatePages` (in huge pages) from kHugePageSize on. Null when the system has no memory left.
+void *allocateSlab(size_t bytes);
+void freeSlab(void *slab, size_t bytes);
+// The size of the slab to make after one of `bytes`: twice as large up to 256 KiB, then huge
+// pages. A small owner stays small; one that has grown past about half a megabyte gets the rest
+// of its memory at one page fault per 2 MiB.
+inline size_t nextSlabSize(size_t bytes) {
+  return bytes >= kHugePageSize / 8 ? kHugePageSize : 2 * bytes;
+}
 
 // Owns one block from `allocatePages`.
 class PageBlock {

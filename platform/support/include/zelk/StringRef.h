@@ -59,9 +59,7 @@ public:
     return substr(start, end - start);
   }
   constexpr StringRef drop_front(size_t n = 1) const { return substr(n); }
-  constexpr StringRef drop_back(size_t n = 1) const {
-    return substr(0, n > size_ ? 0 : size_ - n);
-  }
+  constexpr StringRef drop_back(size_t n = 1) const { return substr(0, n > size_ ? 0 : size_ - n); }
   constexpr StringRef take_front(size_t n = 1) const { return substr(0, n); }
   constexpr bool consume_front(StringRef p) {
     if (!starts_with(p))
