@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,20 @@ public:
     return entries_[h ^ static_cast<size_t>(form)];
   }
 
+  // The kept text of an attribute dictionary written with its entries `entries`, whose
+  // handles hash to `hash` (a match when it holds the same entries).
+  struct DictEntry {
+    size_t hash = 0;
+    std::vector<NamedAttribute> entries;
+    unsigned depth = 0;
+    std::string text;
+  };
+  DictEntry &dictSlot(size_t hash) {
+    if (dicts_.empty())
+      dicts_.resize(kDictSlots);
+    return dicts_[hash >> (64 - kDictSlotBits)];
+  }
+
   // The states operation printers keep (OpAsmPrinter::keepPrintState).
   OpAsmPrinter::PrintState *getState(const void *key) const {
     uint32_t i = stateIndex_.lookup(key);
@@ -152,6 +167,9 @@ public:
 
 private:
   static constexpr unsigned kSlotBits = 9;
+  static constexpr unsigned kDictSlotBits = 7;
+  static constexpr size_t kDictSlots = size_t(1) << kDictSlotBits;
+  std::vector<DictEntry> dicts_;
   static constexpr size_t kSlots = size_t(1) << kSlotBits;
   std::vector<Entry> entries_;
   PointerMap stateIndex_;
@@ -205,6 +223,13 @@ public:
   // keeps what it wrote. False (nothing written) when the kept text's levels do not fit here.
   bool printCached(const void *key, PrintedTextCache::Form form,
                    zelk::function_ref<void(AsmPrinterImpl &)> print);
+  // Runs `print` on this printer and returns what it wrote when that can be kept: all of it is
+  // still in the buffer and no level of it was too deep. `depth`: the levels it entered.
+  std::optional<zelk::StringRef> printAndCapture(zelk::function_ref<void(AsmPrinterImpl &)> print,
+                                                 unsigned &depth);
+  // Writes a kept text whose print entered `depth` levels; false (nothing written) when they do
+  // not fit here.
+  bool printKept(zelk::StringRef text, unsigned depth);
   // The prints themselves, without the cache.
   void printTypeText(Type type);
   void printAttributeText(Attribute attr, bool elideType);

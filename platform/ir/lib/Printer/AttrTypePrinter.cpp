@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "../FloatFormats.h"
 #include "../Parser/Lexer.h"
@@ -52,18 +53,8 @@ void AsmPrinterImpl::printDecimal(uint64_t value) {
 // Kept texts
 //===----------------------------------------------------------------------===//
 
-bool AsmPrinterImpl::printCached(const void *key, PrintedTextCache::Form form,
-                                 zelk::function_ref<void(AsmPrinterImpl &)> print) {
-  PrintedTextCache::Entry &entry = textCache->slot(key, form);
-  if (entry.key == key && entry.form == form) {
-    if (nesting + entry.depth > kMaxPrintNesting)
-      return false;
-    os.write(entry.text.data(), entry.text.size());
-    deepest = std::max(deepest, nesting + entry.depth);
-    return true;
-  }
-  // Printed in place; its text is kept when the buffer holds all of it (it was not drained
-  // meanwhile) and no level of it was too deep.
+std::optional<zelk::StringRef>
+AsmPrinterImpl::printAndCapture(zelk::function_ref<void(AsmPrinterImpl &)> print, unsigned &depth) {
   const char *start = buffered ? buffered->cursor() : nullptr;
   uint64_t drains = buffered ? buffered->drains() : 0;
   unsigned outerDeepest = deepest;
@@ -71,17 +62,38 @@ bool AsmPrinterImpl::printCached(const void *key, PrintedTextCache::Form form,
   deepest = nesting;
   truncated = false;
   print(*this);
+  std::optional<zelk::StringRef> text;
   if (buffered && !truncated && buffered->drains() == drains &&
-      static_cast<size_t>(buffered->cursor() - start) <= PrintedTextCache::kMaxText) {
+      static_cast<size_t>(buffered->cursor() - start) <= PrintedTextCache::kMaxText)
+    text = zelk::StringRef(start, static_cast<size_t>(buffered->cursor() - start));
+  depth = deepest - nesting;
+  deepest = std::max(deepest, outerDeepest);
+  truncated = truncated || outerTruncated;
+  return text;
+}
+
+bool AsmPrinterImpl::printKept(zelk::StringRef text, unsigned depth) {
+  if (nesting + depth > kMaxPrintNesting)
+    return false;
+  os.write(text.data(), text.size());
+  deepest = std::max(deepest, nesting + depth);
+  return true;
+}
+
+bool AsmPrinterImpl::printCached(const void *key, PrintedTextCache::Form form,
+                                 zelk::function_ref<void(AsmPrinterImpl &)> print) {
+  PrintedTextCache::Entry &entry = textCache->slot(key, form);
+  if (entry.key == key && entry.form == form)
+    return printKept(entry.text, entry.depth);
+  unsigned depth;
+  if (std::optional<zelk::StringRef> text = printAndCapture(print, depth)) {
     // What it printed within may have taken this same slot meanwhile.
     PrintedTextCache::Entry &kept = textCache->slot(key, form);
     kept.key = key;
     kept.form = form;
-    kept.depth = deepest - nesting;
-    kept.text.assign(start, buffered->cursor());
+    kept.depth = depth;
+    kept.text.assign(text->begin(), text->end());
   }
-  deepest = std::max(deepest, outerDeepest);
-  truncated = truncated || outerTruncated;
   return true;
 }
 

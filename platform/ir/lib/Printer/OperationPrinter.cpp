@@ -329,9 +329,35 @@ void AsmPrinterImpl::printOptionalAttrDict(zelk::ArrayRef<NamedAttribute> attrs,
   };
   if (!std::is_sorted(kept.begin(), kept.end(), byName))
     std::stable_sort(kept.begin(), kept.end(), byName);
-  os << " {";
-  printDictionaryEntries(kept);
-  os << '}';
+  auto print = [&kept](AsmPrinterImpl &p) {
+    p.os << " {";
+    p.printDictionaryEntries(kept);
+    p.os << '}';
+  };
+  if (!textCache) {
+    print(*this);
+    return;
+  }
+  // Operations of one kind often carry the same entries: their text is kept by their handles.
+  size_t hash = 0;
+  for (const NamedAttribute &attr : kept)
+    hash = (hash ^ reinterpret_cast<uintptr_t>(attr.getName().getAsOpaquePointer())) *
+               0x9E3779B97F4A7C15ULL +
+           reinterpret_cast<uintptr_t>(attr.getValue().getAsOpaquePointer());
+  hash *= 0x9E3779B97F4A7C15ULL;
+  PrintedTextCache::DictEntry &entry = textCache->dictSlot(hash);
+  if (entry.hash == hash && entry.entries.size() == kept.size() &&
+      std::equal(kept.begin(), kept.end(), entry.entries.begin()) &&
+      printKept(entry.text, entry.depth))
+    return;
+  unsigned depth;
+  if (std::optional<zelk::StringRef> text = printAndCapture(print, depth)) {
+    PrintedTextCache::DictEntry &slot = textCache->dictSlot(hash);
+    slot.hash = hash;
+    slot.entries.assign(kept.begin(), kept.end());
+    slot.depth = depth;
+    slot.text.assign(text->begin(), text->end());
+  }
 }
 
 } // namespace detail
