@@ -158,6 +158,19 @@ std::optional<APInt> APInt::parseUnsigned(StringRef text, unsigned maxBits) {
   // Cheap rejection of literals far too long, before any arithmetic.
   if (hex ? (n - 1) * 4 > maxBits : (n - 1) * 3 > static_cast<size_t>(maxBits) + 1)
     return std::nullopt;
+  if (!hex && n <= 19) {
+    // Fits one word (below 10^19): no word list to build.
+    uint64_t v = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9')
+        return std::nullopt;
+      v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    unsigned bits = v ? static_cast<unsigned>(64 - __builtin_clzll(v)) : 0;
+    if (bits > maxBits)
+      return std::nullopt;
+    return APInt(bits ? bits : 1, v);
+  }
   auto digitValue = [hex](char c) -> int {
     if (c >= '0' && c <= '9')
       return c - '0';

@@ -54,6 +54,13 @@ TEST_F(ParserTypesAttrs, TypesAreUniquedFromText) {
   EXPECT_EQ(type("si7"), IntegerType::get(&ctx, 7, IntegerType::Signed));
   EXPECT_EQ(type("!test.box<3>"), BoxType::get(&ctx, 3));
   EXPECT_EQ(type("vector<[4]xi32>"), VectorType::get({4}, IntegerType::get(&ctx, 32), {true}));
+  // The compact form, read character by character, and the forms with blanks and comments,
+  // read token by token, give the same types.
+  Type v = VectorType::get({2, 3}, IntegerType::get(&ctx, 8, IntegerType::Unsigned));
+  for (const char *text :
+       {"vector<2x3xui8>", "vector< 2x3xui8>", "vector<2x3x ui8>", "vector<2x3xui8 >",
+        "vector <2x3xui8>", "vector<02x3xui8>", "vector<2x3x// c\nui8>"})
+    EXPECT_EQ(type(text), v) << text;
 }
 
 TEST_F(ParserTypesAttrs, MalformedTypes) {
@@ -69,6 +76,10 @@ TEST_F(ParserTypesAttrs, MalformedTypes) {
       {"vector<[4xf32>", "<string>:1:10: error: expected ']'"},
       {"vector<99999999999999999999xf32>", "<string>:1:8: error: dimension size too large"},
       {"vector<4xf32", "<string>:1:13: error: expected '>'"},
+      {"vector<4xi16777217>", "<string>:1:10: error: integer bitwidth is limited to 16777216 bits"},
+      {"vector<4xnone>", "<string>:1:10: error: vector elements must be integer, index or "
+                         "floating-point types, but found none"},
+      {"vector<4xf32.x>", "<string>:1:10: error: expected type"},
       {"(i32", "<string>:1:5: error: expected ')'"},
       {"(i32)", "<string>:1:6: error: expected '->' in a function type"},
       {"!foo", "<string>:1:1: error: invalid type '!foo': expected '!dialect.mnemonic'"},
@@ -265,6 +276,14 @@ TEST_F(ParserTypesAttrs, NestingIsLimited) {
   std::string ok(200, '[');
   ok += std::string(200, ']');
   EXPECT_TRUE(attr(ok));
+  // A vector's element type is a level of its own, in the compact form too.
+  for (int levels : {253, 254}) {
+    diags.clear();
+    std::string text = std::string(levels, '[') + "vector<4xf32>" + std::string(levels, ']');
+    EXPECT_EQ(static_cast<bool>(attr(text)), levels == 253);
+  }
+  EXPECT_EQ(diags.printed().front(),
+            "<string>:1:264: error: nesting too deep: more than 256 levels");
   diags.clear();
   std::string fn;
   for (int i = 0; i < 300; ++i)

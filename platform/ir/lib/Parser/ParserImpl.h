@@ -200,6 +200,9 @@ public:
   // A single type or a parenthesized, possibly empty, list.
   zelk::ParseResult parseFunctionResultTypes(zelk::SmallVectorImpl<Type> &result);
   static bool isBuiltinTypeKeyword(zelk::StringRef kw);
+  // At a `vector` token: the vector type in its compact form, consumed; null (nothing consumed)
+  // when the text has another form.
+  Type parseCompactVectorType();
 
   //===--- Attributes (AttributeParser.cpp) ----------------------------------===//
   Attribute parseAttribute(Type type);

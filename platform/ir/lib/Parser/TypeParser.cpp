@@ -234,6 +234,9 @@ Type ParserImpl::parseType() {
     (void)emitErrorHere("expected type");
     return Type();
   }
+  if (isVector)
+    if (Type vector = parseCompactVectorType())
+      return vector;
   consume();
   if (parseToken(Token::less, "'<'"))
     return Type();
@@ -283,6 +286,68 @@ void ParserImpl::startSymbolBody(const char *body) {
     return;
   }
   resetTo(body);
+}
+
+// The integer, float or index type a keyword names; null for any other keyword and for widths
+// past the limit (which the full parse reports).
+static Type scalarTypeOfKeyword(VYRAContext *ctx, zelk::StringRef kw) {
+  IntegerType::SignednessSemantics signedness;
+  zelk::StringRef digits;
+  if (splitIntegerKeyword(kw, signedness, digits)) {
+    if (digits.size() > 8)
+      return Type();
+    unsigned width = 0;
+    for (char c : digits)
+      width = width * 10 + static_cast<unsigned>(c - '0');
+    if (width > IntegerType::kMaxWidth)
+      return Type();
+    return IntegerType::get(ctx, width, signedness);
+  }
+  if (auto kind = FloatType::kindOfKeyword(kw))
+    return FloatType::get(ctx, *kind);
+  if (kw == "index")
+    return IndexType::get(ctx);
+  return Type();
+}
+
+Type ParserImpl::parseCompactVectorType() {
+  // The current token is `vector`. Its most common form, `<` positive sizes each followed by `x`
+  // and a scalar element keyword then `>`, all without blanks, is read character by character;
+  // any other form (and any error) is left to the full parse, from the same token.
+  const char *q = tok_.end, *end = getBufferEnd();
+  if (q == end || *q != '<')
+    return Type();
+  ++q;
+  zelk::SmallVector<int64_t, 4> dims;
+  do {
+    int64_t size = 0;
+    const char *first = q;
+    for (; q != end && isDigitChar(*q); ++q) {
+      if (q - first >= 18)
+        return Type();
+      size = size * 10 + (*q - '0');
+    }
+    if (q == first || size <= 0 || q == end || *q != 'x')
+      return Type();
+    ++q;
+    dims.push_back(size);
+  } while (q != end && isDigitChar(*q));
+  if (q == end || !isIdentifierStart(*q))
+    return Type();
+  const char *keyword = q;
+  while (q != end && isIdentifierChar(*q))
+    ++q;
+  if (q == end || *q != '>' || depth_ >= kMaxNesting)
+    return Type();
+  Type element = scalarTypeOfKeyword(ctx_, zelk::StringRef(keyword, q - keyword));
+  if (!element || !VectorType::isValidElementType(element))
+    return Type();
+  // The element type is one level and one node below the vector, as its own parse counts it.
+  maxDepth_ = std::max(maxDepth_, depth_ + 1);
+  nodes_ = saturatingAdd(nodes_, 1);
+  prevEnd_ = q + 1;
+  resetTo(q + 1);
+  return VectorType::get(dims, element);
 }
 
 Type ParserImpl::parseDialectType() {
