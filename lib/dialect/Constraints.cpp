@@ -208,249 +208,126 @@ KORAX_INLINE_TEST zelk::LogicalResult checkType(const TypeConstraint &c, Operati
   return reportType(c, op, type, valueKind, valueIndex);
 }
 
+// Indexed by the constraint's number; entry 0 and the numbers without a shared function
+// (28, 30) are unused.
+constexpr TypeConstraint kTypeConstraints[] = {
+    {},                                   // 0
+    scalar(Elem::ZelkFloat),              // 1
+    scalar(Elem::I1),                     // 2
+    kZelkCompatible,                      // 3
+    pointer(3),                           // 4
+    pointer(1),                           // 5
+    scalar(Elem::I32),                    // 6
+    scalar(Elem::F32),                    // 7
+    fixedVector(Elem::I32, 3),            // 8
+    fixedVector(Elem::BF16, 16),          // 9
+    fixedVector(Elem::F16, 16),           // 10
+    fixedVector(Elem::F32, 16),           // 11
+    fixedVector(Elem::I32, 2),            // 12
+    fixedVector(Elem::BF16, 8),           // 13
+    fixedVector(Elem::F16, 8),            // 14
+    fixedVector(Elem::F32, 8),            // 15
+    fixedVector(Elem::I32, 6),            // 16
+    fixedVector(Elem::F16, 2),            // 17
+    fixedVector(Elem::BF16, 32),          // 18
+    fixedVector(Elem::F16, 32),           // 19
+    fixedVector(Elem::F32, 32),           // 20
+    fixedVector(Elem::BF16, 2),           // 21
+    fixedVector(Elem::I16, 2),            // 22
+    fixedVector(Elem::F32, 2),            // 23
+    scalar(Elem::BF16),                   // 24
+    scalar(Elem::F16),                    // 25
+    scalar(Elem::I64),                    // 26
+    scalarOrZelkVector(Elem::ZelkFloat),  // 27
+    {},                                   // 28
+    kAnyPointer,                          // 29
+    {},                                   // 30
+    kI32Pair,                             // 31
+    fixedVector(Elem::I32, 4),            // 32
+    pointer(8),                           // 33
+    fixedVector(Elem::I32, 8),            // 34
+    fixedVector(Elem::I16, 4),            // 35
+    fixedVector(Elem::F32, 4),            // 36
+    fixedVector(Elem::F16, 4),            // 37
+    scalar(Elem::F64),                    // 38
+    fixedVector(Elem::F64, 4),            // 39
+    fixedVector(Elem::I32, 16),           // 40
+    fixedVector(Elem::I32, 32),           // 41
+    zelkVector(Elem::I32),                // 42
+    zelkVector(Elem::F32),                // 43
+    scalarOrZelkVector(Elem::F32),        // 44
+    fixedVector(Elem::I16, 8),            // 45
+    zelkVector(Elem::AnyInteger),         // 46
+    scalarOrZelkVector(Elem::BF16),       // 47
+    scalarOrZelkVector(Elem::AnyInteger), // 48
+    scalarOrZelkVector(Elem::F16),        // 49
+    zelkVector(Elem::F16),                // 50
+};
+
 } // namespace
 
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps1(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(scalar(Elem::ZelkFloat), op, type, kind, index);
+template <unsigned N> bool typeConstraintHolds(Type type) {
+  return satisfies(kTypeConstraints[N], type);
 }
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps2(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(scalar(Elem::I1), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps3(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(kZelkCompatible, op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps4(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(pointer(3), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps5(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(pointer(1), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps6(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(scalar(Elem::I32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps7(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(scalar(Elem::F32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps8(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(fixedVector(Elem::I32, 3), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps9(Operation *op, Type type,
-                                                               zelk::StringRef kind,
-                                                               unsigned index) {
-  return checkType(fixedVector(Elem::BF16, 16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps10(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F16, 16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps11(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F32, 16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps12(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I32, 2), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps13(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::BF16, 8), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps14(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F16, 8), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps15(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F32, 8), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps16(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I32, 6), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps17(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F16, 2), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps18(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::BF16, 32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps19(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F16, 32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps20(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F32, 32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps21(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::BF16, 2), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps22(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I16, 2), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps23(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F32, 2), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps24(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalar(Elem::BF16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps25(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalar(Elem::F16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps26(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalar(Elem::I64), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps27(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalarOrZelkVector(Elem::ZelkFloat), op, type, kind, index);
-}
-// Numbers 28 and 30 have no shared function: their single users check the type themselves.
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps29(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(kAnyPointer, op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps31(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(kI32Pair, op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps32(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I32, 4), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps33(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(pointer(8), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps34(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I32, 8), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps35(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I16, 4), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps36(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F32, 4), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps37(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F16, 4), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps38(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalar(Elem::F64), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps39(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::F64, 4), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps40(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I32, 16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps41(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I32, 32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps42(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(zelkVector(Elem::I32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps43(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(zelkVector(Elem::F32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps44(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalarOrZelkVector(Elem::F32), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps45(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(fixedVector(Elem::I16, 8), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps46(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(zelkVector(Elem::AnyInteger), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps47(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalarOrZelkVector(Elem::BF16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps48(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalarOrZelkVector(Elem::AnyInteger), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps49(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(scalarOrZelkVector(Elem::F16), op, type, kind, index);
-}
-zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps50(Operation *op, Type type,
-                                                                zelk::StringRef kind,
-                                                                unsigned index) {
-  return checkType(zelkVector(Elem::F16), op, type, kind, index);
-}
+
+// Each numbered constraint and its test, with the shape and the element as constants.
+#define KORAX_TYPE_CONSTRAINT(N)                                                                   \
+  zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps##N(                                \
+      Operation *op, Type type, zelk::StringRef kind, unsigned index) {                            \
+    return checkType(kTypeConstraints[N], op, type, kind, index);                                  \
+  }                                                                                                \
+  template bool typeConstraintHolds<N>(Type);
+
+KORAX_TYPE_CONSTRAINT(1)
+KORAX_TYPE_CONSTRAINT(2)
+KORAX_TYPE_CONSTRAINT(3)
+KORAX_TYPE_CONSTRAINT(4)
+KORAX_TYPE_CONSTRAINT(5)
+KORAX_TYPE_CONSTRAINT(6)
+KORAX_TYPE_CONSTRAINT(7)
+KORAX_TYPE_CONSTRAINT(8)
+KORAX_TYPE_CONSTRAINT(9)
+KORAX_TYPE_CONSTRAINT(10)
+KORAX_TYPE_CONSTRAINT(11)
+KORAX_TYPE_CONSTRAINT(12)
+KORAX_TYPE_CONSTRAINT(13)
+KORAX_TYPE_CONSTRAINT(14)
+KORAX_TYPE_CONSTRAINT(15)
+KORAX_TYPE_CONSTRAINT(16)
+KORAX_TYPE_CONSTRAINT(17)
+KORAX_TYPE_CONSTRAINT(18)
+KORAX_TYPE_CONSTRAINT(19)
+KORAX_TYPE_CONSTRAINT(20)
+KORAX_TYPE_CONSTRAINT(21)
+KORAX_TYPE_CONSTRAINT(22)
+KORAX_TYPE_CONSTRAINT(23)
+KORAX_TYPE_CONSTRAINT(24)
+KORAX_TYPE_CONSTRAINT(25)
+KORAX_TYPE_CONSTRAINT(26)
+KORAX_TYPE_CONSTRAINT(27)
+KORAX_TYPE_CONSTRAINT(29)
+KORAX_TYPE_CONSTRAINT(31)
+KORAX_TYPE_CONSTRAINT(32)
+KORAX_TYPE_CONSTRAINT(33)
+KORAX_TYPE_CONSTRAINT(34)
+KORAX_TYPE_CONSTRAINT(35)
+KORAX_TYPE_CONSTRAINT(36)
+KORAX_TYPE_CONSTRAINT(37)
+KORAX_TYPE_CONSTRAINT(38)
+KORAX_TYPE_CONSTRAINT(39)
+KORAX_TYPE_CONSTRAINT(40)
+KORAX_TYPE_CONSTRAINT(41)
+KORAX_TYPE_CONSTRAINT(42)
+KORAX_TYPE_CONSTRAINT(43)
+KORAX_TYPE_CONSTRAINT(44)
+KORAX_TYPE_CONSTRAINT(45)
+KORAX_TYPE_CONSTRAINT(46)
+KORAX_TYPE_CONSTRAINT(47)
+KORAX_TYPE_CONSTRAINT(48)
+KORAX_TYPE_CONSTRAINT(49)
+KORAX_TYPE_CONSTRAINT(50)
+
+#undef KORAX_TYPE_CONSTRAINT
 
 //===----------------------------------------------------------------------===//
 // Attribute constraints
@@ -546,6 +423,10 @@ zelk::LogicalResult checkAttrOnOp(Operation *op, Attribute attr, zelk::StringRef
 
 } // namespace
 
+template <unsigned N> bool attrConstraintHolds(Attribute attr) {
+  return !attr || kAttrConstraints[N].satisfies(attr);
+}
+
 #define KORAX_ATTR_CONSTRAINT(N)                                                                   \
   zelk::LogicalResult __vyra_bex_local_attr_constraint_KORAXOps##N(                                \
       Attribute attr, zelk::StringRef attrName, ErrorFn emitError) {                               \
@@ -554,7 +435,8 @@ zelk::LogicalResult checkAttrOnOp(Operation *op, Attribute attr, zelk::StringRef
   zelk::LogicalResult __vyra_bex_local_attr_constraint_KORAXOps##N(Operation *op, Attribute attr,  \
                                                                    zelk::StringRef attrName) {     \
     return checkAttrOnOp<N>(op, attr, attrName);                                                   \
-  }
+  }                                                                                                \
+  template bool attrConstraintHolds<N>(Attribute);
 
 KORAX_ATTR_CONSTRAINT(1)
 KORAX_ATTR_CONSTRAINT(2)

@@ -13,6 +13,12 @@
 
 namespace vyra::KORAX {
 
+// Whether a type passes type constraint N, and whether an attribute passes attribute constraint
+// N (a null attribute passes): the tests of the numbered functions below without their report,
+// for the checks that call the report only on failure.
+template <unsigned N> bool typeConstraintHolds(vyra::Type type);
+template <unsigned N> bool attrConstraintHolds(vyra::Attribute attr);
+
 zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps1(vyra::Operation *op, vyra::Type type,
                                                                zelk::StringRef valueKind,
                                                                unsigned valueIndex);

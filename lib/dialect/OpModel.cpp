@@ -30,10 +30,10 @@ bool ofKind(const FieldDesc &f, Attribute a) { return !f.kind->isKind || f.kind-
 
 inline zelk::LogicalResult checkValue(const ValueCheck &c, Operation *op, Type type,
                                       zelk::StringRef valueKind, unsigned index) {
+  if (c.test(type))
+    return zelk::success();
   if (c.kind == ValueCheck::Kind::Shared)
     return c.shared(op, type, valueKind, index);
-  if (c.local(type))
-    return zelk::success();
   return reportValue(c, op, type, valueKind, index);
 }
 
@@ -92,7 +92,7 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
     const FieldDesc &f = desc.fields[i];
     // An absent attribute passes its constraint.
     Attribute a = fieldAt(desc, props, i);
-    if (a && failed(f.constraint(a, f.name, opError)))
+    if (!f.holds(a) && failed(f.constraint(a, f.name, opError)))
       return zelk::failure();
   }
   // Called directly (without the trait checks), an operation may lack values the definition

@@ -42,16 +42,19 @@ struct FieldDesc {
   // Integer and flag fields: the width of their signless integer type; 0 otherwise.
   unsigned width;
   AttrConstraintFn constraint;
+  // The constraint's test without its report: whether the attribute (or its absence) passes.
+  bool (*holds)(Attribute);
   // Default-valued fields: makes the default in a context.
   Attribute (*makeDefault)(VYRAContext *);
 };
 
-// A check of one operand or result type.
+// A check of one operand or result type. The test runs first; a failing type is reported by
+// the shared constraint, or for local checks with the summary.
 struct ValueCheck {
   enum class Kind : uint8_t { Shared, LocalSignless, LocalPointer };
   Kind kind;
   TypeConstraintFn shared;
-  bool (*local)(Type);     // Local checks: whether the type passes.
+  bool (*test)(Type);      // Whether the type passes.
   zelk::StringRef summary; // Local checks: the text after " must be ".
 };
 

@@ -521,7 +521,8 @@ private:
 std::string DefEmitter::valueCheck(const TypeConstraint &c) {
   if (c.kind == TypeConstraint::Kind::Shared)
     return "{opmodel::ValueCheck::Kind::Shared, &__vyra_bex_local_type_constraint_KORAXOps" +
-           std::to_string(c.number) + ", nullptr, {}}";
+           std::to_string(c.number) + ", &typeConstraintHolds<" + std::to_string(c.number) +
+           ">, {}}";
   std::string body;
   if (c.kind == TypeConstraint::Kind::LocalSignless)
     body = "return t.isSignlessInteger(" + std::to_string(c.param) + ");";
@@ -680,7 +681,7 @@ void DefEmitter::emitDescriptor(const Op &op) {
                                                                 : "Default";
       os_ << "    {" << quote(a.name) << ", " << kindRef << ", opmodel::Presence::" << presence
           << ", " << widthOf(a.kind) << ", &__vyra_bex_local_attr_constraint_KORAXOps"
-          << a.constraint << ", "
+          << a.constraint << ", &attrConstraintHolds<" << a.constraint << ">, "
           << (a.presence == Presence::Default ? "&" + C + "_default_" + a.name : "nullptr")
           << "},\n";
     }

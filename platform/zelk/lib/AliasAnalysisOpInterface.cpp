@@ -13,8 +13,9 @@ zelk::LogicalResult verifyElements(Operation *op, ArrayAttr array, zelk::StringR
                                    zelk::StringRef elementKind) {
   if (!array)
     return zelk::success();
-  for (size_t i = 0; i < array.size(); ++i) {
-    Attribute element = array[i];
+  zelk::ArrayRef<Attribute> elements = array.getValue();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    Attribute element = elements[i];
     if (isa_and_nonnull<ElementT>(element))
       continue;
     InFlightDiagnostic diag = op->emitOpError();
@@ -34,11 +35,17 @@ zelk::LogicalResult vyra::ZELK::detail::verifyAliasAnalysisOpInterface(Operation
   auto iface = dyn_cast<AliasAnalysisOpInterface>(op);
   if (!iface)
     return op->emitOpError("does not implement the alias analysis interface");
-  if (failed(verifyElements<AliasScopeAttr>(op, iface.getAliasScopesOrNull(), "alias_scopes",
-                                            "alias scope")) ||
-      failed(verifyElements<AliasScopeAttr>(op, iface.getNoAliasScopesOrNull(), "noalias_scopes",
-                                            "alias scope")) ||
-      failed(verifyElements<TBAATagAttr>(op, iface.getTBAATagsOrNull(), "tbaa", "TBAA tag")))
+  return verifyAliasAnalysisArrays(op, iface.getAliasScopesOrNull(), iface.getNoAliasScopesOrNull(),
+                                   iface.getTBAATagsOrNull());
+}
+
+zelk::LogicalResult vyra::ZELK::detail::verifyAliasAnalysisArrays(Operation *op,
+                                                                  ArrayAttr aliasScopes,
+                                                                  ArrayAttr noAliasScopes,
+                                                                  ArrayAttr tbaa) {
+  if (failed(verifyElements<AliasScopeAttr>(op, aliasScopes, "alias_scopes", "alias scope")) ||
+      failed(verifyElements<AliasScopeAttr>(op, noAliasScopes, "noalias_scopes", "alias scope")) ||
+      failed(verifyElements<TBAATagAttr>(op, tbaa, "tbaa", "TBAA tag")))
     return zelk::failure();
   return zelk::success();
 }

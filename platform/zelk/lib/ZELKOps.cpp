@@ -77,15 +77,16 @@ zelk::LogicalResult ZELKFuncOp::verifyInvariantsImpl() {
     return emitOpError("expects a body of exactly one block, but has ")
            << static_cast<uint64_t>(body.getNumBlocks());
   Block &entry = body.front();
-  if (entry.getNumArguments() != type.getNumInputs())
+  zelk::ArrayRef<Type> inputs = type.getInputs();
+  if (entry.getNumArguments() != inputs.size())
     return emitOpError("entry block has ")
            << entry.getNumArguments() << " arguments, but the function type has "
            << type.getNumInputs() << " inputs";
-  for (unsigned i = 0; i < type.getNumInputs(); ++i)
-    if (entry.getArgument(i).getType() != type.getInput(i))
+  for (unsigned i = 0; i < inputs.size(); ++i)
+    if (entry.getArgument(i).getType() != inputs[i])
       return emitOpError("entry block argument #")
              << i << " has type " << entry.getArgument(i).getType()
-             << ", but the function type's input is " << type.getInput(i);
+             << ", but the function type's input is " << inputs[i];
   if (type.getNumResults() != 0 && (entry.empty() || !isa<ZELKReturnOp>(&entry.back())))
     return emitOpError("has results, so its body must end with 'zelk.return'");
   return zelk::success();

@@ -27,6 +27,9 @@ struct AliasAnalysisOpInterfaceConcept {
 // attributes, but element #I is X"; X is the element, or "null". An operation without the
 // interface fails with "does not implement the alias analysis interface".
 zelk::LogicalResult verifyAliasAnalysisOpInterface(Operation *op);
+// The same checks of the three arrays of an operation known to have the interface.
+zelk::LogicalResult verifyAliasAnalysisArrays(Operation *op, ArrayAttr aliasScopes,
+                                              ArrayAttr noAliasScopes, ArrayAttr tbaa);
 } // namespace detail
 
 class AliasAnalysisOpInterface
@@ -50,8 +53,12 @@ public:
   class Trait : public OpTrait::TraitBase<ConcreteOp, AliasAnalysisOpInterface::Trait> {
   public:
     using InterfaceT = AliasAnalysisOpInterface;
+    // The class has the interface: its arrays are read without looking the interface up.
     static zelk::LogicalResult verifyTrait(Operation *op) {
-      return detail::verifyAliasAnalysisOpInterface(op);
+      ConcreteOp concrete(op);
+      return detail::verifyAliasAnalysisArrays(op, concrete.getAliasScopesOrNull(),
+                                               concrete.getNoAliasScopesOrNull(),
+                                               concrete.getTBAATagsOrNull());
     }
     static const Concept *getConcept() {
       static const Concept table{
