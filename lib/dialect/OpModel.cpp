@@ -237,7 +237,10 @@ void populateDefaultProperties(const OpDesc &desc, VYRAContext *ctx, void *props
 
 zelk::LogicalResult readProperties(const OpDesc &desc, DialectBytecodeReader &reader,
                                    OperationState &state) {
-  void *props = desc.stateProperties(state);
+  return readProperties(desc, reader, desc.stateProperties(state));
+}
+
+zelk::LogicalResult readProperties(const OpDesc &desc, DialectBytecodeReader &reader, void *props) {
   for (unsigned i = 0; i < desc.numFields; ++i) {
     const FieldDesc &f = desc.fields[i];
     Attribute a;

@@ -155,6 +155,8 @@ zelk::LogicalResult verifyInherentAttrs(const OpDesc &desc, OperationName name,
 void populateDefaultProperties(const OpDesc &desc, VYRAContext *ctx, void *props);
 zelk::LogicalResult readProperties(const OpDesc &desc, DialectBytecodeReader &reader,
                                    OperationState &state);
+// The same into an all-absent record.
+zelk::LogicalResult readProperties(const OpDesc &desc, DialectBytecodeReader &reader, void *props);
 void writeProperties(const OpDesc &desc, const void *props, DialectBytecodeWriter &writer);
 
 // The members of classes without inherent attributes: any dictionary converts (its entries

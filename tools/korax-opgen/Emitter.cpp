@@ -434,6 +434,8 @@ void DeclEmitter::emit(const Op &op) {
   if (op.hasAttrs()) {
     os_ << "  static ::zelk::LogicalResult readProperties(::vyra::DialectBytecodeReader &reader, "
            "::vyra::OperationState &state);\n";
+    os_ << "  static ::zelk::LogicalResult readProperties(::vyra::DialectBytecodeReader &reader, "
+           "Properties &props);\n";
     os_ << "  void writeProperties(::vyra::DialectBytecodeWriter &writer);\n";
   }
   os_ << "};\n\n";
@@ -918,6 +920,9 @@ void DefEmitter::emitMembers(const Op &op) {
     os_ << "::zelk::LogicalResult " << C << "::readProperties(::vyra::DialectBytecodeReader "
         << "&reader, ::vyra::OperationState &state) {\n  return opmodel::readProperties(" << D
         << ", reader, state);\n}\n";
+    os_ << "::zelk::LogicalResult " << C << "::readProperties(::vyra::DialectBytecodeReader "
+        << "&reader, Properties &props) {\n  return opmodel::readProperties(" << D
+        << ", reader, &props);\n}\n";
     os_ << "void " << C << "::writeProperties(::vyra::DialectBytecodeWriter &writer) {\n"
         << "  opmodel::writeProperties(" << D << ", &getProperties(), writer);\n}\n";
   } else {

@@ -1,6 +1,8 @@
 // Locations: file, line and column, or unknown.
 #include "vyra/IR/Location.h"
 
+#include <cstring>
+
 #include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/VYRAContext.h"
 
@@ -8,14 +10,6 @@
 
 namespace vyra {
 namespace detail {
-
-// Made and found through the context's FileLineColLocTable, not the storage uniquer.
-struct FileLineColLocStorage : public AttributeStorage {
-  FileLineColLocStorage(StringAttr f, unsigned l, unsigned c) : file(f), line(l), col(c) {}
-  StringAttr file;
-  unsigned line;
-  unsigned col;
-};
 
 struct UnknownLocStorage : public AttributeStorage {
   struct KeyTy {};
@@ -35,21 +29,63 @@ FileLineColLoc FileLineColLoc::get(VYRAContext *ctx, zelk::StringRef file, unsig
   return get(StringAttr::get(ctx, file), line, col);
 }
 FileLineColLoc FileLineColLoc::get(StringAttr file, unsigned line, unsigned col) {
-  VYRAContext *ctx = file.getContext();
-  detail::FileLineColLocTable &table = ctx->getFileLineColLocTable();
-  StorageAllocator &alloc = ctx->getAttributeUniquer().getAllocator();
-  void *&slot = table.slot(file.getAsOpaquePointer(), line, col, alloc);
-  if (!slot) {
-    if (!table.kind)
-      table.kind = &AbstractAttribute::lookup(getTypeID(), ctx);
-    const auto &abs = *static_cast<const AbstractAttribute *>(table.kind);
-    auto *s = new (alloc.allocate<detail::FileLineColLocStorage>())
-        detail::FileLineColLocStorage(file, line, col);
-    s->initializeAbstractAttribute(abs);
-    slot = s;
-  }
-  return FileLineColLoc(static_cast<detail::FileLineColLocStorage *>(slot));
+  return FileLineColLoc(file.getContext()->getFileLineColLocTable().get(file, line, col));
 }
+
+namespace detail {
+
+FileLineColLocStorage **FileLineColLocTable::FileTable::head(unsigned line,
+                                                             StorageAllocator &alloc) {
+  if (!sparse.empty()) {
+    auto it = sparse.find(line);
+    if (it != sparse.end())
+      return &it->second;
+  }
+  size_t page = line >> kPageBits;
+  if (page >= pages.size()) {
+    if (line >= 16 * (count + 256))
+      return &sparse[line];
+    pages.resize(page + 1, nullptr);
+  }
+  if (!pages[page]) {
+    void *mem = alloc.allocate(kPageLines * sizeof(FileLineColLocStorage *),
+                               alignof(FileLineColLocStorage *));
+    pages[page] = static_cast<FileLineColLocStorage **>(
+        std::memset(mem, 0, kPageLines * sizeof(FileLineColLocStorage *)));
+  }
+  return &pages[page][line & (kPageLines - 1)];
+}
+
+FileLineColLocStorage *FileLineColLocTable::getElsewhere(StringAttr file, unsigned line,
+                                                         unsigned col) {
+  if (!kind_) {
+    VYRAContext *ctx = file.getContext();
+    kind_ = &AbstractAttribute::lookup(FileLineColLoc::getTypeID(), ctx);
+    allocator_ = &ctx->getAttributeUniquer().getAllocator();
+  }
+  if (file.getAsOpaquePointer() != lastFile_) {
+    lastFile_ = file.getAsOpaquePointer();
+    lastTable_ = &files_[lastFile_];
+  }
+  FileLineColLocStorage **link = lastTable_->head(line, *allocator_);
+  for (; *link; link = &(*link)->next)
+    if ((*link)->col == col)
+      return *link;
+  return add(link, file, line, col);
+}
+
+FileLineColLocStorage *FileLineColLocTable::add(FileLineColLocStorage **link, StringAttr file,
+                                                unsigned line, unsigned col) {
+  auto *s =
+      new (allocator_->allocate<FileLineColLocStorage>()) FileLineColLocStorage(file, line, col);
+  s->initializeAbstractAttribute(*kind_);
+  ++lastTable_->count;
+  *link = s;
+  return s;
+}
+
+} // namespace detail
+
 zelk::StringRef FileLineColLoc::getFilename() const { return getImpl()->file.getValue(); }
 StringAttr FileLineColLoc::getFilenameAttr() const { return getImpl()->file; }
 unsigned FileLineColLoc::getLine() const { return getImpl()->line; }

@@ -4,79 +4,73 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "vyra/IR/BuiltinAttributes.h"
 #include "vyra/IR/StorageUniquer.h"
 
 namespace vyra::detail {
 
+// Made and found through the context's FileLineColLocTable, not the storage uniquer.
+struct FileLineColLocStorage : public AttributeStorage {
+  FileLineColLocStorage(StringAttr f, unsigned l, unsigned c) : file(f), line(l), col(c) {}
+  StringAttr file;
+  unsigned line;
+  unsigned col;
+  // The next location of the same file and line (another column) in the table.
+  FileLineColLocStorage *next = nullptr;
+};
+
 class FileLineColLocTable {
 public:
-  // The slot of (file, line, col): null until the location is made, then its storage. The
-  // table's own memory comes from `alloc`, which outlives it.
-  void *&slot(const void *file, unsigned line, unsigned col, StorageAllocator &alloc) {
-    if (file != lastFile_) {
-      lastFile_ = file;
-      lastTable_ = &files_[file];
+  // The location (file, line, col), made on first use. `file` is the interned file name.
+  FileLineColLocStorage *get(StringAttr file, unsigned line, unsigned col) {
+    // The common case inline: the file of the previous location, a line of a page it has, no
+    // stray lines.
+    if (file.getAsOpaquePointer() == lastFile_ && lastTable_->sparse.empty()) {
+      size_t page = line >> FileTable::kPageBits;
+      if (page < lastTable_->pages.size() && lastTable_->pages[page]) {
+        FileLineColLocStorage **link = &lastTable_->pages[page][line & (FileTable::kPageLines - 1)];
+        // The columns of one line in the order they were made.
+        for (; *link; link = &(*link)->next)
+          if ((*link)->col == col)
+            return *link;
+        return add(link, file, line, col);
+      }
     }
-    return lastTable_->slot(line, col, alloc);
+    return getElsewhere(file, line, col);
   }
-  // The kind description of the locations, found once per context.
-  const void *kind = nullptr;
 
 private:
-  struct Node {
-    Node *next; // the next column of the same line
-    unsigned col;
-    void *storage;
-  };
   struct FileTable {
-    // The first node of each line, in pages of kPageLines lines made when first used, so that
-    // the table grows without copying. The dense part holds at most 16 lines per location of
-    // the file (plus a few thousand), so that stray huge line numbers (from a hostile file) go
-    // to `sparse` instead of growing it; a line once there stays there.
+    // The first location of each line, in pages of kPageLines lines made when first used, so
+    // that the table grows without copying. The dense part holds at most 16 lines per location
+    // of the file (plus a few thousand), so that stray huge line numbers (from a hostile file)
+    // go to `sparse` instead of growing it; a line once there stays there.
     static constexpr unsigned kPageBits = 10;
     static constexpr unsigned kPageLines = 1u << kPageBits;
-    std::vector<Node **> pages;
-    std::unordered_map<unsigned, Node *> sparse;
+    std::vector<FileLineColLocStorage **> pages;
+    std::unordered_map<unsigned, FileLineColLocStorage *> sparse;
     size_t count = 0;
 
-    Node **head(unsigned line, StorageAllocator &alloc) {
-      if (!sparse.empty()) {
-        auto it = sparse.find(line);
-        if (it != sparse.end())
-          return &it->second;
-      }
-      size_t page = line >> kPageBits;
-      if (page >= pages.size()) {
-        if (line >= 16 * (count + 256))
-          return &sparse[line];
-        pages.resize(page + 1, nullptr);
-      }
-      if (!pages[page]) {
-        void *mem = alloc.allocate(kPageLines * sizeof(Node *), alignof(Node *));
-        pages[page] = static_cast<Node **>(std::memset(mem, 0, kPageLines * sizeof(Node *)));
-      }
-      return &pages[page][line & (kPageLines - 1)];
-    }
-
-    void *&slot(unsigned line, unsigned col, StorageAllocator &alloc) {
-      Node **first = head(line, alloc);
-      for (Node *n = *first; n; n = n->next)
-        if (n->col == col)
-          return n->storage;
-      ++count;
-      Node *n = new (alloc.allocate(sizeof(Node), alignof(Node))) Node{*first, col, nullptr};
-      *first = n;
-      return n->storage;
-    }
+    // Where the list of the line's locations starts; pages come from `alloc`.
+    FileLineColLocStorage **head(unsigned line, StorageAllocator &alloc);
   };
+
+  // get() past its inline case: another file, a new page or stray lines.
+  FileLineColLocStorage *getElsewhere(StringAttr file, unsigned line, unsigned col);
+  // Makes the location and stores it at `link`, the end of its line's list.
+  FileLineColLocStorage *add(FileLineColLocStorage **link, StringAttr file, unsigned line,
+                             unsigned col);
 
   std::unordered_map<const void *, FileTable> files_;
   const void *lastFile_ = nullptr;
   FileTable *lastTable_ = nullptr;
+  // The kind description of the locations and the storage of the context that they (and the
+  // table's pages) go in, which outlives the table; found on first use.
+  const AbstractAttribute *kind_ = nullptr;
+  StorageAllocator *allocator_ = nullptr;
 };
 
 } // namespace vyra::detail

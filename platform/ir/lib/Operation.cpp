@@ -65,6 +65,9 @@ Operation *Operation::create(Location loc, OperationName name, TypeRange resultT
   if (propSize > 0)
     impl->initProperties(name, OpaqueProperties(op->propertiesStorage()), properties);
 
+  // No entries: the dictionary stays the empty one.
+  if (attributes.empty())
+    return op;
   // Entries named like an inherent attribute go into the record; the rest stay discardable.
   zelk::ArrayRef<StringAttr> inherentNames = impl->getAttributeNames();
   if (inherentNames.empty()) {

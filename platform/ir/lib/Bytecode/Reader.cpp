@@ -13,7 +13,7 @@ namespace vyra::bytecode {
 // Operations
 //===----------------------------------------------------------------------===//
 
-LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
+LogicalResult Reader::readLocationSlow(Cursor &c, LocationAttr &loc) {
   const uint8_t *at = c.p;
   uint64_t code;
   if (zelk::failed(readVarInt(c, code, "location")))
@@ -51,7 +51,7 @@ LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
     if (zelk::failed(readU32(c, col, "column")))
       return failure();
     prevLine_ = line;
-    loc = FileLineColLoc::get(prevFileAttr_, static_cast<unsigned>(line), col);
+    loc = FileLineColLoc(locs_.get(prevFileAttr_, static_cast<unsigned>(line), col));
     return success();
   }
   case kLocAttr: {
@@ -67,12 +67,12 @@ LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
   return failure();
 }
 
-LogicalResult Reader::readOperationName(Cursor &c, const OpNameInfo *&info) {
-  const uint8_t *at = c.p;
-  StringRef text;
-  uint64_t index;
-  if (zelk::failed(readStringRef(c, text, &index)))
-    return failure();
+LogicalResult Reader::resolveOperationName(const uint8_t *at, uint64_t index,
+                                           const OpNameInfo *&info) {
+  if (index >= strings_.size())
+    return error(at) << "string index " << index << " out of range (" << strings_.size()
+                     << " strings)";
+  StringRef text = strings_[index];
   std::optional<OpNameInfo> &cached = opNames_[index];
   if (!cached) {
     if (text.empty())
@@ -97,14 +97,55 @@ LogicalResult Reader::defineValue(const uint8_t *at, Value v) {
   return success();
 }
 
-LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
-  const uint8_t *opAt = c.p;
-  if (depth >= kMaxOpNesting)
-    return error(opAt) << "operations are nested deeper than " << kMaxOpNesting << " levels";
+namespace {
+// Room for a properties record read without an OperationState; the record goes with it.
+class StackRecord {
+public:
+  explicit StackRecord(detail::OperationNameImplBase *impl) : impl_(impl) {}
+  StackRecord(const StackRecord &) = delete;
+  StackRecord &operator=(const StackRecord &) = delete;
+  ~StackRecord() {
+    if (made_)
+      impl_->deleteProperties(get());
+  }
+  bool fits() const { return impl_->getOpPropertyByteSize() <= int(sizeof(bytes_)); }
+  // The room for the record, which the caller makes there.
+  OpaqueProperties make() {
+    made_ = true;
+    return OpaqueProperties(bytes_);
+  }
+  // The record, or null before it is made.
+  OpaqueProperties get() { return OpaqueProperties(made_ ? bytes_ : nullptr); }
+
+private:
+  detail::OperationNameImplBase *impl_;
+  bool made_ = false;
+  alignas(16) unsigned char bytes_[256];
+};
+} // namespace
+
+LogicalResult
+Reader::readPropertiesStream(Cursor props, const uint8_t *at, const OperationName &name,
+                             zelk::function_ref<LogicalResult(PropertiesReader &)> read) {
+  PropertiesReader reader(*this, props);
+  if (zelk::failed(read(reader))) {
+    if (!reader.reported())
+      return error(at) << "cannot read the properties of '" << name.getStringRef() << "'";
+    return failure();
+  }
+  if (!reader.cursor().atEnd())
+    return error(reader.cursor().p) << "unexpected data at the end of the properties of '"
+                                    << name.getStringRef() << "' (" << reader.cursor().remaining()
+                                    << (reader.cursor().remaining() == 1 ? " byte)" : " bytes)");
+  return success();
+}
+
+LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *&op,
+                                           bool &isolated) {
   const OpNameInfo *nameInfo;
   if (zelk::failed(readOperationName(c, nameInfo)))
     return failure();
-  const OperationName *name = &nameInfo->name;
+  const OperationName &name = nameInfo->name;
   const uint8_t *at = c.p;
   uint64_t flags;
   if (zelk::failed(readVarInt(c, flags, "operation flags")))
@@ -116,8 +157,10 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
   if (zelk::failed(readLocation(c, loc)))
     return failure();
 
-  OperationState state{Location(loc), *name};
+  // The operands and result types, in the reader's buffers until the operation is made (before
+  // its regions are read, which use the buffers again).
   uint64_t base = nextValue_;
+  operands_.clear();
   if (flags & kOpHasOperands) {
     uint64_t n;
     if (zelk::failed(readCount(c, n, 1, "operand count")))
@@ -133,9 +176,10 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       uint64_t id = base - 1 - rel;
       if (!scopes_->isVisible(id))
         return error(at) << "operand refers to a value that is out of scope here";
-      state.operands.push_back(values_[id]);
+      operands_.push_back(values_[id]);
     }
   }
+  resultTypes_.clear();
   if (flags & kOpHasResults) {
     uint64_t n;
     if (zelk::failed(readCount(c, n, 1, "result count")))
@@ -144,7 +188,7 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       Type type;
       if (zelk::failed(readTypeRef(c, type)))
         return failure();
-      state.types.push_back(type);
+      resultTypes_.push_back(type);
     }
   }
   DictionaryAttr attrs;
@@ -158,31 +202,41 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       return error(at) << "expected a dictionary of attributes, but got: " << attr;
   }
   const uint8_t *propsAt = c.p;
+  const BytecodeOpInterfaceConcept *iface = nameInfo->bytecode;
+  Cursor props{c.p, c.p};
   Attribute propsAttr;
   if (propsKind == uint64_t(PropertiesKind::Stream)) {
     uint64_t length;
     if (zelk::failed(readCount(c, length, 1, "properties length")))
       return failure();
-    Cursor props{c.p, c.p + length};
+    props = Cursor{c.p, c.p + length};
     c.p += length;
-    const BytecodeOpInterfaceConcept *iface = nameInfo->bytecode;
     if (!iface)
-      return error(propsAt) << "operation '" << name->getStringRef()
+      return error(propsAt) << "operation '" << name.getStringRef()
                             << "' has no bytecode encoding of properties";
-    PropertiesReader reader(*this, props);
-    if (zelk::failed(iface->readProperties(reader, state))) {
-      if (!reader.reported())
-        return error(propsAt) << "cannot read the properties of '" << name->getStringRef() << "'";
-      return failure();
-    }
-    if (!reader.cursor().atEnd())
-      return error(reader.cursor().p)
-             << "unexpected data at the end of the properties of '" << name->getStringRef() << "' ("
-             << reader.cursor().remaining()
-             << (reader.cursor().remaining() == 1 ? " byte)" : " bytes)");
   } else if (propsKind == uint64_t(PropertiesKind::Attribute)) {
     if (zelk::failed(readAttrRef(c, propsAttr)))
       return failure();
+  }
+
+  // The record read from the stream: on the stack when the class reads it without a state.
+  std::optional<OperationState> state;
+  StackRecord record(name.getImpl());
+  if (propsKind == uint64_t(PropertiesKind::Stream)) {
+    if (iface->readPropertiesRecord && record.fits()) {
+      if (zelk::failed(readPropertiesStream(props, propsAt, name, [&](PropertiesReader &r) {
+            return iface->readPropertiesRecord(r, record.make());
+          })))
+        return failure();
+    } else {
+      state.emplace(Location(loc), name);
+      state->operands.append(operands_.begin(), operands_.end());
+      state->types.append(resultTypes_.begin(), resultTypes_.end());
+      if (zelk::failed(readPropertiesStream(props, propsAt, name, [&](PropertiesReader &r) {
+            return iface->readProperties(r, *state);
+          })))
+        return failure();
+    }
   }
   uint64_t numRegions = 0;
   if (flags & kOpHasRegions) {
@@ -192,36 +246,46 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
     if (numRegions == 0 || numRegions > kMaxRegions)
       return error(at) << "invalid region count " << numRegions;
   }
-  Operation *op;
-  if (!state.attributes.empty() || state.propertiesAttr) {
+  if (state && (!state->attributes.empty() || state->propertiesAttr)) {
     // readProperties left more than a record in the state: the state's full creation rule.
     for (uint64_t i = 0; i < numRegions; ++i)
-      state.addRegion();
-    op = Operation::create(state);
+      state->addRegion();
+    op = Operation::create(*state);
   } else {
-    // As Operation::create(state) does: the record readProperties filled is copied when it is
-    // of the operation's type, else the operation starts all-absent.
-    OpaqueProperties init(nullptr);
-    if (state.getRawProperties() &&
-        state.getPropertiesID() == name->getImpl()->getPropertiesTypeID())
-      init = state.getRawProperties();
-    op = Operation::create(state.location, state.name, TypeRange(state.types),
-                           ValueRange(state.operands), NamedAttrList(), init,
-                           static_cast<unsigned>(numRegions));
+    // As Operation::create(state) does: the record read is copied when it is of the
+    // operation's type, else the operation starts all-absent.
+    OpaqueProperties init = record.get();
+    if (state && state->getRawProperties() &&
+        state->getPropertiesID() == name.getImpl()->getPropertiesTypeID())
+      init = state->getRawProperties();
+    op = Operation::create(Location(loc), name, TypeRange(resultTypes_), ValueRange(operands_),
+                           NamedAttrList(), init, static_cast<unsigned>(numRegions));
   }
   parent->push_back(op);
+  isolated = nameInfo->isolated;
   if (attrs)
     op->setDiscardableAttrs(attrs);
   if (propsAttr) {
     auto emitPropsError = [&]() -> InFlightDiagnostic {
-      return error(propsAt) << "invalid properties of '" << name->getStringRef() << "': ";
+      return error(propsAt) << "invalid properties of '" << name.getStringRef() << "': ";
     };
     if (zelk::failed(op->setPropertiesFromAttribute(propsAttr, emitPropsError)))
       return failure();
   }
-  bool isolated = nameInfo->isolated;
-  for (uint64_t r = 0; r < numRegions; ++r) {
-    Region &region = op->getRegion(static_cast<unsigned>(r));
+  return success();
+}
+
+LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
+  const uint8_t *opAt = c.p;
+  if (depth >= kMaxOpNesting)
+    return error(opAt) << "operations are nested deeper than " << kMaxOpNesting << " levels";
+  Operation *op;
+  bool isolated;
+  if (zelk::failed(readOpWithoutRegions(c, parent, op, isolated)))
+    return failure();
+  unsigned numRegions = op->getNumRegions();
+  for (unsigned r = 0; r < numRegions; ++r) {
+    Region &region = op->getRegion(r);
     scopes_->pushRegion(nextValue_, isolated);
     uint64_t numBlocks;
     // A block takes at least its argument and operation counts.
@@ -233,7 +297,7 @@ LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
       if (zelk::failed(readCount(c, numArgs, 2, "block argument count")))
         return failure();
       for (uint64_t a = 0; a < numArgs; ++a) {
-        at = c.p;
+        const uint8_t *at = c.p;
         Type type;
         LocationAttr argLoc;
         if (zelk::failed(readTypeRef(c, type)) || zelk::failed(readLocation(c, argLoc)))

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "../LocationTable.h"
 #include "../Parser/ParseLimits.h"
 #include "Encoding.h"
 #include "vyra/IR/Bytecode.h"
@@ -106,7 +107,7 @@ class Reader {
 public:
   Reader(StringRef buffer, VYRAContext *ctx, StringRef name)
       : begin_(reinterpret_cast<const uint8_t *>(buffer.data())), end_(begin_ + buffer.size()),
-        ctx_(ctx), name_(name) {}
+        ctx_(ctx), name_(name), locs_(ctx->getFileLineColLocTable()) {}
 
   OwningOpRef<ModuleOp> read();
 
@@ -122,10 +123,19 @@ public:
 
   // Primitive reads; each reports its own failure. `what` names the field in messages.
   LogicalResult readVarInt(Cursor &c, uint64_t &value, const char *what) {
-    // Most varints are one byte.
-    if (c.p != c.end && *c.p < 0x80) {
-      value = *c.p++;
-      return success();
+    // Most varints are one or two bytes.
+    if (c.p != c.end) {
+      uint64_t low = *c.p;
+      if (low < 0x80) {
+        ++c.p;
+        value = low;
+        return success();
+      }
+      if (c.end - c.p >= 2 && c.p[1] < 0x80) {
+        value = (low & 0x7f) | uint64_t(c.p[1]) << 7;
+        c.p += 2;
+        return success();
+      }
     }
     return readLongVarInt(c, value, what);
   }
@@ -167,8 +177,17 @@ private:
   LogicalResult readAttr(Cursor &c);
   LogicalResult readTextEntry(Cursor &c, StringRef kind, bool isType);
   LogicalResult readLocation(Cursor &c, LocationAttr &loc);
+  LogicalResult readLocationSlow(Cursor &c, LocationAttr &loc);
   LogicalResult readOperationName(Cursor &c, const OpNameInfo *&info);
+  // The name at string `index` (read at `at`), checked and resolved on its first use.
+  LogicalResult resolveOperationName(const uint8_t *at, uint64_t index, const OpNameInfo *&info);
+  // Hands the properties bytes to `read` and checks that it consumed them exactly.
+  LogicalResult readPropertiesStream(Cursor props, const uint8_t *at, const OperationName &name,
+                                     zelk::function_ref<LogicalResult(PropertiesReader &)> read);
   LogicalResult readOp(Cursor &c, Block *parent, unsigned depth);
+  // Reads an operation up to its regions, makes it (with empty regions) and appends it to
+  // `parent`; `isolated` tells whether its regions are isolated from above.
+  LogicalResult readOpWithoutRegions(Cursor &c, Block *parent, Operation *&op, bool &isolated);
   LogicalResult defineValue(const uint8_t *at, Value v);
   // Checks and counts a reference to an attribute entry (from a table or an operation).
   LogicalResult useAttr(const uint8_t *at, uint64_t index, EntrySize *size);
@@ -194,6 +213,9 @@ private:
   uint64_t nodeBudget_ = 0;
 
   std::vector<Value> values_;
+  // An operation's operands and result types while it is read.
+  zelk::SmallVector<Value, 8> operands_;
+  zelk::SmallVector<Type, 4> resultTypes_;
   uint64_t nextValue_ = 0;
   // What operands may name (set while the operations are read).
   ValueScopes *scopes_ = nullptr;
@@ -202,7 +224,36 @@ private:
   uint64_t prevFile_ = UINT64_MAX;
   StringAttr prevFileAttr_;
   int64_t prevLine_ = 0;
+  detail::FileLineColLocTable &locs_;
 };
+
+inline LogicalResult Reader::readOperationName(Cursor &c, const OpNameInfo *&info) {
+  const uint8_t *at = c.p;
+  uint64_t index;
+  if (zelk::failed(readVarInt(c, index, "string index")))
+    return failure();
+  if (index < opNames_.size() && opNames_[index]) {
+    info = &*opNames_[index];
+    return success();
+  }
+  return resolveOperationName(at, index, info);
+}
+
+// Most locations are in the file of the previous one, a few lines from it, with a column below
+// 128: two bytes, decoded here; the others take the full path.
+inline LogicalResult Reader::readLocation(Cursor &c, LocationAttr &loc) {
+  if (c.end - c.p >= 2 && (c.p[0] & 0x83) == kLocSameFile && c.p[1] < 0x80 &&
+      prevFile_ != UINT64_MAX) {
+    int64_t line = prevLine_ + zigzagDecode(c.p[0] >> 2);
+    if (line >= 0 && line <= int64_t(std::numeric_limits<unsigned>::max())) {
+      prevLine_ = line;
+      loc = FileLineColLoc(locs_.get(prevFileAttr_, static_cast<unsigned>(line), c.p[1]));
+      c.p += 2;
+      return success();
+    }
+  }
+  return readLocationSlow(c, loc);
+}
 
 // The primitive reads used for every operation, inline.
 inline LogicalResult Reader::readSignedVarInt(Cursor &c, int64_t &value, const char *what) {

@@ -81,6 +81,10 @@ public:
 struct BytecodeOpInterfaceConcept {
   zelk::LogicalResult (*readProperties)(DialectBytecodeReader &, OperationState &);
   void (*writeProperties)(Operation *, DialectBytecodeWriter &);
+  // Null, or makes an all-absent record in `storage` (the class's properties size, 16-byte
+  // aligned) and reads the properties into it, without an OperationState: for classes with
+  // `readProperties(reader, Properties &)`. The record is made even when the read fails.
+  zelk::LogicalResult (*readPropertiesRecord)(DialectBytecodeReader &, OpaqueProperties storage);
 };
 
 class BytecodeOpInterface : public OpInterface<BytecodeOpInterface, BytecodeOpInterfaceConcept> {
@@ -99,8 +103,23 @@ public:
           [](DialectBytecodeReader &r, OperationState &s) {
             return ConcreteOp::readProperties(r, s);
           },
-          [](Operation *op, DialectBytecodeWriter &w) { ConcreteOp(op).writeProperties(w); }};
+          [](Operation *op, DialectBytecodeWriter &w) { ConcreteOp(op).writeProperties(w); },
+          recordReader()};
       return &c;
+    }
+
+  private:
+    using RecordReader = zelk::LogicalResult (*)(DialectBytecodeReader &, OpaqueProperties);
+    static RecordReader recordReader() {
+      if constexpr (requires(DialectBytecodeReader & r, typename ConcreteOp::Properties & p) {
+                      ConcreteOp::readProperties(r, p);
+                    })
+        return [](DialectBytecodeReader &r, OpaqueProperties storage) {
+          using Props = typename ConcreteOp::Properties;
+          return ConcreteOp::readProperties(r, *new (storage.get()) Props());
+        };
+      else
+        return nullptr;
     }
   };
 };
