@@ -259,7 +259,10 @@ zelk::hash_code ZELKFuncOp::computePropertiesHash(const Properties &props) {
 
 zelk::LogicalResult ZELKFuncOp::readProperties(DialectBytecodeReader &reader,
                                                OperationState &state) {
-  Properties &props = state.getOrAddProperties<Properties>();
+  return readProperties(reader, state.getOrAddProperties<Properties>());
+}
+
+zelk::LogicalResult ZELKFuncOp::readProperties(DialectBytecodeReader &reader, Properties &props) {
   if (failed(reader.readAttribute(props.function_type)) ||
       failed(reader.readAttribute(props.sym_name)))
     return zelk::failure();

@@ -13,6 +13,33 @@ namespace vyra::bytecode {
 // Operations
 //===----------------------------------------------------------------------===//
 
+namespace {
+// Room for a properties record read without an OperationState; the record goes with it.
+class StackRecord {
+public:
+  explicit StackRecord(detail::OperationNameImplBase *impl) : impl_(impl) {}
+  StackRecord(const StackRecord &) = delete;
+  StackRecord &operator=(const StackRecord &) = delete;
+  ~StackRecord() {
+    if (made_)
+      impl_->deleteProperties(get());
+  }
+  static constexpr size_t kSize = 256;
+  // The room for the record, which the caller makes there.
+  OpaqueProperties make() {
+    made_ = true;
+    return OpaqueProperties(bytes_);
+  }
+  // The record, or null before it is made.
+  OpaqueProperties get() { return OpaqueProperties(made_ ? bytes_ : nullptr); }
+
+private:
+  detail::OperationNameImplBase *impl_;
+  bool made_ = false;
+  alignas(16) unsigned char bytes_[kSize];
+};
+} // namespace
+
 LogicalResult Reader::readLocationSlow(Cursor &c, LocationAttr &loc) {
   const uint8_t *at = c.p;
   uint64_t code;
@@ -82,47 +109,32 @@ LogicalResult Reader::resolveOperationName(const uint8_t *at, uint64_t index,
     if (!registered && !ctx_->allowsUnregisteredDialects())
       return error(at) << "operation '" << text
                        << "' is not registered (unregistered operations are not allowed)";
-    cached = OpNameInfo{opName, registered ? opName.getInterface<BytecodeOpInterface>() : nullptr,
+    const BytecodeOpInterfaceConcept *iface =
+        registered ? opName.getInterface<BytecodeOpInterface>() : nullptr;
+    RecordReader readRecord = nullptr;
+    if (iface && iface->readPropertiesRecord &&
+        opName.getImpl()->getOpPropertyByteSize() <= int(StackRecord::kSize))
+      readRecord = iface->readPropertiesRecord;
+    cached = OpNameInfo{opName, iface, readRecord,
                         registered && opName.hasTrait<OpTrait::IsolatedFromAbove>()};
   }
   info = &*cached;
   return success();
 }
 
-LogicalResult Reader::defineValue(const uint8_t *at, Value v) {
-  if (nextValue_ >= values_.size())
-    return error(at) << "more values are defined than the " << values_.size() << " declared";
-  scopes_->define(nextValue_);
-  values_[nextValue_++] = v;
-  return success();
+LogicalResult Reader::tooManyValues(const uint8_t *at) {
+  return error(at) << "more values are defined than the " << values_.size() << " declared";
 }
 
-namespace {
-// Room for a properties record read without an OperationState; the record goes with it.
-class StackRecord {
-public:
-  explicit StackRecord(detail::OperationNameImplBase *impl) : impl_(impl) {}
-  StackRecord(const StackRecord &) = delete;
-  StackRecord &operator=(const StackRecord &) = delete;
-  ~StackRecord() {
-    if (made_)
-      impl_->deleteProperties(get());
-  }
-  bool fits() const { return impl_->getOpPropertyByteSize() <= int(sizeof(bytes_)); }
-  // The room for the record, which the caller makes there.
-  OpaqueProperties make() {
-    made_ = true;
-    return OpaqueProperties(bytes_);
-  }
-  // The record, or null before it is made.
-  OpaqueProperties get() { return OpaqueProperties(made_ ? bytes_ : nullptr); }
-
-private:
-  detail::OperationNameImplBase *impl_;
-  bool made_ = false;
-  alignas(16) unsigned char bytes_[256];
-};
-} // namespace
+LogicalResult Reader::readPropertyAttrSlow(Cursor &c, Attribute &attr) {
+  const uint8_t *at = c.p;
+  EntrySize size;
+  if (zelk::failed(readNullableAttrRef(c, attr, &size)))
+    return failure();
+  if (size.depth > detail::kMaxTextNesting)
+    return error(at) << "nesting too deep: more than " << detail::kMaxTextNesting << " levels";
+  return success();
+}
 
 LogicalResult
 Reader::readPropertiesStream(Cursor props, const uint8_t *at, const OperationName &name,
@@ -137,6 +149,49 @@ Reader::readPropertiesStream(Cursor props, const uint8_t *at, const OperationNam
     return error(reader.cursor().p) << "unexpected data at the end of the properties of '"
                                     << name.getStringRef() << "' (" << reader.cursor().remaining()
                                     << (reader.cursor().remaining() == 1 ? " byte)" : " bytes)");
+  return success();
+}
+
+LogicalResult Reader::readRegionCount(Cursor &c, uint64_t flags, uint64_t &numRegions) {
+  numRegions = 0;
+  if (!(flags & kOpHasRegions))
+    return success();
+  const uint8_t *at = c.p;
+  if (zelk::failed(readVarInt(c, numRegions, "region count")))
+    return failure();
+  if (numRegions == 0 || numRegions > kMaxRegions)
+    return error(at) << "invalid region count " << numRegions;
+  return success();
+}
+
+LogicalResult Reader::readOpWithState(Cursor &c, uint64_t flags, Location loc,
+                                      const OperationName &name,
+                                      const BytecodeOpInterfaceConcept *iface, Cursor props,
+                                      const uint8_t *propsAt, Operation *&op) {
+  OperationState state(loc, name);
+  state.operands.append(operands_.begin(), operands_.end());
+  state.types.append(resultTypes_.begin(), resultTypes_.end());
+  if (zelk::failed(readPropertiesStream(props, propsAt, name, [&](PropertiesReader &r) {
+        return iface->readProperties(r, state);
+      })))
+    return failure();
+  uint64_t numRegions;
+  if (zelk::failed(readRegionCount(c, flags, numRegions)))
+    return failure();
+  if (!state.attributes.empty() || state.propertiesAttr) {
+    // readProperties left more than a record in the state: the state's full creation rule.
+    for (uint64_t i = 0; i < numRegions; ++i)
+      state.addRegion();
+    op = Operation::create(state);
+    return success();
+  }
+  // As Operation::create(state) does: the record readProperties filled is copied when it is of
+  // the operation's type, else the operation starts all-absent.
+  OpaqueProperties init(nullptr);
+  if (state.getRawProperties() && state.getPropertiesID() == name.getImpl()->getPropertiesTypeID())
+    init = state.getRawProperties();
+  op = Operation::create(loc, name, TypeRange(resultTypes_), ValueRange(operands_), NamedAttrList(),
+                         init, static_cast<unsigned>(numRegions));
   return success();
 }
 
@@ -219,47 +274,22 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
       return failure();
   }
 
-  // The record read from the stream: on the stack when the class reads it without a state.
-  std::optional<OperationState> state;
-  StackRecord record(name.getImpl());
-  if (propsKind == uint64_t(PropertiesKind::Stream)) {
-    if (iface->readPropertiesRecord && record.fits()) {
-      if (zelk::failed(readPropertiesStream(props, propsAt, name, [&](PropertiesReader &r) {
-            return iface->readPropertiesRecord(r, record.make());
-          })))
-        return failure();
-    } else {
-      state.emplace(Location(loc), name);
-      state->operands.append(operands_.begin(), operands_.end());
-      state->types.append(resultTypes_.begin(), resultTypes_.end());
-      if (zelk::failed(readPropertiesStream(props, propsAt, name, [&](PropertiesReader &r) {
-            return iface->readProperties(r, *state);
-          })))
-        return failure();
-    }
-  }
-  uint64_t numRegions = 0;
-  if (flags & kOpHasRegions) {
-    at = c.p;
-    if (zelk::failed(readVarInt(c, numRegions, "region count")))
+  if (propsKind == uint64_t(PropertiesKind::Stream) && !nameInfo->readRecord) {
+    if (zelk::failed(readOpWithState(c, flags, Location(loc), name, iface, props, propsAt, op)))
       return failure();
-    if (numRegions == 0 || numRegions > kMaxRegions)
-      return error(at) << "invalid region count " << numRegions;
-  }
-  if (state && (!state->attributes.empty() || state->propertiesAttr)) {
-    // readProperties left more than a record in the state: the state's full creation rule.
-    for (uint64_t i = 0; i < numRegions; ++i)
-      state->addRegion();
-    op = Operation::create(*state);
   } else {
-    // As Operation::create(state) does: the record read is copied when it is of the
-    // operation's type, else the operation starts all-absent.
-    OpaqueProperties init = record.get();
-    if (state && state->getRawProperties() &&
-        state->getPropertiesID() == name.getImpl()->getPropertiesTypeID())
-      init = state->getRawProperties();
+    // The record read from the stream, on the stack until the operation copies it.
+    StackRecord record(name.getImpl());
+    if (propsKind == uint64_t(PropertiesKind::Stream) &&
+        zelk::failed(readPropertiesStream(props, propsAt, name, [&](PropertiesReader &r) {
+          return nameInfo->readRecord(r, record.make());
+        })))
+      return failure();
+    uint64_t numRegions;
+    if (zelk::failed(readRegionCount(c, flags, numRegions)))
+      return failure();
     op = Operation::create(Location(loc), name, TypeRange(resultTypes_), ValueRange(operands_),
-                           NamedAttrList(), init, static_cast<unsigned>(numRegions));
+                           NamedAttrList(), record.get(), static_cast<unsigned>(numRegions));
   }
   parent->push_back(op);
   isolated = nameInfo->isolated;
@@ -395,7 +425,7 @@ InFlightDiagnostic PropertiesReader::emitError(StringRef message) const {
 
 LogicalResult PropertiesReader::readAttribute(Attribute &result) {
   const uint8_t *at = cursor_.p;
-  if (zelk::failed(readOptionalAttribute(result)))
+  if (zelk::failed(track(reader_.readPropertyAttr(cursor_, result))))
     return failure();
   if (!result)
     return track(reader_.error(at) << "expected an attribute, but it is absent");
@@ -403,16 +433,7 @@ LogicalResult PropertiesReader::readAttribute(Attribute &result) {
 }
 
 LogicalResult PropertiesReader::readOptionalAttribute(Attribute &result) {
-  const uint8_t *at = cursor_.p;
-  EntrySize size;
-  if (zelk::failed(track(reader_.readNullableAttrRef(cursor_, result, &size))))
-    return failure();
-  // A property prints as an attribute of its own (only a whole dictionary of them may take the
-  // one extra level).
-  if (size.depth > detail::kMaxTextNesting)
-    return track(reader_.error(at)
-                 << "nesting too deep: more than " << detail::kMaxTextNesting << " levels");
-  return success();
+  return track(reader_.readPropertyAttr(cursor_, result));
 }
 
 LogicalResult PropertiesReader::readType(Type &result) {

@@ -158,14 +158,21 @@ public:
   LogicalResult readNullableAttrRef(Cursor &c, Attribute &attr, EntrySize *size = nullptr);
   LogicalResult readAttrRef(Cursor &c, Attribute &attr, EntrySize *size = nullptr);
   LogicalResult readAPInt(Cursor &c, unsigned width, zelk::APInt &value);
+  // A nullable attribute reference of a property, which prints as an attribute of its own (only
+  // a whole dictionary of them may take the one extra level of nesting).
+  LogicalResult readPropertyAttr(Cursor &c, Attribute &attr);
 
 private:
   // What readOp needs of an operation name, resolved once per name string.
+  using RecordReader = zelk::LogicalResult (*)(DialectBytecodeReader &, OpaqueProperties);
   struct OpNameInfo {
     OperationName name;
     const BytecodeOpInterfaceConcept *bytecode; // null: no BytecodeOpInterface
-    bool isolated;                              // regions isolated from above
+    // The class's read of its record without a state, when the record fits the stack buffer.
+    RecordReader readRecord;
+    bool isolated; // regions isolated from above
   };
+  LogicalResult readPropertyAttrSlow(Cursor &c, Attribute &attr);
   LogicalResult readCountSlow(Cursor &c, uint64_t &count, uint64_t minBytes, const char *what);
   LogicalResult readLongVarInt(Cursor &c, uint64_t &value, const char *what);
   LogicalResult readSection(Cursor &file, Cursor &section, const char *what);
@@ -185,10 +192,24 @@ private:
   LogicalResult readPropertiesStream(Cursor props, const uint8_t *at, const OperationName &name,
                                      zelk::function_ref<LogicalResult(PropertiesReader &)> read);
   LogicalResult readOp(Cursor &c, Block *parent, unsigned depth);
+  // The region count, when `flags` has regions (else 0).
+  LogicalResult readRegionCount(Cursor &c, uint64_t flags, uint64_t &numRegions);
+  // The rest of an operation whose properties the class reads into an OperationState, up to
+  // its regions: the properties, the region count, then the operation made.
+  LogicalResult readOpWithState(Cursor &c, uint64_t flags, Location loc, const OperationName &name,
+                                const BytecodeOpInterfaceConcept *iface, Cursor props,
+                                const uint8_t *propsAt, Operation *&op);
   // Reads an operation up to its regions, makes it (with empty regions) and appends it to
   // `parent`; `isolated` tells whether its regions are isolated from above.
   LogicalResult readOpWithoutRegions(Cursor &c, Block *parent, Operation *&op, bool &isolated);
-  LogicalResult defineValue(const uint8_t *at, Value v);
+  LogicalResult defineValue(const uint8_t *at, Value v) {
+    if (nextValue_ >= values_.size())
+      return tooManyValues(at);
+    scopes_->define(nextValue_);
+    values_[nextValue_++] = v;
+    return success();
+  }
+  LogicalResult tooManyValues(const uint8_t *at);
   // Checks and counts a reference to an attribute entry (from a table or an operation).
   LogicalResult useAttr(const uint8_t *at, uint64_t index, EntrySize *size);
   LogicalResult countUse(const uint8_t *at, const EntrySize &size);
@@ -332,6 +353,27 @@ inline LogicalResult Reader::readAttrRef(Cursor &c, Attribute &attr, EntrySize *
                      << " attributes)";
   attr = attrs_[index];
   return useAttr(at, index, size);
+}
+
+// References to entries that are attribute values of a printable depth take the short way.
+inline LogicalResult Reader::readPropertyAttr(Cursor &c, Attribute &attr) {
+  const uint8_t *at = c.p;
+  uint64_t ref;
+  if (zelk::failed(readVarInt(c, ref, "attribute reference")))
+    return failure();
+  if (ref == 0) {
+    attr = Attribute();
+    return success();
+  }
+  if (ref - 1 < attrs_.size()) {
+    const EntrySize &entry = attrSizes_[ref - 1];
+    if (!entry.location && entry.depth <= detail::kMaxTextNesting) {
+      attr = attrs_[ref - 1];
+      return countUses_ ? countUse(at, entry) : success();
+    }
+  }
+  c.p = at;
+  return readPropertyAttrSlow(c, attr);
 }
 
 inline LogicalResult Reader::useAttr(const uint8_t *at, uint64_t index, EntrySize *size) {
