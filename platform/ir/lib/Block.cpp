@@ -116,11 +116,6 @@ void Region::takeBody(Region &other) {
 // Values
 //===----------------------------------------------------------------------===//
 
-Operation *detail::OpResultImpl::getOwner() const {
-  // Result i sits i+1 slots before its operation.
-  return reinterpret_cast<Operation *>(const_cast<OpResultImpl *>(this) + getIndex() + 1);
-}
-
 Operation *Value::getDefiningOp() const {
   if (OpResult r = vyra::dyn_cast<OpResult>(*this))
     return r.getOwner();

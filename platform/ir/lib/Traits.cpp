@@ -70,6 +70,13 @@ static bool isNestedIn(Block *block, Operation *op) {
   return false;
 }
 
+// The block that holds a value's definition (Value::getParentBlock, inline here).
+static Block *definingBlock(Value v) {
+  if (OpResult result = dyn_cast<OpResult>(v))
+    return result.getOwner()->getBlock();
+  return cast<BlockArgument>(v).getOwner();
+}
+
 // The first operation, in post-order, of the operations in `block` and their regions that uses
 // a value defined outside `isolated`; null when there is none. A value defined in the block of
 // its user lies inside `isolated` without walking up its parents, which is the common case.
@@ -84,7 +91,7 @@ static Operation *findUseFromAbove(Block &block, Operation *isolated) {
       Value v = operand.get();
       if (!v)
         continue;
-      Block *defBlock = v.getParentBlock();
+      Block *defBlock = definingBlock(v);
       if (defBlock != &block && !isNestedIn(defBlock, isolated))
         return &inner;
     }

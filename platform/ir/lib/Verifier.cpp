@@ -56,14 +56,15 @@ static zelk::LogicalResult verifyOperation(Operation *op) {
     return zelk::failure();
   }
 
-  for (const NamedAttribute &attr : op->getDiscardableAttrs())
+  zelk::ArrayRef<NamedAttribute> discardable = op->getDiscardableAttrs();
+  for (const NamedAttribute &attr : discardable)
     if (holdsNull(attr.getValue()))
       return op->emitOpError() << "attribute '" << attr.getNameStr() << "' holds a null attribute";
   if (!op->isRegistered())
     if (Attribute props = op->getPropertiesAsAttribute(); props && holdsNull(props))
       return op->emitOpError() << "properties hold a null attribute";
 
-  for (const NamedAttribute &attr : op->getDiscardableAttrs()) {
+  for (const NamedAttribute &attr : discardable) {
     zelk::StringRef ns = attr.getNameDialect();
     if (ns.empty())
       continue;
@@ -72,11 +73,12 @@ static zelk::LogicalResult verifyOperation(Operation *op) {
         return zelk::failure();
   }
 
-  for (Region &region : op->getRegions())
-    for (auto &block : region)
-      for (Operation &nested : *block)
-        if (zelk::failed(verifyOperation(&nested)))
-          return zelk::failure();
+  if (op->getNumRegions() != 0)
+    for (Region &region : op->getRegions())
+      for (auto &block : region)
+        for (Operation &nested : *block)
+          if (zelk::failed(verifyOperation(&nested)))
+            return zelk::failure();
 
   if (op->isRegistered() && zelk::failed(impl->verifyRegionInvariants(op)))
     return zelk::failure();

@@ -32,8 +32,11 @@ private:
 class OpResultImpl : public ValueImpl {
 public:
   OpResultImpl(Type type, unsigned index) : ValueImpl(type, Kind::OpResult, index) {}
-  // Results are laid out just before their operation, result 0 closest to it.
-  Operation *getOwner() const;
+  // Results are laid out just before their operation, result 0 closest to it: result i sits
+  // i+1 slots before it.
+  Operation *getOwner() const {
+    return reinterpret_cast<Operation *>(const_cast<OpResultImpl *>(this) + getIndex() + 1);
+  }
 };
 
 class BlockArgumentImpl : public ValueImpl {
