@@ -41,6 +41,21 @@ TEST(CoreTypes, EqualParametersGiveOneHandle) {
     EXPECT_EQ(made[i].getElementType(), element);
     EXPECT_EQ(made[i].getShape()[0], n);
   }
+  // Function types go through another such table: the same types split differently between
+  // inputs and results are other function types.
+  std::vector<std::pair<VectorType, FunctionType>> fns;
+  for (int64_t n = 1; n <= 2 * VYRAContext::kFunctionTypeCacheSize; ++n) {
+    VectorType v = VectorType::get({n}, i32);
+    fns.push_back({v, FunctionType::get(&ctx, {v}, {f32})});
+    fns.push_back({v, FunctionType::get(&ctx, {}, {v, f32})});
+  }
+  for (size_t i = 0; i < fns.size(); ++i) {
+    auto [v, made] = fns[i];
+    FunctionType again =
+        i % 2 ? FunctionType::get(&ctx, {}, {v, f32}) : FunctionType::get(&ctx, {v}, {f32});
+    EXPECT_EQ(again, made);
+    EXPECT_EQ(made.getNumInputs(), i % 2 ? 0u : 1u);
+  }
   Type fn = b.getFunctionType({i32, f32}, {f32});
   EXPECT_EQ(b.getFunctionType({i32, f32}, {f32}), fn);
   // The split between inputs and results is part of the key.

@@ -305,11 +305,23 @@ Type RankedTensorType::getElementType() const { return getImpl()->key.elementTyp
 
 FunctionType FunctionType::get(VYRAContext *ctx, TypeRange inputs, TypeRange results) {
   zelk::SmallVector<Type, 8> all;
+  // Most function types written are made again and again: the context's table is tried first,
+  // indexed by a cheap hash of the types (checked on a hit).
+  uint64_t key = inputs.size();
   for (Type t : inputs)
     all.push_back(t);
   for (Type t : results)
     all.push_back(t);
-  return Base::get(ctx, zelk::ArrayRef<Type>(all), static_cast<unsigned>(inputs.size()));
+  for (Type t : all)
+    key = (key ^ reinterpret_cast<uintptr_t>(t.getAsOpaquePointer())) * 0x9E3779B97F4A7C15ull;
+  Type &cached = ctx->getFunctionTypeCache(static_cast<unsigned>(key >> 56) %
+                                           VYRAContext::kFunctionTypeCacheSize);
+  if (auto f = vyra::dyn_cast_or_null<FunctionType>(cached))
+    if (f.getImpl()->numInputs == inputs.size() && f.getImpl()->types == zelk::ArrayRef<Type>(all))
+      return f;
+  FunctionType f = Base::get(ctx, zelk::ArrayRef<Type>(all), static_cast<unsigned>(inputs.size()));
+  cached = f;
+  return f;
 }
 zelk::ArrayRef<Type> FunctionType::getInputs() const {
   return getImpl()->types.take_front(getImpl()->numInputs);

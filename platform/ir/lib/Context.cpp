@@ -31,6 +31,7 @@ struct VYRAContext::Impl {
   Type builtinTypes[kBuiltinTypeCacheSize];
   Type vectorTypes[kVectorTypeCacheSize];
   Attribute integerAttrs[kIntegerAttrCacheSize];
+  Type functionTypes[kFunctionTypeCacheSize];
   // File-line-column locations (their storage is in the attribute uniquer's allocator).
   detail::FileLineColLocTable fileLineColLocs;
 
@@ -205,6 +206,11 @@ Attribute &VYRAContext::getIntegerAttrCache(unsigned slot) {
   if (slot >= kIntegerAttrCacheSize)
     zelk::report_fatal_error("integer attribute cache slot out of range", false);
   return impl_->integerAttrs[slot];
+}
+Type &VYRAContext::getFunctionTypeCache(unsigned slot) {
+  if (slot >= kFunctionTypeCacheSize)
+    zelk::report_fatal_error("function type cache slot out of range", false);
+  return impl_->functionTypes[slot];
 }
 Attribute &VYRAContext::getEmptyDictionaryCache() { return impl_->emptyDictionary; }
 

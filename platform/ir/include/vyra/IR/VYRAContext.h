@@ -89,6 +89,10 @@ public:
   // indexed by a hash of the type and the value), so that a repeated one needs no uniquer probe.
   static constexpr unsigned kIntegerAttrCacheSize = 256;
   Attribute &getIntegerAttrCache(unsigned slot);
+  // Where FunctionType keeps recently made function types (a direct-mapped table, indexed by a
+  // hash of their types), so that a repeated one needs no uniquer probe.
+  static constexpr unsigned kFunctionTypeCacheSize = 256;
+  Type &getFunctionTypeCache(unsigned slot);
   // Where DictionaryAttr keeps the context's empty dictionary once made.
   Attribute &getEmptyDictionaryCache();
   // Where FileLineColLoc uniques its locations (by file and line instead of by hash).
