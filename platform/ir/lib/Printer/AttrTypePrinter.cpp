@@ -40,6 +40,16 @@ zelk::StringRef stripMnemonic(zelk::StringRef text, zelk::StringRef mnemonic) {
 } // namespace
 
 void AsmPrinterImpl::printDecimal(uint64_t value) {
+  // Most numbers a print writes (value names, widths, offsets) have one or two digits.
+  if (value < 10) {
+    os << static_cast<char>('0' + value);
+    return;
+  }
+  if (value < 100) {
+    char two[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    os.write(two, 2);
+    return;
+  }
   char buf[24];
   char *p = buf + sizeof buf;
   do {
