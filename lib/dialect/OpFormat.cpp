@@ -1,6 +1,8 @@
 // The parse and print of assembly formats, driven by the format of an operation's descriptor.
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "CachePolicy.h"
 #include "OpModel.h"
@@ -200,6 +202,20 @@ struct FormatPlan : OpAsmPrinter::PrintState {
   zelk::SmallVector<uint8_t, 16> spacing;   // per element: Punct elements only
   // Whether the format implies a type, or writes one type for several values.
   bool checksTypes = false;
+  // A format without optional groups as what it writes: the fixed text before each element
+  // that prints a value (marks, keywords and blanks, known in advance there), then that
+  // element; the last step may print none (kNoElem). Formats with groups, whose blanks depend
+  // on what was printed, are walked element by element instead (`straight` false).
+  static constexpr unsigned kNoElem = ~0u;
+  struct Step {
+    std::string text;
+    unsigned elem;
+  };
+  bool straight = true;
+  std::vector<Step> steps;
+
+private:
+  void compileSteps(const OpDesc &desc);
 };
 
 FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<StringAttr> attrNames)
@@ -240,10 +256,58 @@ FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<Stri
         spacing[i] |= kOpenParen;
       break;
     }
+    case EK::OptionalGroup:
+      straight = false;
+      break;
     default:
       break;
     }
   }
+  if (straight)
+    compileSteps(desc);
+}
+
+// The blanks as FormatPrinter::elem places them (see there), decided while compiling.
+void FormatPlan::compileSteps(const OpDesc &desc) {
+  bool blank = true, afterDict = false;
+  std::string text;
+  for (unsigned i = 0; i < desc.numFormat; ++i) {
+    const Elem &e = desc.format[i];
+    switch (e.kind) {
+    case EK::Punct:
+      if ((spacing[i] & kOpenParen) && afterDict)
+        blank = false;
+      if ((spacing[i] & kLead) && blank)
+        text += ' ';
+      text += e.text;
+      blank = !(spacing[i] & kNoBlankAfter);
+      break;
+    case EK::Keyword:
+      if (blank)
+        text += ' ';
+      text += e.text;
+      blank = true;
+      break;
+    case EK::AttrDict:
+      steps.push_back({std::move(text), i});
+      text.clear();
+      blank = true;
+      break;
+    case EK::Implied:
+    case EK::OptionalGroup:
+      break;
+    default:
+      if (blank)
+        text += ' ';
+      blank = true;
+      steps.push_back({std::move(text), i});
+      text.clear();
+      break;
+    }
+    afterDict = e.kind == EK::AttrDict;
+  }
+  if (!text.empty())
+    steps.push_back({std::move(text), kNoElem});
 }
 
 // The plan of `desc` kept in this print, made on first use (and kept in `local` when the
@@ -264,7 +328,18 @@ public:
       : desc_(desc), plan_(plan), op_(op), p_(printer), os_(printer.getStream()),
         props_(op->getPropertiesStorage().get()) {}
 
-  void run() { elems(0, desc_.numFormat); }
+  void run() {
+    if (!plan_.straight) {
+      elems(0, desc_.numFormat);
+      return;
+    }
+    for (const FormatPlan::Step &step : plan_.steps) {
+      if (!step.text.empty())
+        os_ << step.text;
+      if (step.elem != FormatPlan::kNoElem)
+        value(desc_.format[step.elem]);
+    }
+  }
 
 private:
   // A blank before the element, unless the one before it asks for none.
@@ -302,6 +377,8 @@ private:
   }
   void elems(unsigned begin, unsigned end);
   void elem(unsigned i);
+  // What an element that prints a value (or the dictionary) writes, without a blank before it.
+  void value(const Elem &e);
   void attrDict();
 
   const OpDesc &desc_;
@@ -361,21 +438,6 @@ void FormatPrinter::attrDict() {
 void FormatPrinter::elem(unsigned i) {
   const Elem &e = desc_.format[i];
   switch (e.kind) {
-  case EK::Operand:
-    lead();
-    if (Value v = operand(e.index))
-      p_.printOperand(v);
-    else
-      os_ << "<<NULL VALUE>>";
-    return;
-  case EK::Attr:
-    lead();
-    printAttr(placed(e.index), desc_.fields[e.index].kind->parseWithFallback != nullptr);
-    return;
-  case EK::CachePolicy:
-    lead();
-    printCachePolicy(p_, op_, placed(e.index));
-    return;
   case EK::Punct: {
     uint8_t spacing = plan_.spacing[i];
     // A "(" right after the attribute dictionary takes no blank: the dictionary writes its own.
@@ -393,30 +455,54 @@ void FormatPrinter::elem(unsigned i) {
     os_ << e.text;
     return;
   case EK::AttrDict:
-    attrDict();
+    value(e);
     blank_ = true;
     return;
-  case EK::Type:
+  case EK::Implied:
+  case EK::OptionalGroup:
+    return;
+  default:
     lead();
+    value(e);
+    return;
+  }
+}
+
+void FormatPrinter::value(const Elem &e) {
+  switch (e.kind) {
+  case EK::Operand:
+    if (Value v = operand(e.index))
+      p_.printOperand(v);
+    else
+      os_ << "<<NULL VALUE>>";
+    return;
+  case EK::Attr:
+    printAttr(placed(e.index), desc_.fields[e.index].kind->parseWithFallback != nullptr);
+    return;
+  case EK::CachePolicy:
+    printCachePolicy(p_, op_, placed(e.index));
+    return;
+  case EK::AttrDict:
+    attrDict();
+    return;
+  case EK::Type:
     p_.printType(type(e));
     return;
   case EK::StrippedType:
-    lead();
     if (Type t = type(e))
       p_.printStrippedAttrOrType(t);
     else
       p_.printType(t);
     return;
-  case EK::Implied:
-    return;
   case EK::FunctionalType:
-    lead();
     p_.printFunctionalType(op_->getOperandTypes(), op_->getResultTypes());
     return;
   case EK::OperandList:
-    lead();
     p_.printOperands(op_->getOperands());
     return;
+  case EK::Punct:
+  case EK::Keyword:
+  case EK::Implied:
   case EK::OptionalGroup:
     return;
   }
