@@ -2,6 +2,8 @@
 // The assembly format lives in OpFormat.cpp.
 #include "OpModel.h"
 
+#include <bit>
+
 #include "vyra/IR/Builders.h"
 #include "vyra/IR/Operation.h"
 #include "zelk/ErrorHandling.h"
@@ -81,18 +83,21 @@ zelk::ParseResult parseFunctionType(AsmParser &parser, Type &result) {
 
 zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
   const void *props = op->getPropertiesStorage().get();
-  // Presence of the required attributes, in ASCII order of the names.
-  for (unsigned i = 0; i < desc.numFields; ++i)
-    if (desc.fields[i].presence == Presence::Required && !fieldAt(desc, props, i))
+  // Presence of the required attributes, in ASCII order of the names (the order of the bits).
+  for (uint64_t bits = desc.requiredFields; bits != 0; bits &= bits - 1) {
+    unsigned i = static_cast<unsigned>(std::countr_zero(bits));
+    if (!fieldAt(desc, props, i))
       return op->emitOpError("requires attribute '") << desc.fields[i].name << "'";
-  // Each attribute's constraint, in definition order.
+  }
+  // Each attribute's constraint, in definition order; the constraint reports a failure.
   auto opError = [op] { return op->emitOpError(); };
   for (unsigned n = 0; n < desc.numFields; ++n) {
-    unsigned i = desc.definitionOrder[n];
-    const FieldDesc &f = desc.fields[i];
-    // An absent attribute passes its constraint.
-    Attribute a = fieldAt(desc, props, i);
-    if (!f.holds(a) && failed(f.constraint(a, f.name, opError)))
+    const FieldTest &t = desc.fieldTests[n];
+    Attribute a = fieldAt(desc, props, t.field);
+    if (t.holds(a))
+      continue;
+    const FieldDesc &f = desc.fields[t.field];
+    if (failed(f.constraint(a, f.name, opError)))
       return zelk::failure();
   }
   // Called directly (without the trait checks), an operation may lack values the definition
@@ -103,12 +108,17 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
   if (op->getNumResults() < desc.numResults)
     return desc.numResults == 1 ? OpTrait::impl::verifyOneResult(op)
                                 : OpTrait::impl::verifyNResults(op, desc.numResults);
-  for (unsigned i = 0; i < desc.numOperands; ++i)
-    if (failed(checkValue(desc.operands[i], op, op->getOperand(i).getType(), "operand", i)))
+  for (unsigned i = 0; i < desc.numOperands; ++i) {
+    Type type = op->getOperand(i).getType();
+    if (!desc.valueTests[i](type) && failed(checkValue(desc.operands[i], op, type, "operand", i)))
       return zelk::failure();
-  for (unsigned i = 0; i < desc.numResults; ++i)
-    if (failed(checkValue(desc.results[i], op, op->getResult(i).getType(), "result", i)))
+  }
+  for (unsigned i = 0; i < desc.numResults; ++i) {
+    Type type = op->getResult(i).getType();
+    if (!desc.valueTests[desc.numOperands + i](type) &&
+        failed(checkValue(desc.results[i], op, type, "result", i)))
       return zelk::failure();
+  }
   for (unsigned s = 0; s < desc.numSameType; ++s) {
     const SameTypeDesc &st = desc.sameType[s];
     Type first = valueType(op, st.values[0]);

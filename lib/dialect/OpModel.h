@@ -104,22 +104,36 @@ struct FormatElem {
   unsigned numValues;
 };
 
+// One attribute's test in definition order: the field and its constraint's test.
+struct FieldTest {
+  unsigned field;
+  bool (*holds)(Attribute);
+};
+
 struct OpDesc {
+  // What verification reads of an operation that passes, kept together at the start: the
+  // counts, a bit per required field (ASCII order), the fields' tests in definition order and
+  // the type tests of the operands, then of the results. The full descriptions below serve
+  // the reports.
+  unsigned numFields;
+  unsigned numOperands;
+  unsigned numResults;
+  unsigned numSameType;
+  uint64_t requiredFields;
+  const FieldTest *fieldTests;
+  bool (*const *valueTests)(Type);
+
   zelk::StringRef opName;
   // Fields in ASCII order of the names, and the field indices in definition order.
   const FieldDesc *fields;
-  unsigned numFields;
   const unsigned *definitionOrder;
   // A field of a properties record, as a reference to its attribute handle.
   Attribute &(*field)(void *props, unsigned index);
   // The properties record of an operation state, created on first use.
   void *(*stateProperties)(OperationState &);
   const ValueCheck *operands;
-  unsigned numOperands;
   const ValueCheck *results;
-  unsigned numResults;
   const SameTypeDesc *sameType;
-  unsigned numSameType;
   const EffectDesc *effects;
   unsigned numEffects;
   const FormatElem *format;

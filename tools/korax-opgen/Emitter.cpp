@@ -512,6 +512,7 @@ public:
 
 private:
   std::string valueCheck(const TypeConstraint &c);
+  std::string valueTest(const TypeConstraint &c);
   void formatElems(const Op &op, const std::vector<FormatElem> &elems,
                    std::vector<std::string> &out, std::ostringstream &values,
                    unsigned &valueArrays);
@@ -523,8 +524,16 @@ private:
 std::string DefEmitter::valueCheck(const TypeConstraint &c) {
   if (c.kind == TypeConstraint::Kind::Shared)
     return "{opmodel::ValueCheck::Kind::Shared, &__vyra_bex_local_type_constraint_KORAXOps" +
-           std::to_string(c.number) + ", &typeConstraintHolds<" + std::to_string(c.number) +
-           ">, {}}";
+           std::to_string(c.number) + ", " + valueTest(c) + ", {}}";
+  return std::string("{opmodel::ValueCheck::Kind::") +
+         (c.kind == TypeConstraint::Kind::LocalSignless ? "LocalSignless" : "LocalPointer") +
+         ", nullptr, " + valueTest(c) + ", " + quote(c.summary) + "}";
+}
+
+// The test of a type constraint: the shared constraint's, or a local function (one per body).
+std::string DefEmitter::valueTest(const TypeConstraint &c) {
+  if (c.kind == TypeConstraint::Kind::Shared)
+    return "&typeConstraintHolds<" + std::to_string(c.number) + ">";
   std::string body;
   if (c.kind == TypeConstraint::Kind::LocalSignless)
     body = "return t.isSignlessInteger(" + std::to_string(c.param) + ");";
@@ -540,9 +549,7 @@ std::string DefEmitter::valueCheck(const TypeConstraint &c) {
   } else {
     fn = it->second;
   }
-  return std::string("{opmodel::ValueCheck::Kind::") +
-         (c.kind == TypeConstraint::Kind::LocalSignless ? "LocalSignless" : "LocalPointer") +
-         ", nullptr, &" + fn + ", " + quote(c.summary) + "}";
+  return "&" + fn;
 }
 
 void DefEmitter::formatElems(const Op &op, const std::vector<FormatElem> &elems,
@@ -696,6 +703,30 @@ void DefEmitter::emitDescriptor(const Op &op) {
         first = false;
       }
     os_ << "};\n";
+    os_ << "const opmodel::FieldTest " << C << "_fieldTests[] = {";
+    first = true;
+    for (const DefItem &d : op.definition)
+      if (d.isAttr) {
+        os_ << (first ? "" : ", ") << "{" << position[d.index] << ", &attrConstraintHolds<"
+            << op.attrs[d.index].constraint << ">}";
+        first = false;
+      }
+    os_ << "};\n";
+    // A bit per required field, in field order.
+    os_ << "static_assert(" << order.size() << " <= 64, \"a bit per field\");\n";
+  }
+  if (!op.operands.empty() || !op.results.empty()) {
+    os_ << "bool (*const " << C << "_valueTests[])(::vyra::Type) = {";
+    bool first = true;
+    for (const Operand &o : op.operands) {
+      os_ << (first ? "" : ", ") << valueTest(o.constraint);
+      first = false;
+    }
+    for (const Result &r : op.results) {
+      os_ << (first ? "" : ", ") << valueTest(r.constraint);
+      first = false;
+    }
+    os_ << "};\n";
   }
   if (!op.operands.empty()) {
     os_ << "const opmodel::ValueCheck " << C << "_operands[] = {\n";
@@ -748,15 +779,26 @@ void DefEmitter::emitDescriptor(const Op &op) {
   auto arr = [&](bool present, const std::string &name, size_t n) {
     return present ? C + name + ", " + std::to_string(n) : std::string("nullptr, 0");
   };
+  uint64_t required = 0;
+  for (unsigned f = 0; f < order.size(); ++f)
+    if (op.attrs[order[f]].presence == Presence::Required)
+      required |= uint64_t(1) << f;
+  auto ptr = [&](bool present, const std::string &name) {
+    return present ? C + name : std::string("nullptr");
+  };
   os_ << "const opmodel::OpDesc " << C << "_desc = {\n";
+  os_ << "    " << op.attrs.size() << ", " << op.operands.size() << ", " << op.results.size()
+      << ", " << op.sameType.size() << ", " << required << "ull, "
+      << ptr(op.hasAttrs(), "_fieldTests") << ", "
+      << ptr(!op.operands.empty() || !op.results.empty(), "_valueTests") << ",\n";
   os_ << "    " << quote(op.opName) << ",\n";
-  os_ << "    " << arr(op.hasAttrs(), "_fields", op.attrs.size()) << ", "
+  os_ << "    " << ptr(op.hasAttrs(), "_fields") << ", "
       << (op.hasAttrs() ? C + "_definitionOrder" : "nullptr") << ",\n";
   os_ << "    " << (op.hasAttrs() ? "&" + C + "_field" : "nullptr") << ", "
       << (op.hasAttrs() ? "&" + C + "_stateProperties" : "nullptr") << ",\n";
-  os_ << "    " << arr(!op.operands.empty(), "_operands", op.operands.size()) << ", "
-      << arr(!op.results.empty(), "_results", op.results.size()) << ",\n";
-  os_ << "    " << arr(!op.sameType.empty(), "_sameType", op.sameType.size()) << ", "
+  os_ << "    " << ptr(!op.operands.empty(), "_operands") << ", "
+      << ptr(!op.results.empty(), "_results") << ",\n";
+  os_ << "    " << ptr(!op.sameType.empty(), "_sameType") << ", "
       << arr(!op.effects.empty(), "_effects", op.effects.size()) << ",\n";
   os_ << "    " << C << "_format, " << elems.size() << "};\n\n";
 }
