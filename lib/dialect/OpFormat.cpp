@@ -213,6 +213,8 @@ struct FormatPlan : OpAsmPrinter::PrintState {
   };
   bool straight = true;
   std::vector<Step> steps;
+  // The elements whose types typesReadBack checks (those of optional groups too).
+  zelk::SmallVector<unsigned, 4> typeChecks;
 
 private:
   void compileSteps(const OpDesc &desc);
@@ -239,11 +241,12 @@ FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<Stri
       break;
     case EK::Implied:
       implied[i] = e.implied(b);
-      checksTypes = true;
+      typeChecks.push_back(i);
       break;
     case EK::Type:
     case EK::StrippedType:
-      checksTypes = checksTypes || e.numValues > 1;
+      if (e.numValues > 1)
+        typeChecks.push_back(i);
       break;
     case EK::Punct: {
       zelk::StringRef t = e.text;
@@ -263,6 +266,7 @@ FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<Stri
       break;
     }
   }
+  checksTypes = !typeChecks.empty();
   if (straight)
     compileSteps(desc);
 }
@@ -508,11 +512,9 @@ void FormatPrinter::value(const Elem &e) {
   }
 }
 
-// Whether the text of elements [begin, end) reads back the types the operation has: every value
-// the format implies a type for has that type, and the values that share one written type have
-// the same type. Elements of an optional group count only when the group is printed.
-bool typesReadBack(const OpDesc &desc, const FormatPlan &plan, Operation *op, unsigned begin,
-                   unsigned end) {
+// Whether the values of a Type, StrippedType or Implied element have the types its text gives
+// back: the implied type, or all the type of the first value.
+bool typesMatch(const Elem &e, Type implied, Operation *op) {
   auto typeOf = [op](ValueRef v) -> Type {
     if (v.isResult)
       return v.index < op->getNumResults() ? op->getResult(v.index).getType() : Type();
@@ -520,6 +522,24 @@ bool typesReadBack(const OpDesc &desc, const FormatPlan &plan, Operation *op, un
                ? op->getOperand(v.index).getType()
                : Type();
   };
+  Type expected = e.kind == EK::Implied ? implied : typeOf(e.values[0]);
+  for (unsigned v = e.kind == EK::Implied ? 0 : 1; v < e.numValues; ++v)
+    if (typeOf(e.values[v]) != expected)
+      return false;
+  return true;
+}
+
+// Whether the text of elements [begin, end) reads back the types the operation has: every value
+// the format implies a type for has that type, and the values that share one written type have
+// the same type. Elements of an optional group count only when the group is printed.
+bool typesReadBack(const OpDesc &desc, const FormatPlan &plan, Operation *op, unsigned begin,
+                   unsigned end) {
+  if (plan.straight) {
+    for (unsigned i : plan.typeChecks)
+      if (!typesMatch(desc.format[i], plan.implied[i], op))
+        return false;
+    return true;
+  }
   for (unsigned i = begin; i < end; ++i) {
     const Elem &e = desc.format[i];
     switch (e.kind) {
@@ -530,15 +550,10 @@ bool typesReadBack(const OpDesc &desc, const FormatPlan &plan, Operation *op, un
       i += e.count;
       break;
     case EK::Implied:
-      for (unsigned v = 0; v < e.numValues; ++v)
-        if (typeOf(e.values[v]) != plan.implied[i])
-          return false;
-      break;
     case EK::Type:
     case EK::StrippedType:
-      for (unsigned v = 1; v < e.numValues; ++v)
-        if (typeOf(e.values[v]) != typeOf(e.values[0]))
-          return false;
+      if (!typesMatch(e, plan.implied[i], op))
+        return false;
       break;
     default:
       break;
