@@ -148,6 +148,12 @@ TEST_F(ParserTypesAttrs, AttributeKinds) {
   EXPECT_EQ(attr("{b, a = 1 : i32}"),
             b.getDictionaryAttr({b.getNamedAttr("a", b.getI32IntegerAttr(1)),
                                  b.getNamedAttr("b", b.getUnitAttr())}));
+  // Names and strings alike in their length and first and last eight characters stay apart.
+  auto alike = dyn_cast_or_null<DictionaryAttr>(attr(
+      "{abcdefgh1ijklmnop = \"abcdefgh2ijklmnop\", abcdefgh2ijklmnop = \"abcdefgh1ijklmnop\"}"));
+  ASSERT_TRUE(alike);
+  EXPECT_EQ(alike.get("abcdefgh1ijklmnop"), b.getStringAttr("abcdefgh2ijklmnop"));
+  EXPECT_EQ(alike.get("abcdefgh2ijklmnop"), b.getStringAttr("abcdefgh1ijklmnop"));
   EXPECT_EQ(attr("\"\\41\\n\""), b.getStringAttr("A\n"));
   EXPECT_EQ(attr("#test.range<8, -1, 10>"), RangeAttr::get(&ctx, 8, -1, 10));
   // An expected type is what a bare literal takes; no `: type` follows then.

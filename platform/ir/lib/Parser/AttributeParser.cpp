@@ -37,6 +37,21 @@ std::string ParserImpl::getStringValue(const Token &t) const {
   return out;
 }
 
+StringAttr ParserImpl::internString(zelk::StringRef text) {
+  if (const StringAttr *known = recentStrings_.find(text))
+    return *known;
+  StringAttr attr = StringAttr::get(ctx_, text);
+  recentStrings_.insert(attr.getValue(), attr);
+  return attr;
+}
+
+StringAttr ParserImpl::getStringAttr(const Token &t) {
+  zelk::StringRef body = t.spelling().drop_front().drop_back();
+  if (stringHasEscapes(body))
+    return StringAttr::get(ctx_, getStringValue(t));
+  return internString(body);
+}
+
 bool ParserImpl::startsAttribute() const {
   switch (tok_.kind) {
   case Token::integer:
@@ -185,12 +200,7 @@ Attribute ParserImpl::parseAttribute(Type type) {
     return parseNumberLiteral(*this, start, type);
 
   case Token::string: {
-    zelk::StringRef body = tok_.spelling().drop_front().drop_back();
-    StringAttr attr;
-    if (stringHasEscapes(body))
-      attr = StringAttr::get(ctx_, getStringValue(tok_));
-    else
-      attr = StringAttr::get(ctx_, body);
+    StringAttr attr = getStringAttr(tok_);
     consume();
     return attr;
   }
@@ -271,7 +281,7 @@ zelk::ParseResult ParserImpl::parseAttributeDict(NamedAttrList &attrs) {
     SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
     StringAttr name;
     if (tok_.is(Token::bare_identifier)) {
-      name = StringAttr::get(ctx_, tok_.spelling());
+      name = internString(tok_.spelling());
     } else if (tok_.is(Token::string)) {
       decoded = getStringValue(tok_);
       if (decoded.empty())

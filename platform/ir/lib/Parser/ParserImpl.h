@@ -3,6 +3,8 @@
 // forward to it.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +105,37 @@ private:
   std::vector<uint32_t> dense_;
   std::vector<Slot> slots_;
   size_t size_ = 0;
+};
+
+// A direct-mapped table of names seen recently and what they stand for (an interned string),
+// indexed by a name's length and its first and last eight bytes and
+// checked on a hit: a name seen again needs no hashing of its whole text and no uniquer probe.
+template <typename T, unsigned kSize = 64> class RecentNames {
+public:
+  // The entry of `name`, or null.
+  const T *find(zelk::StringRef name) const {
+    const Entry &e = entries_[slot(name)];
+    return e.used && e.name == name ? &e.value : nullptr;
+  }
+  // Keeps `value` for `name`, whose text must outlive the table.
+  void insert(zelk::StringRef name, const T &value) { entries_[slot(name)] = {name, value, true}; }
+
+private:
+  static unsigned slot(zelk::StringRef s) {
+    uint64_t first = 0, last = 0;
+    size_t n = s.size();
+    std::memcpy(&first, s.data(), std::min<size_t>(n, 8));
+    if (n > 8)
+      std::memcpy(&last, s.data() + n - 8, 8);
+    uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return static_cast<unsigned>((h * 0xFF51AFD7ED558CCDull) >> 40) % kSize;
+  }
+  struct Entry {
+    zelk::StringRef name;
+    T value{};
+    bool used = false;
+  };
+  std::array<Entry, kSize> entries_{};
 };
 
 class ParserImpl {
@@ -213,6 +246,10 @@ public:
   OptionalParseResult parseOptionalInteger(zelk::APInt &result);
   // A quoted string's value.
   std::string getStringValue(const Token &t) const;
+  // The interned string of `text` (through the table of recent names).
+  StringAttr internString(zelk::StringRef text);
+  // The value of the string token `t`, interned.
+  StringAttr getStringAttr(const Token &t);
   // Definitions `#name = attr`.
   zelk::ParseResult parseAliasDefinition();
 
@@ -329,6 +366,7 @@ private:
   NameTable names_;
 
   Frame frame_;
+  RecentNames<StringAttr> recentStrings_;
   Dialect *lastDialect_ = nullptr;
   zelk::StringRef lastDialectNamespace_;
 };
