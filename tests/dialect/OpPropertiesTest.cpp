@@ -288,5 +288,23 @@ TEST_F(PropertiesTest, BytecodeAbsentOptionalsStayAbsent) {
   EXPECT_EQ(message(), "error: bad attribute in the stream");
 }
 
+// The bytecode reader's form for generated classes: the record made in the given storage and
+// read as the state form reads it, without an OperationState.
+TEST_F(PropertiesTest, BytecodeReadIntoARecordMatchesTheStateForm) {
+  const BytecodeOpInterfaceConcept *iface =
+      OperationName(KxDefaultOp::getOperationName(), &ctx).getInterface<BytecodeOpInterface>();
+  ASSERT_TRUE(iface && iface->readPropertiesRecord);
+  std::vector<Attribute> stream{str("x"), Attribute(), Attribute(), Attribute(), Attribute()};
+  ReplayReader viaState(&ctx, stream, loc());
+  OperationState state(loc(), KxDefaultOp::getOperationName());
+  ASSERT_TRUE(succeeded(KxDefaultOp::readProperties(viaState, state)));
+  alignas(16) unsigned char storage[sizeof(KxDefaultOp::Properties)];
+  ReplayReader viaRecord(&ctx, stream, loc());
+  ASSERT_TRUE(succeeded(iface->readPropertiesRecord(viaRecord, OpaqueProperties(storage))));
+  EXPECT_EQ(*reinterpret_cast<KxDefaultOp::Properties *>(storage),
+            state.getOrAddProperties<KxDefaultOp::Properties>());
+  EXPECT_EQ(viaRecord.consumed(), stream.size());
+}
+
 } // namespace
 } // namespace korax_test

@@ -74,16 +74,6 @@ FileLineColLocStorage *FileLineColLocTable::getElsewhere(StringAttr file, unsign
   return add(link, file, line, col);
 }
 
-FileLineColLocStorage *FileLineColLocTable::add(FileLineColLocStorage **link, StringAttr file,
-                                                unsigned line, unsigned col) {
-  auto *s =
-      new (allocator_->allocate<FileLineColLocStorage>()) FileLineColLocStorage(file, line, col);
-  s->initializeAbstractAttribute(*kind_);
-  ++lastTable_->count;
-  *link = s;
-  return s;
-}
-
 } // namespace detail
 
 zelk::StringRef FileLineColLoc::getFilename() const { return getImpl()->file.getValue(); }

@@ -60,9 +60,17 @@ private:
 
   // get() past its inline case: another file, a new page or stray lines.
   FileLineColLocStorage *getElsewhere(StringAttr file, unsigned line, unsigned col);
-  // Makes the location and stores it at `link`, the end of its line's list.
+  // Makes the location and stores it at `link`, the end of its line's list: inline, as a
+  // reader or parser makes a new location for nearly every operation.
   FileLineColLocStorage *add(FileLineColLocStorage **link, StringAttr file, unsigned line,
-                             unsigned col);
+                             unsigned col) {
+    auto *s =
+        new (allocator_->allocate<FileLineColLocStorage>()) FileLineColLocStorage(file, line, col);
+    s->initializeAbstractAttribute(*kind_);
+    ++lastTable_->count;
+    *link = s;
+    return s;
+  }
 
   std::unordered_map<const void *, FileTable> files_;
   const void *lastFile_ = nullptr;
