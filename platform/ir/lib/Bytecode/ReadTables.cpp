@@ -87,6 +87,23 @@ LogicalResult Reader::readLongVarInt(Cursor &c, uint64_t &value, const char *wha
   return failure();
 }
 
+LogicalResult Reader::indexOutOfRange(const uint8_t *at, const char *kind, uint64_t index,
+                                      size_t size) {
+  return error(at) << kind << " index " << index << " out of range (" << size << " " << kind
+                   << "s)";
+}
+
+LogicalResult Reader::namesLocation(const uint8_t *at, uint64_t index) {
+  return error(at) << "attribute index " << index
+                   << " names a location, which is not an attribute value";
+}
+
+LogicalResult Reader::overBudget(const uint8_t *at) {
+  return error(at) << "shared attributes and types expand too much: the operations refer to "
+                      "more than "
+                   << nodeBudget_ << " of them";
+}
+
 LogicalResult Reader::readCountSlow(Cursor &c, uint64_t &count, uint64_t minBytes,
                                     const char *what) {
   const uint8_t *at = c.p;
@@ -248,7 +265,7 @@ LogicalResult Reader::readType(Cursor &c) {
   const uint8_t *entryAt = c.p;
   EntrySize children;
   StringRef kindName;
-  uint64_t kindIndex;
+  uint64_t kindIndex = 0;
   if (zelk::failed(readStringRef(c, kindName, &kindIndex)))
     return failure();
   TypeKind &kind = typeKinds_[kindIndex];
@@ -377,7 +394,7 @@ LogicalResult Reader::readAttrs(Cursor c) {
 LogicalResult Reader::readAttr(Cursor &c) {
   const uint8_t *entryAt = c.p;
   StringRef kindName;
-  uint64_t kindIndex;
+  uint64_t kindIndex = 0;
   if (zelk::failed(readStringRef(c, kindName, &kindIndex)))
     return failure();
   AttrKind &kind = attrKinds_[kindIndex];

@@ -213,6 +213,11 @@ private:
   // Checks and counts a reference to an attribute entry (from a table or an operation).
   LogicalResult useAttr(const uint8_t *at, uint64_t index, EntrySize *size);
   LogicalResult countUse(const uint8_t *at, const EntrySize &size);
+  // The reports of the references above, out of their inline paths. `kind` is "string",
+  // "type" or "attribute".
+  LogicalResult indexOutOfRange(const uint8_t *at, const char *kind, uint64_t index, size_t size);
+  LogicalResult namesLocation(const uint8_t *at, uint64_t index);
+  LogicalResult overBudget(const uint8_t *at);
   // Appends a table entry of `size` (its sub-elements' sizes combined), checking its depth.
   LogicalResult addEntry(const uint8_t *at, bool isType, EntrySize size, bool dictionary = false);
 
@@ -302,8 +307,7 @@ inline LogicalResult Reader::readStringRef(Cursor &c, StringRef &s, uint64_t *in
   if (zelk::failed(readVarInt(c, index, "string index")))
     return failure();
   if (index >= strings_.size())
-    return error(at) << "string index " << index << " out of range (" << strings_.size()
-                     << " strings)";
+    return indexOutOfRange(at, "string", index, strings_.size());
   s = strings_[index];
   if (indexOut)
     *indexOut = index;
@@ -316,7 +320,7 @@ inline LogicalResult Reader::readTypeRef(Cursor &c, Type &type, EntrySize *size)
   if (zelk::failed(readVarInt(c, index, "type index")))
     return failure();
   if (index >= types_.size())
-    return error(at) << "type index " << index << " out of range (" << types_.size() << " types)";
+    return indexOutOfRange(at, "type", index, types_.size());
   type = types_[index];
   if (size)
     *size = typeSizes_[index];
@@ -337,8 +341,7 @@ inline LogicalResult Reader::readNullableAttrRef(Cursor &c, Attribute &attr, Ent
     return success();
   }
   if (ref - 1 >= attrs_.size())
-    return error(at) << "attribute index " << (ref - 1) << " out of range (" << attrs_.size()
-                     << " attributes)";
+    return indexOutOfRange(at, "attribute", ref - 1, attrs_.size());
   attr = attrs_[ref - 1];
   return useAttr(at, ref - 1, size);
 }
@@ -349,8 +352,7 @@ inline LogicalResult Reader::readAttrRef(Cursor &c, Attribute &attr, EntrySize *
   if (zelk::failed(readVarInt(c, index, "attribute index")))
     return failure();
   if (index >= attrs_.size())
-    return error(at) << "attribute index " << index << " out of range (" << attrs_.size()
-                     << " attributes)";
+    return indexOutOfRange(at, "attribute", index, attrs_.size());
   attr = attrs_[index];
   return useAttr(at, index, size);
 }
@@ -379,8 +381,7 @@ inline LogicalResult Reader::readPropertyAttr(Cursor &c, Attribute &attr) {
 inline LogicalResult Reader::useAttr(const uint8_t *at, uint64_t index, EntrySize *size) {
   const EntrySize &entry = attrSizes_[index];
   if (entry.location)
-    return error(at) << "attribute index " << index
-                     << " names a location, which is not an attribute value";
+    return namesLocation(at, index);
   if (size)
     *size = entry;
   if (countUses_)
@@ -391,9 +392,7 @@ inline LogicalResult Reader::useAttr(const uint8_t *at, uint64_t index, EntrySiz
 inline LogicalResult Reader::countUse(const uint8_t *at, const EntrySize &size) {
   usedNodes_ = detail::saturatingAdd(usedNodes_, size.nodes);
   if (usedNodes_ > nodeBudget_)
-    return error(at) << "shared attributes and types expand too much: the operations refer to "
-                        "more than "
-                     << nodeBudget_ << " of them";
+    return overBudget(at);
   return success();
 }
 
