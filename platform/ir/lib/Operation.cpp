@@ -36,6 +36,13 @@ Operation::~Operation() = default;
 Operation *Operation::create(Location loc, OperationName name, TypeRange resultTypes,
                              ValueRange operands, NamedAttrList &&attributes,
                              OpaqueProperties properties, unsigned numRegions) {
+  return createImpl(loc, name, resultTypes, operands, attributes.getAttrs(), properties,
+                    numRegions);
+}
+
+Operation *Operation::createImpl(Location loc, OperationName name, TypeRange resultTypes,
+                                 ValueRange operands, zelk::ArrayRef<NamedAttribute> attributes,
+                                 OpaqueProperties properties, unsigned numRegions) {
   detail::OperationNameImplBase *impl = name.getImpl();
   VYRAContext *ctx = name.getContext();
   if (numRegions > 255)
@@ -70,18 +77,21 @@ Operation *Operation::create(Location loc, OperationName name, TypeRange resultT
     return op;
   // Entries named like an inherent attribute go into the record; the rest stay discardable.
   zelk::ArrayRef<StringAttr> inherentNames = impl->getAttributeNames();
-  if (inherentNames.empty()) {
-    op->attrs_ = attributes.getDictionary(ctx);
+  auto isInherent = [&](const NamedAttribute &entry) {
+    for (StringAttr n : inherentNames)
+      if (n == entry.getName())
+        return true;
+    return false;
+  };
+  size_t firstInherent = 0;
+  while (firstInherent < attributes.size() && !isInherent(attributes[firstInherent]))
+    ++firstInherent;
+  if (firstInherent == attributes.size()) {
+    op->attrs_ = DictionaryAttr::get(ctx, attributes);
   } else {
-    NamedAttrList discardable;
-    for (const NamedAttribute &entry : attributes) {
-      bool inherent = false;
-      for (StringAttr n : inherentNames)
-        if (n == entry.getName()) {
-          inherent = true;
-          break;
-        }
-      if (inherent)
+    NamedAttrList discardable(attributes.take_front(firstInherent));
+    for (const NamedAttribute &entry : attributes.drop_front(firstInherent)) {
+      if (isInherent(entry))
         impl->setInherentAttr(op, entry.getName(), entry.getValue());
       else
         discardable.push_back(entry);
@@ -97,11 +107,11 @@ Operation *Operation::create(const OperationState &state) {
   OpaqueProperties init = state.getPropertiesID() == impl->getPropertiesTypeID()
                               ? state.getRawProperties()
                               : OpaqueProperties(nullptr);
-  NamedAttrList attrs;
-  attrs.assign(state.attributes.getAttrs());
-  Operation *op = create(state.location, state.name, TypeRange(zelk::ArrayRef<Type>(state.types)),
-                         ValueRange(zelk::ArrayRef<Value>(state.operands)), std::move(attrs), init,
-                         static_cast<unsigned>(state.regions.size()));
+  // The state's attribute list is read in place, not copied.
+  Operation *op =
+      createImpl(state.location, state.name, TypeRange(zelk::ArrayRef<Type>(state.types)),
+                 ValueRange(zelk::ArrayRef<Value>(state.operands)), state.attributes.getAttrs(),
+                 init, static_cast<unsigned>(state.regions.size()));
   // A properties attribute still to be converted (the generic form): it goes in before the
   // inherent entries of the attribute list would, so convert it, then apply those again.
   if (state.propertiesAttr && op->propertiesSize_ > 0) {

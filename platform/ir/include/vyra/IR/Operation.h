@@ -129,6 +129,10 @@ private:
   Operation(Location loc, OperationName name, unsigned numResults, unsigned numOperands,
             unsigned numRegions, int propertiesSize, DictionaryAttr attrs);
   ~Operation();
+  // The body of both `create`s; the attribute entries are only read.
+  static Operation *createImpl(Location loc, OperationName name, TypeRange resultTypes,
+                               ValueRange operands, zelk::ArrayRef<NamedAttribute> attributes,
+                               OpaqueProperties properties, unsigned numRegions);
 
   OpOperand *operandStorage() const {
     return reinterpret_cast<OpOperand *>(const_cast<Operation *>(this) + 1);
