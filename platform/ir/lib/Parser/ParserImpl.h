@@ -124,7 +124,8 @@ private:
   static unsigned slot(zelk::StringRef s) {
     uint64_t first = 0, last = 0;
     size_t n = s.size();
-    std::memcpy(&first, s.data(), std::min<size_t>(n, 8));
+    if (n != 0) // an empty name may have no storage
+      std::memcpy(&first, s.data(), std::min<size_t>(n, 8));
     if (n > 8)
       std::memcpy(&last, s.data() + n - 8, 8);
     uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ n;
