@@ -29,6 +29,7 @@
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/VYRAContext.h"
 #include "vyra/IR/Verifier.h"
+#include "zelk/PageMemory.h"
 #include "zelk/raw_ostream.h"
 
 namespace {
@@ -321,7 +322,8 @@ BENCHMARK(BM_BuildVerify)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Memory ---------------------------------------------------------------------------------
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// malloc's bytes in use plus the page blocks of the allocators' slabs, which bypass malloc.
+size_t heapInUse() { return mallinfo2().uordblks + zelk::pageBytesInUse(); }
 
 struct MemoryFigures {
   double builtBytesPerOp = 0;  // built through the builders

@@ -1,5 +1,6 @@
 #include "zelk/PageMemory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,11 +20,14 @@ size_t pageSize() {
   return size;
 }
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+std::atomic<size_t> pageBytes{0};
 // The bytes mapped for a block of `bytes`: whole pages, whole huge pages for a large block.
 size_t mappedSize(size_t bytes) {
   return bytes >= kHugePageSize / 2 ? roundUp(bytes, kHugePageSize) : roundUp(bytes, pageSize());
 }
 } // namespace
+
+size_t pageBytesInUse() { return pageBytes.load(std::memory_order_relaxed); }
 
 void *allocateSlab(size_t bytes) {
   return bytes >= kHugePageSize ? allocatePages(bytes) : std::aligned_alloc(16, roundUp(bytes, 16));
@@ -40,6 +44,7 @@ void freeSlab(void *slab, size_t bytes) {
 
 void *allocatePages(size_t bytes) { return std::aligned_alloc(pageSize(), mappedSize(bytes)); }
 void freePages(void *block, size_t) { std::free(block); }
+// These blocks come from malloc here, so malloc's figures hold them already.
 
 #else
 
@@ -49,7 +54,10 @@ void *allocatePages(size_t bytes) {
   size_t size = mappedSize(bytes);
   if (size < kHugePageSize) {
     void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED)
+      return nullptr;
+    pageBytes.fetch_add(size, std::memory_order_relaxed);
+    return p;
   }
   // Map a huge page more than needed, then unmap the ends that lie outside the aligned block.
   size_t span = size + kHugePageSize;
@@ -66,12 +74,15 @@ void *allocatePages(size_t bytes) {
   // Only a hint: without huge pages the block works in small pages.
   ::madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
 #endif
+  pageBytes.fetch_add(size, std::memory_order_relaxed);
   return reinterpret_cast<void *>(aligned);
 }
 
 void freePages(void *block, size_t bytes) {
-  if (block)
-    ::munmap(block, mappedSize(bytes));
+  if (!block)
+    return;
+  ::munmap(block, mappedSize(bytes));
+  pageBytes.fetch_sub(mappedSize(bytes), std::memory_order_relaxed);
 }
 
 #endif

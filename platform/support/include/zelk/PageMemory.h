@@ -17,6 +17,9 @@ inline constexpr size_t kHugePageSize = size_t(2) << 20;
 void *allocatePages(size_t bytes);
 // Gives back a block from `allocatePages` with the same `bytes`.
 void freePages(void *block, size_t bytes);
+// The bytes of the blocks from `allocatePages` held by the whole process now (whole pages as
+// mapped). Memory figures add it to malloc's, since these blocks bypass malloc.
+size_t pageBytesInUse();
 
 // Slabs for allocators that grow: 16-byte aligned, from malloc while small, from
 // `allocatePages` (in huge pages) from kHugePageSize on. Null when the system has no memory left.
