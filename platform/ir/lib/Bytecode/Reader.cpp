@@ -139,7 +139,8 @@ LogicalResult Reader::readPropertyAttrSlow(Cursor &c, Attribute &attr) {
 LogicalResult
 Reader::readPropertiesStream(Cursor props, const uint8_t *at, const OperationName &name,
                              zelk::function_ref<LogicalResult(PropertiesReader &)> read) {
-  PropertiesReader reader(*this, props);
+  PropertiesReader &reader = propertiesReader_;
+  reader.reset(props);
   if (zelk::failed(read(reader))) {
     if (!reader.reported())
       return error(at) << "cannot read the properties of '" << name.getStringRef() << "'";
@@ -190,8 +191,8 @@ LogicalResult Reader::readOpWithState(Cursor &c, uint64_t flags, Location loc,
   OpaqueProperties init(nullptr);
   if (state.getRawProperties() && state.getPropertiesID() == name.getImpl()->getPropertiesTypeID())
     init = state.getRawProperties();
-  op = Operation::create(loc, name, TypeRange(resultTypes_), ValueRange(operands_), NamedAttrList(),
-                         init, static_cast<unsigned>(numRegions));
+  op = Operation::create(loc, name, TypeRange(resultTypes_), ValueRange(operands_), init,
+                         static_cast<unsigned>(numRegions));
   return success();
 }
 
@@ -289,7 +290,7 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
     if (zelk::failed(readRegionCount(c, flags, numRegions)))
       return failure();
     op = Operation::create(Location(loc), name, TypeRange(resultTypes_), ValueRange(operands_),
-                           NamedAttrList(), record.get(), static_cast<unsigned>(numRegions));
+                           record.get(), static_cast<unsigned>(numRegions));
   }
   parent->push_back(op);
   isolated = nameInfo->isolated;

@@ -69,9 +69,14 @@ struct EntrySize {
 };
 
 // The reader handed to an operation's readProperties, over the bytes of its properties.
-class PropertiesReader : public DialectBytecodeReader {
+class PropertiesReader final : public DialectBytecodeReader {
 public:
-  PropertiesReader(Reader &reader, Cursor cursor) : reader_(reader), cursor_(cursor) {}
+  explicit PropertiesReader(Reader &reader) : reader_(reader), cursor_{nullptr, nullptr} {}
+  // Starts on the properties bytes of another operation.
+  void reset(Cursor cursor) {
+    cursor_ = cursor;
+    reported_ = false;
+  }
 
   VYRAContext *getContext() const override;
   InFlightDiagnostic emitError(StringRef message = {}) const override;
@@ -107,7 +112,7 @@ class Reader {
 public:
   Reader(StringRef buffer, VYRAContext *ctx, StringRef name)
       : begin_(reinterpret_cast<const uint8_t *>(buffer.data())), end_(begin_ + buffer.size()),
-        ctx_(ctx), name_(name), locs_(ctx->getFileLineColLocTable()) {}
+        ctx_(ctx), name_(name), locs_(ctx->getFileLineColLocTable()), propertiesReader_(*this) {}
 
   OwningOpRef<ModuleOp> read();
 
@@ -251,6 +256,8 @@ private:
   StringAttr prevFileAttr_;
   int64_t prevLine_ = 0;
   detail::FileLineColLocTable &locs_;
+  // Handed to each operation's read of its properties, over that operation's bytes.
+  PropertiesReader propertiesReader_;
 };
 
 inline LogicalResult Reader::readOperationName(Cursor &c, const OpNameInfo *&info) {

@@ -35,6 +35,11 @@ public:
   static Operation *create(Location loc, OperationName name, TypeRange resultTypes,
                            ValueRange operands, NamedAttrList &&attributes,
                            OpaqueProperties properties, unsigned numRegions);
+  // The same without attribute entries (the bytecode reader's form).
+  static Operation *create(Location loc, OperationName name, TypeRange resultTypes,
+                           ValueRange operands, OpaqueProperties properties, unsigned numRegions) {
+    return createImpl(loc, name, resultTypes, operands, {}, properties, numRegions);
+  }
   // Unlinks from the parent block (if any) and frees the operation and its regions.
   void erase();
   // Frees the operation; it must not be in a block.
