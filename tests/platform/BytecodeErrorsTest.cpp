@@ -76,6 +76,16 @@ TEST_F(BytecodeErrors, NullRequiredAttributeFailsTheWholeWrite) {
                      "required attribute is null");
 }
 
+// The text form would fold the entry into the properties, so the file could not print as text.
+TEST_F(BytecodeErrors, DiscardableAttributeNamedLikeAnInherentOne) {
+  Builder b(&ctx);
+  Operation *op = PropsOp::create(builder, loc(2, 3), Attribute(), b.getI32IntegerAttr(1));
+  op->setDiscardableAttrs(b.getDictionaryAttr({b.getNamedAttr("variant", b.getUnitAttr())}));
+  expectWriteFailure(module.get(),
+                     "in.kir:2:3: error: 'bctest.props' op cannot be written as bytecode: the "
+                     "discardable attribute 'variant' is named like an inherent attribute");
+}
+
 TEST_F(BytecodeErrors, OperandsThatCannotBeReferenced) {
   Type i32 = IntegerType::get(&ctx, 32);
   Operation *def = generic("some.def", {i32});

@@ -256,6 +256,11 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
     attrs = dyn_cast<DictionaryAttr>(attr);
     if (!attrs)
       return error(at) << "expected a dictionary of attributes, but got: " << attr;
+    // The text form folds such an entry into the properties, so it cannot stay discardable.
+    for (StringAttr inherent : name.getAttributeNames())
+      if (attrs.get(inherent))
+        return error(at) << "the discardable attribute '" << inherent.getValue() << "' of '"
+                         << name.getStringRef() << "' is named like an inherent attribute";
   }
   const uint8_t *propsAt = c.p;
   const BytecodeOpInterfaceConcept *iface = nameInfo->bytecode;

@@ -491,6 +491,12 @@ LogicalResult Writer::writeOp(Operation *op) {
   DictionaryAttr attrs = op->getDiscardableAttrDictionary();
   if (attrs && !attrs.empty())
     flags |= kOpHasAttrs;
+  // The text form would fold such an entry into the properties; the reader refuses it.
+  if (attrs)
+    for (StringAttr inherent : op->getName().getAttributeNames())
+      if (attrs.get(inherent))
+        return fail(op) << "the discardable attribute '" << inherent.getValue()
+                        << "' is named like an inherent attribute";
   if (op->getNumRegions())
     flags |= kOpHasRegions;
 
