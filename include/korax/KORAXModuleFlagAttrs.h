@@ -75,23 +75,23 @@ public:
   vyra::Attribute getModuleFlagValue() const;
 };
 
-/// The module flag "amdgpu.buffer.oob.mode".
+/// The module flag "korax.buffer.oob.mode".
 class BufferOOBModeModuleFlagAttr : public OOBModeModuleFlagAttrBase<BufferOOBModeModuleFlagAttr> {
 public:
   using OOBModeModuleFlagAttrBase::OOBModeModuleFlagAttrBase;
   static constexpr zelk::StringRef mnemonic = "buffer_oob_mode_flag";
   static constexpr zelk::StringRef name = "korax.buffer_oob_mode_flag";
-  static constexpr zelk::StringRef moduleFlagKey = "amdgpu.buffer.oob.mode";
+  static constexpr zelk::StringRef moduleFlagKey = "korax.buffer.oob.mode";
 };
 
-/// The module flag "amdgpu.tbuffer.oob.mode".
+/// The module flag "korax.tbuffer.oob.mode".
 class TBufferOOBModeModuleFlagAttr
     : public OOBModeModuleFlagAttrBase<TBufferOOBModeModuleFlagAttr> {
 public:
   using OOBModeModuleFlagAttrBase::OOBModeModuleFlagAttrBase;
   static constexpr zelk::StringRef mnemonic = "tbuffer_oob_mode_flag";
   static constexpr zelk::StringRef name = "korax.tbuffer_oob_mode_flag";
-  static constexpr zelk::StringRef moduleFlagKey = "amdgpu.tbuffer.oob.mode";
+  static constexpr zelk::StringRef moduleFlagKey = "korax.tbuffer.oob.mode";
 };
 
 extern template class OOBModeModuleFlagAttrBase<BufferOOBModeModuleFlagAttr>;

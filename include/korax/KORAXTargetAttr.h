@@ -2,7 +2,7 @@
 //
 // Seven parameters, in this order (also the order of the storage, of the arguments below and
 // of the printed text): `O` (optimization level, default 2), `triple` (default
-// "amdgcn-amd-amdhsa"), `chip` (default "gfx900"), `features` (default empty), `abi` (default
+// "korax-unknown-unknown"), `chip` (default "gfx900"), `features` (default empty), `abi` (default
 // "600"), `flags` (a dictionary, absent by default) and `link` (an array of strings, absent by
 // default).
 //
@@ -56,7 +56,7 @@ public:
   static constexpr zelk::StringRef name = "korax.target";
 
   static constexpr int kDefaultO = 2;
-  static constexpr zelk::StringRef kDefaultTriple = "amdgcn-amd-amdhsa";
+  static constexpr zelk::StringRef kDefaultTriple = "korax-unknown-unknown";
   static constexpr zelk::StringRef kDefaultChip = "gfx900";
   static constexpr zelk::StringRef kDefaultFeatures = "";
   static constexpr zelk::StringRef kDefaultAbi = "600";

@@ -15,9 +15,9 @@ TEST_F(DialectTest, ModuleFlagAttrsAnswerTheInterface) {
     BufferOOBMode mode;
   };
   const Case cases[] = {
-      {"#korax.buffer_oob_mode_flag<strict>", "amdgpu.buffer.oob.mode", BufferOOBMode::strict},
-      {"#korax.tbuffer_oob_mode_flag<relaxed>", "amdgpu.tbuffer.oob.mode", BufferOOBMode::relaxed},
-      {"#korax.buffer_oob_mode_flag<any>", "amdgpu.buffer.oob.mode", BufferOOBMode::any},
+      {"#korax.buffer_oob_mode_flag<strict>", "korax.buffer.oob.mode", BufferOOBMode::strict},
+      {"#korax.tbuffer_oob_mode_flag<relaxed>", "korax.tbuffer.oob.mode", BufferOOBMode::relaxed},
+      {"#korax.buffer_oob_mode_flag<any>", "korax.buffer.oob.mode", BufferOOBMode::any},
   };
   for (const Case &c : cases) {
     Attribute attr = parseAttr(c.text);

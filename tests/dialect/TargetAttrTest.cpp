@@ -33,7 +33,7 @@ private:
 TEST_F(TargetAttrTest, DefaultsPrintAsTheBareMnemonic) {
   KORAXTargetAttr defaults = KORAXTargetAttr::get(&ctx);
   EXPECT_EQ(defaults.getO(), 2);
-  EXPECT_EQ(defaults.getTriple(), "amdgcn-amd-amdhsa");
+  EXPECT_EQ(defaults.getTriple(), "korax-unknown-unknown");
   EXPECT_EQ(defaults.getChip(), "gfx900");
   EXPECT_EQ(defaults.getFeatures(), "");
   EXPECT_EQ(defaults.getAbi(), "600");
@@ -42,7 +42,7 @@ TEST_F(TargetAttrTest, DefaultsPrintAsTheBareMnemonic) {
   EXPECT_EQ(print(defaults), "#korax.target");
   for (const char *text :
        {"#korax.target", "#korax.target<>", "#korax.target<O = 2, abi = \"600\", features = \"\">",
-        "#korax.target<chip = \"gfx900\", triple = \"amdgcn-amd-amdhsa\">"})
+        "#korax.target<chip = \"gfx900\", triple = \"korax-unknown-unknown\">"})
     EXPECT_EQ(parseAttr(text), Attribute(defaults)) << text;
   EXPECT_TRUE(takeDiags().empty());
 }
@@ -69,7 +69,7 @@ TEST_F(TargetAttrTest, PrintsNonDefaultParametersInOrder) {
   }
   // Every parameter set: the printed text parses back to the same attribute.
   KORAXTargetAttr full = KORAXTargetAttr::get(
-      &ctx, 1, "amdgcn-amd-amdpal", "gfx1200", "+xnack", "400", flags({"fast", "no_wave64"}),
+      &ctx, 1, "korax-unknown-custom", "gfx1200", "+xnack", "400", flags({"fast", "no_wave64"}),
       builder.getArrayAttr({builder.getStringAttr("ocml.bc")}));
   EXPECT_EQ(parseAttr(print(full)), Attribute(full)) << print(full);
   EXPECT_TRUE(takeDiags().empty());
@@ -77,21 +77,21 @@ TEST_F(TargetAttrTest, PrintsNonDefaultParametersInOrder) {
 
 TEST_F(TargetAttrTest, EmptyFlagsDifferFromAbsentFlags) {
   KORAXTargetAttr absent = KORAXTargetAttr::get(&ctx);
-  KORAXTargetAttr empty = KORAXTargetAttr::get(&ctx, 2, "amdgcn-amd-amdhsa", "gfx900", "", "600",
-                                               builder.getDictionaryAttr({}));
+  KORAXTargetAttr empty = KORAXTargetAttr::get(&ctx, 2, "korax-unknown-unknown", "gfx900", "",
+                                               "600", builder.getDictionaryAttr({}));
   EXPECT_NE(absent, empty);
-  EXPECT_EQ(KORAXTargetAttr::get(&ctx, 2, "amdgcn-amd-amdhsa", "gfx900", ""), absent);
+  EXPECT_EQ(KORAXTargetAttr::get(&ctx, 2, "korax-unknown-unknown", "gfx900", ""), absent);
 }
 
 TEST_F(TargetAttrTest, StringsAreCopiedIntoTheContext) {
   KORAXTargetAttr attr;
   {
     std::string chip = "gfx" + std::to_string(1100);
-    attr = KORAXTargetAttr::get(&ctx, 2, "amdgcn-amd-amdhsa", chip);
+    attr = KORAXTargetAttr::get(&ctx, 2, "korax-unknown-unknown", chip);
     chip.assign(chip.size(), 'x');
   }
   EXPECT_EQ(attr.getChip(), "gfx1100");
-  EXPECT_EQ(attr, KORAXTargetAttr::get(&ctx, 2, "amdgcn-amd-amdhsa", "gfx1100"));
+  EXPECT_EQ(attr, KORAXTargetAttr::get(&ctx, 2, "korax-unknown-unknown", "gfx1100"));
 }
 
 TEST_F(TargetAttrTest, ParseErrors) {

@@ -210,7 +210,7 @@ TEST_F(BuffersTest, AtomicAndCompareAndSwapBuilders) {
   RawPtrBufferLoadAsyncLdsOp async = RawPtrBufferLoadAsyncLdsOp::create(
       builder, loc(), TypeRange{}, p8, lds, vo, vo, so, so, ret, {}, {}, {});
   EXPECT_EQ(verifyMessage(async), "error: 'korax.raw.ptr.buffer.load.async.lds' op attribute "
-                                  "'aux' failed to satisfy constraint: pre-gfx12 or gfx942 AMDGPU "
+                                  "'aux' failed to satisfy constraint: pre-gfx12 or gfx942 korax "
                                   "cache policy attribute");
 }
 
@@ -223,7 +223,7 @@ TEST_F(BuffersTest, GenericBuilderConvertsTheNamedAttributes) {
   EXPECT_EQ(op.getAux(), str("glc"));
   EXPECT_EQ(op.getTbaaAttr(), array({tag()}));
   EXPECT_EQ(verifyMessage(op), "error: 'korax.raw.ptr.buffer.load' op attribute 'aux' failed to "
-                               "satisfy constraint: non-atomic AMDGPU buffer cache policy "
+                               "satisfy constraint: non-atomic korax buffer cache policy "
                                "attribute");
   // No entries: nothing converted, the default filled.
   RawBufferLoadOp plain = RawBufferLoadOp::create(builder, loc(), TypeRange{i(32)},

@@ -72,11 +72,11 @@ BUFFER_OP_INFO(RawPtrBufferAtomicCmpSwap, Atomic, "i64 i64 p8 i32 i32", "i64", t
 inline const char *constraintText(PolicyKind k) {
   switch (k) {
   case PolicyKind::NonAtomic:
-    return "non-atomic AMDGPU buffer cache policy attribute";
+    return "non-atomic korax buffer cache policy attribute";
   case PolicyKind::Atomic:
-    return "atomic AMDGPU buffer cache policy attribute";
+    return "atomic korax buffer cache policy attribute";
   case PolicyKind::PreGfx12OrGfx942:
-    return "pre-gfx12 or gfx942 AMDGPU cache policy attribute";
+    return "pre-gfx12 or gfx942 korax cache policy attribute";
   }
   return "";
 }

@@ -73,8 +73,8 @@ protected:
   static std::string policyMessage() {
     return OpClassTest<OpT, LdsTest>::prefixed(
         std::string("attribute '") + in().policy + "' failed to satisfy constraint: " +
-        (in().gfx12 ? "gfx12 non-atomic AMDGPU cache policy attribute"
-                    : "pre-gfx12 or gfx942 AMDGPU cache policy attribute"));
+        (in().gfx12 ? "gfx12 non-atomic korax cache policy attribute"
+                    : "pre-gfx12 or gfx942 korax cache policy attribute"));
   }
   static std::string attrMessage(const char *name, const char *summary) {
     return OpClassTest<OpT, LdsTest>::prefixed(std::string("attribute '") + name +

@@ -373,7 +373,7 @@ TYPED_TEST(PrefetchClassTest, ModelOfEachPrefetch) {
       Gfx942CachePolicyAttr::get(&this->ctx, Gfx942CachePolicy::sc0),
       Gfx12AtomicCachePolicyAttr::get(&this->ctx, Gfx12AtomicCachePolicy::nt), this->int_(64, 0)};
   std::string policyText = "attribute 'cachePolicy' failed to satisfy constraint: gfx12 "
-                           "non-atomic AMDGPU cache policy attribute";
+                           "non-atomic korax cache policy attribute";
   for (unsigned n = 0; n < 5; ++n) {
     TypeParam o = TypeParam::create(this->builder, this->loc(), this->value(this->i(64)),
                                     policies[n], {}, {}, {});
@@ -438,7 +438,7 @@ TEST_F(PrefetchTest, CachePolicyAndArraysByName) {
   diags.clear();
   EXPECT_TRUE(failed(FlatPrefetchOp::verifyInherentAttrs(name, list, [&] { return error(); })));
   EXPECT_EQ(message(), "error: attribute 'cachePolicy' failed to satisfy constraint: gfx12 "
-                       "non-atomic AMDGPU cache policy attribute");
+                       "non-atomic korax cache policy attribute");
 }
 
 TEST_F(PrefetchTest, BytecodeAndBuilders) {
@@ -474,7 +474,7 @@ TEST_F(PrefetchTest, BytecodeAndBuilders) {
   EXPECT_EQ(generic.getCachePolicy(), str("x"));
   EXPECT_EQ(verifyMessage(generic),
             prefixed("attribute 'cachePolicy' failed to satisfy constraint: gfx12 non-atomic "
-                     "AMDGPU cache policy attribute"));
+                     "korax cache policy attribute"));
 
   // A policy cleared after creation passes verification and prints as its default.
   Props record;
