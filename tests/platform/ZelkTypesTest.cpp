@@ -98,6 +98,7 @@ TEST_F(ZelkTypesTest, MalformedTypes) {
       {"!zelk.ptr<-1>", "integer value too large"},
       {"!zelk.ptr<4294967296>", "integer value too large"},
       {"!zelk.struct<\"\", (i32)>", "the name of an identified ZELK struct must not be empty"},
+      {"!zelk.struct<\"s\", opaque>", "opaque ZELK structs are not supported"},
   };
   for (const Case &c : cases) {
     DiagnosticCollector diags(&ctx);

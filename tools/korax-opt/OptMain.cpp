@@ -78,6 +78,7 @@ void reportError(const std::string &tool, const std::string &msg) {
 // Returns false (after reporting) on a malformed command line; sets `help` for --help.
 bool parseArgs(int argc, char **argv, const std::string &tool, Options &opts, bool &help) {
   bool haveInput = false;
+  bool haveOutput = false;
   bool onlyPositional = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -102,14 +103,21 @@ bool parseArgs(int argc, char **argv, const std::string &tool, Options &opts, bo
         opts.splitInputFile = true;
       else if (arg == "--verify-diagnostics")
         opts.verifyDiagnostics = true;
-      else if (arg == "-o") {
-        if (i + 1 >= argc) {
+      else if (arg.starts_with("-o")) {
+        // Only one output: a second -o would silently drop the first.
+        if (haveOutput) {
+          reportError(tool, "option '-o' given more than once");
+          return false;
+        }
+        haveOutput = true;
+        if (arg.size() > 2) {
+          opts.output = std::string(arg.substr(2));
+        } else if (i + 1 < argc) {
+          opts.output = argv[++i];
+        } else {
           reportError(tool, "option '-o' needs a file name");
           return false;
         }
-        opts.output = argv[++i];
-      } else if (arg.starts_with("-o")) {
-        opts.output = std::string(arg.substr(2));
       } else {
         reportError(tool, "unknown option '" + std::string(arg) + "' (see --help)");
         return false;
@@ -125,6 +133,11 @@ bool parseArgs(int argc, char **argv, const std::string &tool, Options &opts, bo
   }
   if (opts.emitBytecode && opts.splitInputFile) {
     reportError(tool, "--emit-bytecode cannot be combined with --split-input-file");
+    return false;
+  }
+  // Bytecode has no generic or custom form.
+  if (opts.emitBytecode && opts.generic) {
+    reportError(tool, "--emit-bytecode cannot be combined with --generic");
     return false;
   }
   if (opts.output == "-")
@@ -381,8 +394,12 @@ bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
     config.firstLine = chunk.firstLine;
     module = vyra::parseSourceString(text, &ctx, bufferName, config);
   }
-  if (!module)
+  if (!module) {
+    // The parser stops at its first error: what follows it was never read.
+    if (verifier && !bytecode)
+      verifier->parsingStopped();
     return false;
+  }
   vyra::Operation *op = module.get().getOperation();
   if (!opts.noVerify && zelk::failed(vyra::verify(op)))
     return false;
@@ -478,6 +495,9 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
   auto ready = [&]() { return !stream || openOutput(); };
 
   bool allOk = true;
+  // Some input (the file or a chunk) was processed into output: a run in which every chunk
+  // failed as expected leaves nothing to put in an output file.
+  bool produced = false;
   vyra::OwningOpRef<vyra::ModuleOp> module;
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (i > 0)
@@ -489,6 +509,7 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
                                   chunk.firstLine);
       bool ok =
           processBuffer(ctx, chunk, bytecode, bufferName, opts, &verifier, ready, output, module);
+      produced |= ok;
       std::string report;
       zelk::raw_string_ostream os(report);
       if (!verifier.finish(os))
@@ -499,14 +520,16 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
         allOk = false;
       }
       writeAll(stderr, report);
-    } else if (!processBuffer(ctx, chunk, bytecode, bufferName, opts, nullptr, ready, output,
-                              module)) {
+    } else if (processBuffer(ctx, chunk, bytecode, bufferName, opts, nullptr, ready, output,
+                             module)) {
+      produced = true;
+    } else {
       allOk = false;
     }
   }
 
   int status = allOk ? 0 : 1;
-  if (!output.streaming() && (opts.output.empty() || allOk) && !openOutput())
+  if (!output.streaming() && (opts.output.empty() || (allOk && produced)) && !openOutput())
     status = 1;
   if (!output.close()) {
     std::string reason = std::strerror(output.error());

@@ -1,6 +1,8 @@
 #include "VerifyDiagnostics.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 
 #include "vyra/IR/Location.h"
 
@@ -61,8 +63,9 @@ void DiagnosticVerifier::scanLine(std::string_view line, unsigned lineNo) {
   if (comment == std::string_view::npos)
     return;
   auto malformed = [&](size_t col, const std::string &msg) {
-    malformed_.push_back(bufferName_ + ":" + std::to_string(lineNo) + ":" +
-                         std::to_string(col + 1) + ": error: " + msg);
+    malformed_.push_back({lineNo, static_cast<unsigned>(col + 1),
+                          bufferName_ + ":" + std::to_string(lineNo) + ":" +
+                              std::to_string(col + 1) + ": error: " + msg});
   };
   size_t pos = comment;
   while ((pos = line.find("expected-", pos)) != std::string_view::npos) {
@@ -132,7 +135,7 @@ void DiagnosticVerifier::record(const vyra::Diagnostic &diag) {
 }
 
 void DiagnosticVerifier::recordOne(const vyra::Diagnostic &diag) {
-  Reported r{diag.getSeverity(), false, 0, {}, diag.str()};
+  Reported r{diag.getSeverity(), false, 0, 0, {}, diag.str()};
   if (diag.getSeverity() == DiagnosticSeverity::Error)
     sawError_ = true;
   zelk::raw_string_ostream where(r.where);
@@ -142,15 +145,33 @@ void DiagnosticVerifier::recordOne(const vyra::Diagnostic &diag) {
     if (fileLoc.getFilename().view() == bufferName_) {
       r.inBuffer = true;
       r.line = fileLoc.getLine();
+      r.col = fileLoc.getColumn();
     }
   }
   reported_.push_back(std::move(r));
 }
 
+void DiagnosticVerifier::parsingStopped() {
+  for (size_t i = 0; i < reported_.size(); ++i) {
+    if (reported_[i].severity == DiagnosticSeverity::Error && reported_[i].inBuffer) {
+      stop_ = i;
+      return;
+    }
+  }
+}
+
 bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
+  // The report lines with their positions, sorted before they are written.
+  struct Line {
+    bool inBuffer;
+    unsigned line;
+    unsigned col;
+    std::string text;
+  };
+  std::vector<Line> lines;
   bool ok = malformed_.empty();
-  for (const std::string &m : malformed_)
-    os << m << "\n";
+  for (Malformed &m : malformed_)
+    lines.push_back({true, m.line, m.col, std::move(m.text)});
   for (const Reported &r : reported_) {
     Expected *match = nullptr;
     if (r.inBuffer) {
@@ -167,19 +188,43 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
       continue;
     }
     ok = false;
-    os << r.where << ": error: unexpected " << severityName(r.severity) << ": " << r.message
-       << "\n";
+    lines.push_back(
+        {r.inBuffer, r.line, r.col,
+         r.where + ": error: unexpected " + severityName(r.severity) + ": " + r.message});
   }
+  const Reported *stop = stop_ ? &reported_[*stop_] : nullptr;
+  size_t unchecked = 0;
   for (const Expected &e : expected_) {
     if (e.matched)
       continue;
     ok = false;
-    os << bufferName_ << ":" << e.srcLine << ":" << e.srcCol << ": error: expected "
-       << severityName(e.severity) << " {{" << e.text << "}}";
+    if (stop && e.line > stop->line) {
+      ++unchecked;
+      continue;
+    }
+    std::string text = bufferName_ + ":" + std::to_string(e.srcLine) + ":" +
+                       std::to_string(e.srcCol) + ": error: expected " + severityName(e.severity) +
+                       " {{" + e.text + "}}";
     if (e.line != e.srcLine)
-      os << " on line " << e.line;
-    os << " was not produced\n";
+      text += " on line " + std::to_string(e.line);
+    lines.push_back({true, e.srcLine, e.srcCol, text + " was not produced"});
   }
+  if (unchecked > 0) {
+    // After everything on the line it stopped on: those were checked.
+    lines.push_back(
+        {true, stop->line, UINT_MAX,
+         stop->where + ": error: parsing stopped here; " +
+             (unchecked == 1 ? std::string("1 expectation on a later line was")
+                             : std::to_string(unchecked) + " expectations on later lines were") +
+             " not checked"});
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+    if (a.inBuffer != b.inBuffer)
+      return a.inBuffer;
+    return a.line != b.line ? a.line < b.line : a.col < b.col;
+  });
+  for (const Line &l : lines)
+    os << l.text << "\n";
   return ok;
 }
 

@@ -5,6 +5,7 @@
 // kind and line whose text it contains; each expectation matches once.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,13 @@ public:
   void record(const vyra::Diagnostic &diag);
   // True when some error was recorded.
   bool sawError() const { return sawError_; }
+  // Says that parsing stopped at the first error recorded so far: nothing after it was read, so
+  // the expectations for later lines are reported once, together, as not checked.
+  void parsingStopped();
 
   // Matches what was recorded against what was expected and writes every mismatch (and every
-  // malformed expectation) to `os` as "FILE:LINE:COL: error: ...". True when all matched.
+  // malformed expectation) to `os` as "FILE:LINE:COL: error: ...", in the order of their
+  // positions in the buffer (diagnostics located elsewhere last). True when all matched.
   bool finish(zelk::raw_ostream &os);
 
 private:
@@ -41,6 +46,7 @@ private:
     vyra::DiagnosticSeverity severity;
     bool inBuffer; // located in this buffer, with a line
     unsigned line;
+    unsigned col;
     std::string where; // the printed location
     std::string message;
   };
@@ -51,8 +57,16 @@ private:
   std::string bufferName_;
   std::vector<Expected> expected_;
   std::vector<Reported> reported_;
-  std::vector<std::string> malformed_;
+  // Malformed expectations: line, column and the whole report.
+  struct Malformed {
+    unsigned line;
+    unsigned col;
+    std::string text;
+  };
+  std::vector<Malformed> malformed_;
   bool sawError_ = false;
+  // Where parsing stopped (the index of its error in `reported_`), when it did.
+  std::optional<size_t> stop_;
 };
 
 // "error", "warning", "note" or "remark".

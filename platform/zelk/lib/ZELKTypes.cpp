@@ -109,6 +109,11 @@ Type ZELKStructType::parse(AsmParser &parser) {
     if (parser.parseComma())
       return Type();
   }
+  SMLoc bodyLoc = parser.getCurrentLocation();
+  if (succeeded(parser.parseOptionalKeyword("opaque"))) {
+    (void)parser.emitError(bodyLoc, "opaque ZELK structs are not supported");
+    return Type();
+  }
   bool packed = succeeded(parser.parseOptionalKeyword("packed"));
   zelk::SmallVector<Type, 4> body;
   if (parser.parseLParen())

@@ -214,6 +214,9 @@ zelk::LogicalResult ParserImpl::useAlias(const Alias &alias) {
 
 OwningOpRef<ModuleOp> parseSourceString(zelk::StringRef text, VYRAContext *ctx,
                                         zelk::StringRef bufferName, ParserConfig config) {
+  // A UTF-8 byte order mark, which some editors write at the start of a file, is skipped; the
+  // columns of the first line count from the character after it.
+  (void)text.consume_front("\xEF\xBB\xBF");
   detail::ParserImpl parser(text, ctx, bufferName);
   parser.setFirstLine(config.firstLine);
   return parser.parseModule(config);
