@@ -22,12 +22,15 @@
 
 using namespace opgen;
 
+static const char kUsage[] = "usage: korax-opgen check <defs>...\n"
+                             "       korax-opgen decls <defs> <out.h.inc>\n"
+                             "       korax-opgen defs <defs> <out.cpp.inc>\n"
+                             "       korax-opgen registry <out.inc> <defs>...\n"
+                             "       korax-opgen includes <out.inc> <defs>...\n";
+
+// A wrong command line: the usage on standard error, status 2.
 static int usage() {
-  std::cerr << "usage: korax-opgen check <defs>...\n"
-               "       korax-opgen decls <defs> <out.h.inc>\n"
-               "       korax-opgen defs <defs> <out.cpp.inc>\n"
-               "       korax-opgen registry <out.inc> <defs>...\n"
-               "       korax-opgen includes <out.inc> <defs>...\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -83,6 +86,11 @@ int main(int argc, char **argv) {
   if (args.empty())
     return usage();
   std::string mode = args[0];
+  // Help asked for goes to standard output and is no error.
+  if (mode == "-h" || mode == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
   std::vector<Family> families;
   if (mode == "check") {
     if (args.size() < 2)
