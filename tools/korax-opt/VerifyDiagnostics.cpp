@@ -170,8 +170,8 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
   };
   std::vector<Line> lines;
   bool ok = malformed_.empty();
-  for (Malformed &m : malformed_)
-    lines.push_back({true, m.line, m.col, std::move(m.text)});
+  for (const Malformed &m : malformed_)
+    lines.push_back({true, m.line, m.col, m.text});
   for (const Reported &r : reported_) {
     Expected *match = nullptr;
     if (r.inBuffer) {
