@@ -82,7 +82,7 @@ public:
 private:
   void store(unsigned field, Attribute a) {
     if (a)
-      desc_.field(desc_.stateProperties(state_), field) = a;
+      fieldOf(desc_.stateProperties(state_), field) = a;
   }
   void bind(const Elem &e, Type t) {
     for (unsigned v = 0; v < e.numValues; ++v) {
@@ -188,11 +188,74 @@ zelk::ParseResult FormatParser::elem(const Elem &e) {
   return zelk::success();
 }
 
+// The blanks of a printed format, for both ways of printing one: compiled ahead into the fixed
+// text between values (FormatPlan) and walked element by element (FormatPrinter). "(", ":",
+// "->" and "=" take a blank before them, other marks none; keywords and values take one unless
+// the element before asks for none. An opening bracket asks for none after it, every other mark
+// and element for one; a "(" right after the attribute dictionary takes none, as the dictionary
+// writes its own.
+class Spacing {
+public:
+  enum : uint8_t { kLead = 1, kNoBlankAfter = 2, kOpenParen = 4 };
+  // How a mark is spaced, as kept per element.
+  static uint8_t ofMark(zelk::StringRef t) {
+    uint8_t spacing = 0;
+    if (t == "(" || t == ":" || t == "->" || t == "=")
+      spacing |= kLead;
+    if (t == "(" || t == "[" || t == "<")
+      spacing |= kNoBlankAfter;
+    if (t == "(")
+      spacing |= kOpenParen;
+    return spacing;
+  }
+  // Writes what element `e`, the next in the order printed, puts before its value: its blank,
+  // and for a mark or a keyword the text itself. True when `e` prints a value (or the
+  // dictionary) right after. `mark` is the spacing of a mark (ofMark).
+  bool before(const FormatElem &e, uint8_t mark, zelk::raw_ostream &os) {
+    bool prints = false;
+    switch (e.kind) {
+    case EK::Punct:
+      if ((mark & kOpenParen) && afterDict_)
+        blank_ = false;
+      if ((mark & kLead) && blank_)
+        os << ' ';
+      os << e.text;
+      blank_ = !(mark & kNoBlankAfter);
+      break;
+    case EK::Keyword:
+      lead(os);
+      os << e.text;
+      break;
+    case EK::AttrDict:
+      blank_ = true;
+      prints = true;
+      break;
+    case EK::Implied:
+    case EK::OptionalGroup:
+      break;
+    default:
+      lead(os);
+      prints = true;
+      break;
+    }
+    afterDict_ = e.kind == EK::AttrDict;
+    return prints;
+  }
+
+private:
+  void lead(zelk::raw_ostream &os) {
+    if (blank_)
+      os << ' ';
+    blank_ = true;
+  }
+  bool blank_ = true;
+  bool afterDict_ = false;
+};
+
 // What printing a class's format derives from its description, once per print: the fields'
 // defaults, the names the dictionary prints them under and which of them the format prints in
 // their own place; the types it implies; how each mark is spaced.
 struct FormatPlan : OpAsmPrinter::PrintState {
-  enum : uint8_t { kLead = 1, kNoBlankAfter = 2, kOpenParen = 4 };
   FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<StringAttr> attrNames);
 
   zelk::SmallVector<Attribute, 4> defaults; // per field: null unless default-valued
@@ -248,17 +311,9 @@ FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<Stri
       if (e.numValues > 1)
         typeChecks.push_back(i);
       break;
-    case EK::Punct: {
-      zelk::StringRef t = e.text;
-      // "(", ":", "->" and "=" take a blank before them; an opening bracket none after it.
-      if (t == "(" || t == ":" || t == "->" || t == "=")
-        spacing[i] |= kLead;
-      if (t == "(" || t == "[" || t == "<")
-        spacing[i] |= kNoBlankAfter;
-      if (t == "(")
-        spacing[i] |= kOpenParen;
+    case EK::Punct:
+      spacing[i] = Spacing::ofMark(e.text);
       break;
-    }
     case EK::OptionalGroup:
       straight = false;
       break;
@@ -271,45 +326,15 @@ FormatPlan::FormatPlan(const OpDesc &desc, VYRAContext *ctx, zelk::ArrayRef<Stri
     compileSteps(desc);
 }
 
-// The blanks as FormatPrinter::elem places them (see there), decided while compiling.
 void FormatPlan::compileSteps(const OpDesc &desc) {
-  bool blank = true, afterDict = false;
+  Spacing spacer;
   std::string text;
-  for (unsigned i = 0; i < desc.numFormat; ++i) {
-    const Elem &e = desc.format[i];
-    switch (e.kind) {
-    case EK::Punct:
-      if ((spacing[i] & kOpenParen) && afterDict)
-        blank = false;
-      if ((spacing[i] & kLead) && blank)
-        text += ' ';
-      text += e.text;
-      blank = !(spacing[i] & kNoBlankAfter);
-      break;
-    case EK::Keyword:
-      if (blank)
-        text += ' ';
-      text += e.text;
-      blank = true;
-      break;
-    case EK::AttrDict:
+  zelk::raw_string_ostream os(text);
+  for (unsigned i = 0; i < desc.numFormat; ++i)
+    if (spacer.before(desc.format[i], spacing[i], os)) {
       steps.push_back({std::move(text), i});
       text.clear();
-      blank = true;
-      break;
-    case EK::Implied:
-    case EK::OptionalGroup:
-      break;
-    default:
-      if (blank)
-        text += ' ';
-      blank = true;
-      steps.push_back({std::move(text), i});
-      text.clear();
-      break;
     }
-    afterDict = e.kind == EK::AttrDict;
-  }
   if (!text.empty())
     steps.push_back({std::move(text), kNoElem});
 }
@@ -346,13 +371,7 @@ public:
   }
 
 private:
-  // A blank before the element, unless the one before it asks for none.
-  void lead() {
-    if (blank_)
-      os_ << ' ';
-    blank_ = true;
-  }
-  Attribute field(unsigned i) const { return desc_.field(props_, i); }
+  Attribute field(unsigned i) const { return fieldOf(props_, i); }
   // A field printed in its own place: a default-valued one cleared after creation prints as its
   // default, so that the text still has the value the parser needs there.
   Attribute placed(unsigned i) const {
@@ -364,13 +383,7 @@ private:
   Value operand(unsigned i) const {
     return i < op_->getNumOperands() ? op_->getOperand(i) : Value();
   }
-  Type type(const Elem &e) const {
-    ValueRef v = e.values[0];
-    if (v.isResult)
-      return v.index < op_->getNumResults() ? op_->getResult(v.index).getType() : Type();
-    Value o = operand(v.index);
-    return o ? o.getType() : Type();
-  }
+  Type type(const Elem &e) const { return valueType(op_, e.values[0]); }
   void printAttr(Attribute a, bool stripped) {
     if (!a)
       p_.printAttribute(a);
@@ -380,7 +393,6 @@ private:
       p_.printAttributeWithoutType(a);
   }
   void elems(unsigned begin, unsigned end);
-  void elem(unsigned i);
   // What an element that prints a value (or the dictionary) writes, without a blank before it.
   void value(const Elem &e);
   void attrDict();
@@ -390,20 +402,17 @@ private:
   Operation *op_;
   OpAsmPrinter &p_;
   zelk::raw_ostream &os_;
-  void *props_;
-  bool blank_ = true;
-  bool afterDict_ = false;
+  const void *props_;
+  Spacing spacer_;
 };
 
 void FormatPrinter::elems(unsigned begin, unsigned end) {
   for (unsigned i = begin; i < end; ++i) {
     const Elem &e = desc_.format[i];
-    if (e.kind != EK::OptionalGroup) {
-      elem(i);
-      afterDict_ = e.kind == EK::AttrDict;
+    if (spacer_.before(e, plan_.spacing[i], os_))
+      value(e);
+    if (e.kind != EK::OptionalGroup)
       continue;
-    }
-    afterDict_ = false;
     if (field(e.index))
       elems(i + 1, i + 1 + e.count);
     i += e.count;
@@ -437,39 +446,6 @@ void FormatPrinter::attrDict() {
     for (size_t j = i; j > 0 && entries[j].getNameStr() < entries[j - 1].getNameStr(); --j)
       std::swap(entries[j], entries[j - 1]);
   p_.printOptionalAttrDict(entries, {});
-}
-
-void FormatPrinter::elem(unsigned i) {
-  const Elem &e = desc_.format[i];
-  switch (e.kind) {
-  case EK::Punct: {
-    uint8_t spacing = plan_.spacing[i];
-    // A "(" right after the attribute dictionary takes no blank: the dictionary writes its own.
-    if ((spacing & FormatPlan::kOpenParen) && afterDict_)
-      blank_ = false;
-    if (spacing & FormatPlan::kLead)
-      lead();
-    os_ << e.text;
-    // No blank after an opening bracket; every other mark is followed by one.
-    blank_ = !(spacing & FormatPlan::kNoBlankAfter);
-    return;
-  }
-  case EK::Keyword:
-    lead();
-    os_ << e.text;
-    return;
-  case EK::AttrDict:
-    value(e);
-    blank_ = true;
-    return;
-  case EK::Implied:
-  case EK::OptionalGroup:
-    return;
-  default:
-    lead();
-    value(e);
-    return;
-  }
 }
 
 void FormatPrinter::value(const Elem &e) {
@@ -515,16 +491,9 @@ void FormatPrinter::value(const Elem &e) {
 // Whether the values of a Type, StrippedType or Implied element have the types its text gives
 // back: the implied type, or all the type of the first value.
 bool typesMatch(const Elem &e, Type implied, Operation *op) {
-  auto typeOf = [op](ValueRef v) -> Type {
-    if (v.isResult)
-      return v.index < op->getNumResults() ? op->getResult(v.index).getType() : Type();
-    return v.index < op->getNumOperands() && op->getOperand(v.index)
-               ? op->getOperand(v.index).getType()
-               : Type();
-  };
-  Type expected = e.kind == EK::Implied ? implied : typeOf(e.values[0]);
+  Type expected = e.kind == EK::Implied ? implied : valueType(op, e.values[0]);
   for (unsigned v = e.kind == EK::Implied ? 0 : 1; v < e.numValues; ++v)
-    if (typeOf(e.values[v]) != expected)
+    if (valueType(op, e.values[v]) != expected)
       return false;
   return true;
 }
@@ -544,7 +513,7 @@ bool typesReadBack(const OpDesc &desc, const FormatPlan &plan, Operation *op, un
     const Elem &e = desc.format[i];
     switch (e.kind) {
     case EK::OptionalGroup:
-      if (desc.field(op->getPropertiesStorage().get(), e.index) &&
+      if (fieldOf(op->getPropertiesStorage().get(), e.index) &&
           !typesReadBack(desc, plan, op, i + 1, i + 1 + e.count))
         return false;
       i += e.count;

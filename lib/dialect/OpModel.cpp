@@ -15,36 +15,16 @@ namespace {
 bool isIntegerAttr(Attribute a) { return isa<IntegerAttr>(a); }
 bool isArrayAttr(Attribute a) { return isa<ArrayAttr>(a); }
 
-// The record holds the fields' handles in field order and nothing else (the generated classes
-// assert this), so a field is read in place.
-Attribute fieldAt(const OpDesc &, const void *props, unsigned i) {
-  return static_cast<const Attribute *>(props)[i];
-}
-
 bool ofKind(const FieldDesc &f, Attribute a) { return !f.kind->isKind || f.kind->isKind(a); }
 
-[[gnu::noinline, gnu::cold]] zelk::LogicalResult reportValue(const ValueCheck &c, Operation *op,
-                                                             Type type, zelk::StringRef valueKind,
-                                                             unsigned index) {
-  return op->emitOpError(valueKind)
-         << " #" << index << " must be " << c.summary << ", but got " << type;
-}
-
-inline zelk::LogicalResult checkValue(const ValueCheck &c, Operation *op, Type type,
-                                      zelk::StringRef valueKind, unsigned index) {
-  if (c.test(type))
-    return zelk::success();
+// The report of a type that failed its test.
+[[gnu::noinline, gnu::cold]] zelk::LogicalResult reportType(const ValueCheck &c, Operation *op,
+                                                            Type type, zelk::StringRef valueKind,
+                                                            unsigned index) {
   if (c.kind == ValueCheck::Kind::Shared)
     return c.shared(op, type, valueKind, index);
-  return reportValue(c, op, type, valueKind, index);
-}
-
-// The type of an operand or result; null when the operation lacks it (it has then failed, or
-// skipped, the count checks of its traits).
-Type valueType(Operation *op, ValueRef v) {
-  if (v.isResult)
-    return v.index < op->getNumResults() ? op->getResult(v.index).getType() : Type();
-  return v.index < op->getNumOperands() ? op->getOperand(v.index).getType() : Type();
+  return op->emitOpError(valueKind)
+         << " #" << index << " must be " << c.summary << ", but got " << type;
 }
 
 } // namespace
@@ -86,14 +66,14 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
   // Presence of the required attributes, in ASCII order of the names (the order of the bits).
   for (uint64_t bits = desc.requiredFields; bits != 0; bits &= bits - 1) {
     unsigned i = static_cast<unsigned>(std::countr_zero(bits));
-    if (!fieldAt(desc, props, i))
+    if (!fieldOf(props, i))
       return op->emitOpError("requires attribute '") << desc.fields[i].name << "'";
   }
   // Each attribute's constraint, in definition order; the constraint reports a failure.
   auto opError = [op] { return op->emitOpError(); };
   for (unsigned n = 0; n < desc.numFields; ++n) {
     const FieldTest &t = desc.fieldTests[n];
-    Attribute a = fieldAt(desc, props, t.field);
+    Attribute a = fieldOf(props, t.field);
     if (t.holds(a))
       continue;
     const FieldDesc &f = desc.fields[t.field];
@@ -110,13 +90,13 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
                                 : OpTrait::impl::verifyNResults(op, desc.numResults);
   for (unsigned i = 0; i < desc.numOperands; ++i) {
     Type type = op->getOperand(i).getType();
-    if (!desc.valueTests[i](type) && failed(checkValue(desc.operands[i], op, type, "operand", i)))
+    if (!desc.valueTests[i](type) && failed(reportType(desc.operands[i], op, type, "operand", i)))
       return zelk::failure();
   }
   for (unsigned i = 0; i < desc.numResults; ++i) {
     Type type = op->getResult(i).getType();
     if (!desc.valueTests[desc.numOperands + i](type) &&
-        failed(checkValue(desc.results[i], op, type, "result", i)))
+        failed(reportType(desc.results[i], op, type, "result", i)))
       return zelk::failure();
   }
   for (unsigned s = 0; s < desc.numSameType; ++s) {
@@ -131,7 +111,7 @@ zelk::LogicalResult verifyInvariants(const OpDesc &desc, Operation *op) {
 
 zelk::LogicalResult verifyAdaptor(const OpDesc &desc, const void *props, Location loc) {
   for (unsigned i = 0; i < desc.numFields; ++i)
-    if (desc.fields[i].presence == Presence::Required && !fieldAt(desc, props, i))
+    if (desc.fields[i].presence == Presence::Required && !fieldOf(props, i))
       return emitError(loc) << "'" << desc.opName << "' op requires attribute '"
                             << desc.fields[i].name << "'";
   // The constraints report behind the operation's prefix, at the location. Kinds that the
@@ -147,7 +127,7 @@ zelk::LogicalResult verifyAdaptor(const OpDesc &desc, const void *props, Locatio
     const FieldDesc &f = desc.fields[i];
     if (f.kind->parseWithFallback)
       continue;
-    if (failed(f.constraint(fieldAt(desc, props, i), f.name, locError)))
+    if (failed(f.constraint(fieldOf(props, i), f.name, locError)))
       return zelk::failure();
   }
   return zelk::success();
@@ -175,7 +155,7 @@ zelk::LogicalResult setPropertiesFromAttr(const OpDesc &desc, void *props, Attri
         emitError() << "Invalid attribute `" << f.name << "` in property conversion: " << entry;
       return zelk::failure();
     }
-    desc.field(props, i) = entry;
+    fieldOf(props, i) = entry;
   }
   return zelk::success();
 }
@@ -184,7 +164,7 @@ Attribute getPropertiesAsAttr(const OpDesc &desc, VYRAContext *ctx, const void *
   Builder b(ctx);
   zelk::SmallVector<NamedAttribute, 8> entries;
   for (unsigned i = 0; i < desc.numFields; ++i)
-    if (Attribute a = fieldAt(desc, props, i))
+    if (Attribute a = fieldOf(props, i))
       entries.push_back(b.getNamedAttr(desc.fields[i].name, a));
   if (entries.empty())
     return Attribute();
@@ -195,7 +175,7 @@ zelk::hash_code computePropertiesHash(const OpDesc &desc, const void *props) {
   // The handles by identity, a null field included, combined in field order.
   zelk::SmallVector<const void *, 16> handles;
   for (unsigned i = 0; i < desc.numFields; ++i)
-    handles.push_back(fieldAt(desc, props, i).getAsOpaquePointer());
+    handles.push_back(fieldOf(props, i).getAsOpaquePointer());
   return zelk::hash_combine_range(handles.begin(), handles.end());
 }
 
@@ -203,7 +183,7 @@ std::optional<Attribute> getInherentAttr(const OpDesc &desc, const void *props,
                                          zelk::StringRef name) {
   for (unsigned i = 0; i < desc.numFields; ++i)
     if (desc.fields[i].name == name)
-      return fieldAt(desc, props, i);
+      return fieldOf(props, i);
   return std::nullopt;
 }
 
@@ -219,7 +199,7 @@ void setInherentAttr(const OpDesc &desc, void *props, zelk::StringRef name, Attr
 void populateInherentAttrs(const OpDesc &desc, VYRAContext *ctx, const void *props,
                            NamedAttrList &attrs) {
   for (unsigned i = 0; i < desc.numFields; ++i)
-    if (Attribute a = fieldAt(desc, props, i))
+    if (Attribute a = fieldOf(props, i))
       attrs.push_back(NamedAttribute(StringAttr::get(ctx, desc.fields[i].name), a));
 }
 
@@ -240,8 +220,8 @@ void populateDefaultProperties(const OpDesc &desc, VYRAContext *ctx, void *props
   for (unsigned n = 0; n < desc.numFields; ++n) {
     unsigned i = desc.definitionOrder[n];
     const FieldDesc &f = desc.fields[i];
-    if (f.presence == Presence::Default && !desc.field(props, i))
-      desc.field(props, i) = f.makeDefault(ctx);
+    if (f.presence == Presence::Default && !fieldOf(props, i))
+      fieldOf(props, i) = f.makeDefault(ctx);
   }
 }
 
@@ -264,17 +244,17 @@ zelk::LogicalResult readProperties(const OpDesc &desc, DialectBytecodeReader &re
         continue;
     }
     if (!ofKind(f, a)) {
-      desc.field(props, i) = Attribute();
+      fieldOf(props, i) = Attribute();
       return reader.emitError() << "expected " << f.kind->qualifiedName << ", but got: " << a;
     }
-    desc.field(props, i) = a;
+    fieldOf(props, i) = a;
   }
   return zelk::success();
 }
 
 void writeProperties(const OpDesc &desc, const void *props, DialectBytecodeWriter &writer) {
   for (unsigned i = 0; i < desc.numFields; ++i) {
-    Attribute a = fieldAt(desc, props, i);
+    Attribute a = fieldOf(props, i);
     if (desc.fields[i].presence == Presence::Required)
       writer.writeAttribute(a);
     else

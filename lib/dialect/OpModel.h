@@ -13,6 +13,7 @@
 
 #include "vyra/IR/BytecodeOpInterface.h"
 #include "vyra/IR/OpImplementation.h"
+#include "vyra/IR/Operation.h"
 #include "vyra/IR/SideEffectInterfaces.h"
 
 namespace vyra::KORAX::opmodel {
@@ -48,8 +49,8 @@ struct FieldDesc {
   Attribute (*makeDefault)(VYRAContext *);
 };
 
-// A check of one operand or result type. The test runs first; a failing type is reported by
-// the shared constraint, or for local checks with the summary.
+// A check of one operand or result type. A type that fails the test is reported by the shared
+// constraint, or for local checks with the summary.
 struct ValueCheck {
   enum class Kind : uint8_t { Shared, LocalSignless, LocalPointer };
   Kind kind;
@@ -63,6 +64,17 @@ struct ValueRef {
   bool isResult;
   unsigned index;
 };
+
+// The type of an operand or result; null when the operation lacks it or holds a null operand
+// there (one printed or verified before its counts are checked).
+inline Type valueType(Operation *op, ValueRef v) {
+  if (v.isResult)
+    return v.index < op->getNumResults() ? op->getResult(v.index).getType() : Type();
+  if (v.index >= op->getNumOperands())
+    return Type();
+  Value operand = op->getOperand(v.index);
+  return operand ? operand.getType() : Type();
+}
 
 struct SameTypeDesc {
   zelk::StringRef names; // "res, src0, src1, src2"
@@ -110,11 +122,23 @@ struct FieldTest {
   bool (*holds)(Attribute);
 };
 
+// Field i of a properties record, read and written in place: the record is the fields' handles
+// in field order and nothing else, which each generated class asserts.
+inline Attribute &fieldOf(void *props, unsigned i) { return static_cast<Attribute *>(props)[i]; }
+inline Attribute fieldOf(const void *props, unsigned i) {
+  return static_cast<const Attribute *>(props)[i];
+}
+
 struct OpDesc {
   // What verification reads of an operation that passes, kept together at the start: the
   // counts, a bit per required field (ASCII order), the fields' tests in definition order and
-  // the type tests of the operands, then of the results. The full descriptions below serve
-  // the reports.
+  // the type tests of the operands, then of the results.
+  //
+  // These tests, and `fieldOf` for the fields, are the fast path, which the runtime takes
+  // wherever it tests a value or reads a field. The full descriptions below repeat two facts in
+  // the class's own terms: `FieldDesc::holds` and `ValueCheck::test` are the same tests (a
+  // report runs only once the test here failed), and `field` reaches a field through the
+  // record's type where `fieldOf` reads it in place.
   unsigned numFields;
   unsigned numOperands;
   unsigned numResults;
@@ -127,7 +151,7 @@ struct OpDesc {
   // Fields in ASCII order of the names, and the field indices in definition order.
   const FieldDesc *fields;
   const unsigned *definitionOrder;
-  // A field of a properties record, as a reference to its attribute handle.
+  // A field of a properties record, as a reference to its attribute handle (as `fieldOf`).
   Attribute &(*field)(void *props, unsigned index);
   // The properties record of an operation state, created on first use.
   void *(*stateProperties)(OperationState &);
