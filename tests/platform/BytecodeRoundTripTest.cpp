@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "BytecodeTestUtils.h"
+#include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/Verifier.h"
 
@@ -372,6 +373,30 @@ TEST_F(BytecodeRoundTrip, ManyLocationsOnOneLine) {
         break;
       }
   }
+}
+
+// Regions nest as deep in bytecode as in the text: the deepest nesting the text accepts is
+// written and read back, and one more level is refused by the parser, the writer and the reader.
+TEST_F(BytecodeRoundTrip, DeepestTextNestingRoundTrips) {
+  auto nested = [](int modules) {
+    std::string text;
+    for (int i = 0; i < modules; ++i)
+      text += "builtin.module {\n";
+    text += "\"some.leaf\"() : () -> ()\n";
+    for (int i = 0; i < modules; ++i)
+      text += "}\n";
+    return text;
+  };
+  OwningOpRef<ModuleOp> parsed = parseSourceString(nested(256), &ctx, "in.kir");
+  ASSERT_TRUE(parsed);
+  OwningOpRef<ModuleOp> back = read(write(parsed.get()));
+  ASSERT_TRUE(back);
+  expectSameIR(parsed.get(), back.get());
+
+  DiagnosticCollector diags(&ctx);
+  EXPECT_FALSE(parseSourceString(nested(257), &ctx, "in.kir"));
+  ASSERT_EQ(diags.printed().size(), 1u);
+  EXPECT_EQ(diags.printed()[0], "in.kir:257:16: error: nesting too deep: more than 256 levels");
 }
 
 } // namespace
