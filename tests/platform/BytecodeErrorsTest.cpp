@@ -219,20 +219,20 @@ TEST_F(BytecodeErrors, AttributesAndTypesTheTextCannotHoldAreNotWritten) {
 }
 
 TEST_F(BytecodeErrors, NestingLimitOfTheWriter) {
+  // Inside the top-level module, 256 levels of regions are within the limit, as in the text (an
+  // operation without regions may sit in the deepest); a region one level deeper is not.
   Operation *op = module.get();
-  // The module and 255 nested operations are within the limit; one more is not.
-  for (int depth = 1; depth <= 256; ++depth) {
-    if (depth == 256) {
-      std::string bytes = write(module.get());
-      EXPECT_TRUE(read(bytes));
-    }
+  for (int depth = 1; depth <= 257; ++depth) {
     Block *block =
         op->getRegion(0).empty() ? op->getRegion(0).emplaceBlock() : &op->getRegion(0).front();
     builder.setInsertionPointToEnd(block);
-    op = generic("some.nest", {}, {}, {}, 1);
+    op = generic("some.nest", {}, {}, {}, depth < 257 ? 1 : 0);
   }
+  EXPECT_TRUE(read(write(module.get())));
+  op->erase();
+  generic("some.nest", {}, {}, {}, 1);
   expectWriteFailure(module.get(), "in.kir:1:1: error: 'some.nest' op cannot be written as "
-                                   "bytecode: operations are nested deeper than 256 levels");
+                                   "bytecode: regions are nested deeper than 256 levels");
 }
 
 //===----------------------------------------------------------------------===//
@@ -442,11 +442,12 @@ TEST_F(BytecodeErrors, NestingLimitOfTheReader) {
     ops += FB::varints({0, 0, 0});
     return withOps({"some.op"}, kNoTable, kNoTable, ops);
   };
-  EXPECT_TRUE(read(chain(256)));
+  // The top-level operation, 256 levels of regions inside it and an operation in the deepest.
+  EXPECT_TRUE(read(chain(258)));
   DiagnosticCollector diags(&ctx);
-  EXPECT_FALSE(read(chain(257)));
+  EXPECT_FALSE(read(chain(259)));
   ASSERT_EQ(diags.messages().size(), 1u);
-  EXPECT_EQ(diags.messages()[0], "error: operations are nested deeper than 256 levels");
+  EXPECT_EQ(diags.messages()[0], "error: regions are nested deeper than 256 levels");
 }
 
 //===----------------------------------------------------------------------===//

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "BytecodeTestUtils.h"
+#include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/Verifier.h"
 
@@ -332,6 +333,70 @@ TEST_F(BytecodeRoundTrip, TextThroughBytecodePrintsTheSame) {
   EXPECT_EQ(print(back.get(), {}), text);
   EXPECT_EQ(print(back.get(), OpPrintingFlags().printGenericOpForm()),
             print(parsed.get(), OpPrintingFlags().printGenericOpForm()));
+}
+
+// Generated and minified IR puts a whole function on one line: each location of such a line is
+// found and read back as the one handle, in the text and in the bytecode written from it.
+TEST_F(BytecodeRoundTrip, ManyLocationsOnOneLine) {
+  constexpr int n = 80000;
+  for (bool asArguments : {true, false}) {
+    SCOPED_TRACE(asArguments ? "block arguments" : "operations");
+    std::string text = "test.func @f(";
+    std::vector<unsigned> columns;
+    for (int i = 0; i < n; ++i) {
+      if (asArguments && i)
+        text += ", ";
+      if (!asArguments)
+        text += i ? " " : ") { ";
+      columns.push_back(static_cast<unsigned>(text.size() + 1));
+      text += asArguments ? "%arg" + std::to_string(i) + ": i32"
+                          : "%" + std::to_string(i) + " = \"some.c\"() : () -> i32";
+    }
+    text += asArguments ? ") {}\n" : " }\n";
+    OwningOpRef<ModuleOp> parsed = parseSourceString(text, &ctx, "in.kir");
+    ASSERT_TRUE(parsed);
+    OwningOpRef<ModuleOp> back = read(write(parsed.get()));
+    ASSERT_TRUE(back);
+    expectSameIR(parsed.get(), back.get());
+    Block &body = back.get().getBody()->front().getRegion(0).front();
+    std::vector<Location> locs;
+    if (asArguments)
+      for (unsigned i = 0; i < body.getNumArguments(); ++i)
+        locs.push_back(body.getArgument(i).getLoc());
+    else
+      for (Operation &op : body)
+        locs.push_back(op.getLoc());
+    ASSERT_EQ(locs.size(), columns.size());
+    for (size_t i = 0; i < locs.size(); ++i)
+      if (locs[i] != Location(FileLineColLoc::get(&ctx, "in.kir", 1, columns[i]))) {
+        ADD_FAILURE() << "location " << i << ": " << str(Attribute(LocationAttr(locs[i])));
+        break;
+      }
+  }
+}
+
+// Regions nest as deep in bytecode as in the text: the deepest nesting the text accepts is
+// written and read back, and one more level is refused by the parser, the writer and the reader.
+TEST_F(BytecodeRoundTrip, DeepestTextNestingRoundTrips) {
+  auto nested = [](int modules) {
+    std::string text;
+    for (int i = 0; i < modules; ++i)
+      text += "builtin.module {\n";
+    text += "\"some.leaf\"() : () -> ()\n";
+    for (int i = 0; i < modules; ++i)
+      text += "}\n";
+    return text;
+  };
+  OwningOpRef<ModuleOp> parsed = parseSourceString(nested(256), &ctx, "in.kir");
+  ASSERT_TRUE(parsed);
+  OwningOpRef<ModuleOp> back = read(write(parsed.get()));
+  ASSERT_TRUE(back);
+  expectSameIR(parsed.get(), back.get());
+
+  DiagnosticCollector diags(&ctx);
+  EXPECT_FALSE(parseSourceString(nested(257), &ctx, "in.kir"));
+  ASSERT_EQ(diags.printed().size(), 1u);
+  EXPECT_EQ(diags.printed()[0], "in.kir:257:16: error: nesting too deep: more than 256 levels");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -119,7 +120,7 @@ TEST(CoreAttributes, EqualValuesGiveOneHandle) {
 }
 
 // Locations are uniqued by file and line: dense lines, stray huge ones (also once the dense part
-// has grown past them) and several files.
+// has grown past them), several files, and lines with hundreds of columns.
 TEST(CoreAttributes, FileLineColLocationsAreUniqued) {
   VYRAContext ctx;
   std::vector<std::tuple<const char *, unsigned, unsigned>> keys;
@@ -127,6 +128,10 @@ TEST(CoreAttributes, FileLineColLocationsAreUniqued) {
     for (unsigned col : {0u, 1u, 9u, ~0u})
       for (const char *file : {"a.kir", "b.kir"})
         keys.emplace_back(file, line, col);
+  for (unsigned col = 100; col < 400; ++col)
+    for (unsigned line : {3u, 4000000001u})
+      for (const char *file : {"a.kir", "b.kir"})
+        keys.emplace_back(file, line, col * 7919u);
   std::vector<FileLineColLoc> locs;
   for (auto [file, line, col] : keys)
     locs.push_back(FileLineColLoc::get(&ctx, file, line, col));
@@ -141,9 +146,11 @@ TEST(CoreAttributes, FileLineColLocationsAreUniqued) {
     EXPECT_EQ(again.getFilename(), file);
     EXPECT_EQ(again.getLine(), line);
     EXPECT_EQ(again.getColumn(), col);
-    for (size_t j = 0; j < i; ++j)
-      EXPECT_NE(locs[j], locs[i]);
   }
+  std::set<const void *> distinct;
+  for (FileLineColLoc loc : locs)
+    distinct.insert(loc.getAsOpaquePointer());
+  EXPECT_EQ(distinct.size(), keys.size());
 }
 
 TEST(CoreAttributes, ArrayMayHoldNull) {

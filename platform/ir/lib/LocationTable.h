@@ -31,12 +31,7 @@ public:
     if (file.getAsOpaquePointer() == lastFile_ && lastTable_->sparse.empty()) {
       size_t page = line >> FileTable::kPageBits;
       if (page < lastTable_->pages.size() && lastTable_->pages[page]) {
-        FileLineColLocStorage **link = &lastTable_->pages[page][line & (FileTable::kPageLines - 1)];
-        // The columns of one line in the order they were made.
-        for (; *link; link = &(*link)->next)
-          if ((*link)->col == col)
-            return *link;
-        return add(link, file, line, col);
+        return find(&lastTable_->pages[page][line & (FileTable::kPageLines - 1)], file, line, col);
       }
     }
     return getElsewhere(file, line, col);
@@ -53,22 +48,56 @@ private:
     std::vector<FileLineColLocStorage **> pages;
     std::unordered_map<unsigned, FileLineColLocStorage *> sparse;
     size_t count = 0;
+    // The locations of lines past their first kListedColumns, by line and column: an open
+    // addressing table of a power of two slots, at most half full, that holds the keys so that
+    // a probe reads no location.
+    struct WideSlot {
+      unsigned line = 0;
+      unsigned col = 0;
+      FileLineColLocStorage *loc = nullptr;
+    };
+    std::vector<WideSlot> wide;
+    size_t wideCount = 0;
 
     // Where the list of the line's locations starts; pages come from `alloc`.
     FileLineColLocStorage **head(unsigned line, StorageAllocator &alloc);
   };
 
+  // A line's list holds its first kListedColumns locations; the columns of a line with more (a
+  // whole function written on one line, or many block arguments) are found in `wide`, so that
+  // the cost of a lookup stays bounded however many locations share the line.
+  static constexpr unsigned kListedColumns = 16;
+
+  // The location (file, line, col) from the list that starts at `link`, its line's slot in the
+  // current file's table.
+  FileLineColLocStorage *find(FileLineColLocStorage **link, StringAttr file, unsigned line,
+                              unsigned col) {
+    // The columns of one line in the order they were made.
+    for (unsigned listed = 0; *link; link = &(*link)->next) {
+      if ((*link)->col == col)
+        return *link;
+      if (++listed == kListedColumns)
+        return getWide(file, line, col);
+    }
+    return add(link, file, line, col);
+  }
+  // find() past a full list: the location in the current file's `wide` table.
+  FileLineColLocStorage *getWide(StringAttr file, unsigned line, unsigned col);
   // get() past its inline case: another file, a new page or stray lines.
   FileLineColLocStorage *getElsewhere(StringAttr file, unsigned line, unsigned col);
   // Makes the location and stores it at `link`, the end of its line's list: inline, as a
   // reader or parser makes a new location for nearly every operation.
   FileLineColLocStorage *add(FileLineColLocStorage **link, StringAttr file, unsigned line,
                              unsigned col) {
+    FileLineColLocStorage *s = make(file, line, col);
+    *link = s;
+    return s;
+  }
+  FileLineColLocStorage *make(StringAttr file, unsigned line, unsigned col) {
     auto *s =
         new (allocator_->allocate<FileLineColLocStorage>()) FileLineColLocStorage(file, line, col);
     s->initializeAbstractAttribute(*kind_);
     ++lastTable_->count;
-    *link = s;
     return s;
   }
 

@@ -12,8 +12,6 @@
 
 namespace vyra::bytecode {
 
-// Operations nested deeper than this (regions in regions) are refused by the writer and reader.
-constexpr unsigned kMaxOpNesting = 256;
 // An operation has at most this many regions (what an operation can hold).
 constexpr uint64_t kMaxRegions = 255;
 

@@ -313,13 +313,15 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
 
 LogicalResult Reader::readOp(Cursor &c, Block *parent, unsigned depth) {
   const uint8_t *opAt = c.p;
-  if (depth >= kMaxOpNesting)
-    return error(opAt) << "operations are nested deeper than " << kMaxOpNesting << " levels";
   Operation *op;
   bool isolated;
   if (zelk::failed(readOpWithoutRegions(c, parent, op, isolated)))
     return failure();
   unsigned numRegions = op->getNumRegions();
+  // The writer's bound on the recursion below: regions inside the top-level module nest at most
+  // as deep as the text allows.
+  if (depth > detail::kMaxTextNesting && numRegions != 0)
+    return error(opAt) << "regions are nested deeper than " << detail::kMaxTextNesting << " levels";
   for (unsigned r = 0; r < numRegions; ++r) {
     Region &region = op->getRegion(r);
     scopes_->pushRegion(nextValue_, isolated);

@@ -418,10 +418,12 @@ LogicalResult Writer::checkEntry(bool isType, unsigned depth, bool readsBack, At
 
 // Numbers the values in the order the reader defines them (block arguments at their block,
 // results after the operation's regions), and bounds the nesting so that the recursive writing
-// below stays shallow.
+// below stays shallow. `depth` counts the regions around `op` inside the top-level module; the
+// regions of an operation at depth N are at level N, and levels are held to the text's limit
+// (whose top-level operations are at depth 1 of the module the parser makes).
 LogicalResult Writer::numberValues(Operation *op, unsigned depth) {
-  if (depth >= kMaxOpNesting)
-    return fail(op) << "operations are nested deeper than " << kMaxOpNesting << " levels";
+  if (depth > detail::kMaxTextNesting && op->getNumRegions() != 0)
+    return fail(op) << "regions are nested deeper than " << detail::kMaxTextNesting << " levels";
   for (Region &region : op->getRegions())
     for (auto &block : region) {
       for (unsigned i = 0, e = block->getNumArguments(); i < e; ++i)
