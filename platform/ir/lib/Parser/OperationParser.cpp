@@ -398,9 +398,10 @@ Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
   // They are converted again as the properties are, so such a value is refused with the
   // conversion's message instead of being lost; the properties dictionary then goes in last.
   NamedAttrList inherent;
-  for (StringAttr n : name->getAttributeNames())
-    if (Attribute v = state.attributes.get(n))
-      inherent.push_back(NamedAttribute(n, v));
+  if (!state.attributes.empty())
+    for (StringAttr n : name->getAttributeNames())
+      if (Attribute v = state.attributes.get(n))
+        inherent.push_back(NamedAttribute(n, v));
   if ((!inherent.empty() &&
        zelk::failed(op->setPropertiesFromAttribute(inherent.getDictionary(ctx_), emitAtOp))) ||
       (properties && zelk::failed(op->setPropertiesFromAttribute(properties, emitAtOp)))) {
