@@ -15,3 +15,18 @@
 #include "vyra/ZELK/AliasAnalysisOpInterface.h"
 #include "vyra/ZELK/ConstantRangeAttr.h"
 #include "vyra/ZELK/ZELKTypes.h"
+
+namespace vyra::KORAX {
+
+// What the getter of a 1-bit flag named `name` gives for its stored integer: true when the
+// value is not zero, over all of its words. The WMMA flags `opsel`, `reuseA` and `reuseB` read
+// only the low 64-bit word of a wider value. The generated getters pass the name as a literal,
+// so the choice folds away.
+inline bool flagValue(IntegerAttr attr, zelk::StringRef name) {
+  const zelk::APInt &value = attr.getValue();
+  if (name == "opsel" || name == "reuseA" || name == "reuseB")
+    return value.getZExtValue() != 0;
+  return !value.isZero();
+}
+
+} // namespace vyra::KORAX

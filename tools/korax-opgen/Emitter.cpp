@@ -117,7 +117,7 @@ std::pair<std::string, std::string> getter(const Attr &a, const std::string &h) 
     return {"unsigned short",
             h + " ? static_cast<unsigned short>(" + h + ".getValue().getZExtValue())" + orAbsent};
   case AttrKind::Flag:
-    return {"bool", h + " ? " + h + ".getValue().getZExtValue() != 0" + orAbsent};
+    return {"bool", h + " ? ::vyra::KORAX::flagValue(" + h + ", " + quote(a.name) + ")" + orAbsent};
   case AttrKind::Enum:
     return {valueType(a), h + " ? " + h + ".getValue()" + orAbsent};
   case AttrKind::Array:

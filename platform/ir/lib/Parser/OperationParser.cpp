@@ -390,12 +390,23 @@ Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
     state.propertiesAttr = properties;
 
   Operation *op = Operation::create(state);
-  if (properties && name->isRegistered()) {
-    auto emitAtOp = [&]() { return emitError(SMLoc::getFromPointer(start)); };
-    if (zelk::failed(op->setPropertiesFromAttribute(properties, emitAtOp))) {
-      op->destroy();
-      return nullptr;
-    }
+  if (!name->isRegistered())
+    return op;
+  auto emitAtOp = [&]() { return emitError(SMLoc::getFromPointer(start)); };
+  // Entries of the attribute dictionary named like inherent attributes went into the record
+  // when the operation was created, where a value of the wrong kind leaves the field empty.
+  // They are converted again as the properties are, so such a value is refused with the
+  // conversion's message instead of being lost; the properties dictionary then goes in last.
+  NamedAttrList inherent;
+  if (!state.attributes.empty())
+    for (StringAttr n : name->getAttributeNames())
+      if (Attribute v = state.attributes.get(n))
+        inherent.push_back(NamedAttribute(n, v));
+  if ((!inherent.empty() &&
+       zelk::failed(op->setPropertiesFromAttribute(inherent.getDictionary(ctx_), emitAtOp))) ||
+      (properties && zelk::failed(op->setPropertiesFromAttribute(properties, emitAtOp)))) {
+    op->destroy();
+    return nullptr;
   }
   return op;
 }
