@@ -191,7 +191,7 @@ void setInherentAttr(const OpDesc &desc, void *props, zelk::StringRef name, Attr
   for (unsigned i = 0; i < desc.numFields; ++i)
     if (desc.fields[i].name == name) {
       // A value of the wrong kind clears the field.
-      desc.field(props, i) = value && ofKind(desc.fields[i], value) ? value : Attribute();
+      fieldOf(props, i) = value && ofKind(desc.fields[i], value) ? value : Attribute();
       return;
     }
 }
