@@ -17,8 +17,8 @@ void ByteWriter::writeAPInt(const zelk::APInt &value) {
     writeSignedVarInt(value.getSExtValue());
     return;
   }
-  for (uint64_t word : value.words())
-    writeVarInt(word);
+  for (unsigned i = 0, e = value.getNumWords(); i < e; ++i)
+    writeVarInt(value.getWord(i));
 }
 
 } // namespace bytecode
