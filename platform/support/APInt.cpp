@@ -21,6 +21,10 @@ static uint64_t signFill(uint64_t word) {
 }
 
 APInt::APInt(unsigned width, uint64_t value, bool isSigned) : width_(width) {
+  if (width <= 64) {
+    words_.push_back(value & topMask(width));
+    return;
+  }
   words_.push_back(value);
   // An unsigned value with its top bit set is followed by zeros, not by its sign extension.
   if (!isSigned && static_cast<int64_t>(value) < 0 && wordsFor(width) > 1)
@@ -51,6 +55,11 @@ APInt APInt::fromSignificantWords(unsigned width, ArrayRef<uint64_t> words) {
 
 void APInt::normalize() {
   unsigned numWords = wordsFor(width_);
+  if (words_.size() == 1) {
+    if (numWords == 1)
+      words_[0] &= topMask(width_);
+    return;
+  }
   if (words_.size() > numWords)
     words_.resize(numWords);
   if (words_.size() == numWords)
@@ -84,6 +93,8 @@ int64_t APInt::getSExtValue() const {
 }
 
 unsigned APInt::getActiveBits() const {
+  if (words_.size() == 1 && width_ <= 64)
+    return words_[0] ? static_cast<unsigned>(64 - __builtin_clzll(words_[0])) : 0;
   // Ones above the held words reach the top bit of the width.
   if (words_.size() < wordsFor(width_) && fill())
     return width_;
@@ -94,6 +105,8 @@ unsigned APInt::getActiveBits() const {
 }
 
 APInt APInt::zext(unsigned width) const {
+  if (width <= 64 && width_ <= 64)
+    return APInt(width, words_[0]);
   if (width <= width_ || !isNegative())
     return fromSignificantWords(width, words_);
   // The sign bit becomes a value bit: every word of the old width is needed.
@@ -104,6 +117,8 @@ APInt APInt::zext(unsigned width) const {
 }
 
 APInt APInt::sext(unsigned width) const {
+  if (width <= 64 && width_ <= 64)
+    return APInt(width, static_cast<uint64_t>(getSExtValue()));
   if (width <= width_ || !isNegative())
     return fromSignificantWords(width, words_);
   // Set the bits above the width in the top word, so that the sign extension of the held words
@@ -115,6 +130,8 @@ APInt APInt::sext(unsigned width) const {
 }
 
 APInt APInt::trunc(unsigned width) const {
+  if (width <= 64 && width_ <= 64)
+    return APInt(width, words_[0]);
   return width <= width_ ? fromSignificantWords(width, words_) : zext(width);
 }
 APInt APInt::zextOrTrunc(unsigned width) const { return zext(width); }
