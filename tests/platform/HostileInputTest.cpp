@@ -77,17 +77,31 @@ TEST_F(HostileInput, WideIntegerTypesCostTheWordsOfTheirValues) {
   expectCompact(m.get(), 3000);
   std::string printed = print(m.get());
   EXPECT_EQ(roundTrip(printed), printed);
-  // The bytecode holds every word of the width (a byte each at the least); what it reads back is
-  // held in the words again.
-  OwningOpRef<ModuleOp> few = parse(module(6));
+  // The bytecode holds every word of the width (a byte each at the least, ten for a word of
+  // ones): four such values fit in the 2^20 words the writer allows beyond the ones the values
+  // need, 300 do not. What it reads back is held in the words again.
+  auto writeModule = [&](ModuleOp m, std::string &bytes) {
+    zelk::raw_string_ostream os(bytes);
+    return zelk::succeeded(writeBytecodeToFile(m, os));
+  };
+  OwningOpRef<ModuleOp> few = parse(module(4));
   ASSERT_TRUE(few) << diags.joined();
   std::string bytes;
-  zelk::raw_string_ostream os(bytes);
-  ASSERT_TRUE(zelk::succeeded(writeBytecodeToFile(few.get(), os))) << diags.joined();
+  ASSERT_TRUE(writeModule(few.get(), bytes)) << diags.joined();
   OwningOpRef<ModuleOp> back = readBytecodeFile(bytes, &ctx);
   ASSERT_TRUE(back) << diags.joined();
-  expectCompact(back.get(), 6);
+  expectCompact(back.get(), 4);
   EXPECT_EQ(print(back.get()), print(few.get()));
+  OwningOpRef<ModuleOp> many = parse(module(300));
+  ASSERT_TRUE(many) << diags.joined();
+  diags.clear();
+  bytes.clear();
+  EXPECT_FALSE(writeModule(many.get(), bytes));
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
+  EXPECT_EQ(diags.printed()[0],
+            "in.kir:5:1: error: 't.op' op cannot be written as bytecode: wide integer values "
+            "expand too much: they take more than 1048576 words beyond the ones they need");
 }
 
 TEST_F(HostileInput, DecimalIntegerLiteralsHaveALengthLimit) {

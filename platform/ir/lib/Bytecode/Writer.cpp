@@ -42,10 +42,7 @@ public:
       out_.writeSignedVarInt(value);
   }
   void writeOwnedString(StringRef s) override;
-  void writeAPIntWithKnownWidth(const zelk::APInt &value) override {
-    if (!failed_)
-      out_.writeAPInt(value);
-  }
+  void writeAPIntWithKnownWidth(const zelk::APInt &value) override;
 
   bool failed() const { return failed_; }
   const std::string &bytes() const { return bytes_; }
@@ -86,6 +83,11 @@ public:
   void useAttr(uint64_t index) {
     usedNodes_ = detail::saturatingAdd(usedNodes_, attrNodes_[index]);
   }
+  // Counts an integer value about to be written for `op`. A value of a wide type takes every
+  // word of its width in the file, where the IR holds only the words it needs: the words beyond
+  // those may be at most 64 for each other byte written so far (at least 2^20), as aliases may
+  // expand the text, so that a small module cannot make a file of gigabytes.
+  LogicalResult countIntegerValue(const zelk::APInt &value, Operation *op);
 
 private:
   LogicalResult numberValues(Operation *op, unsigned depth);
@@ -134,7 +136,25 @@ private:
   int64_t prevLine_ = 0;
   // The nodes the references of the operations stand for, as the reader counts them.
   uint64_t usedNodes_ = 0;
+  // The words of wide integer values written beyond the ones they need, and the bytes all their
+  // words take.
+  uint64_t expandedWords_ = 0;
+  uint64_t wideValueBytes_ = 0;
 };
+
+LogicalResult Writer::countIntegerValue(const zelk::APInt &value, Operation *op) {
+  if (value.getBitWidth() <= 64)
+    return success();
+  expandedWords_ += value.getNumWords() - value.significantWords().size();
+  uint64_t written = typeSection_.size() + attrSection_.size() + opSection_.size();
+  uint64_t budget = detail::aliasExpansionBudget(
+      static_cast<size_t>(written - std::min(written, wideValueBytes_)));
+  if (expandedWords_ > budget)
+    return fail(op) << "wide integer values expand too much: they take more than " << budget
+                    << " words beyond the ones they need";
+  wideValueBytes_ += ByteWriter::sizeOfAPInt(value);
+  return success();
+}
 
 //===----------------------------------------------------------------------===//
 // Tables
@@ -363,6 +383,9 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
     nodes = detail::saturatingAdd(nodes, typeNodes_[typeRef]);
   }
   if (zelk::failed(checkEntry(/*isType=*/false, depth, readsBack, attr, Type(), op)))
+    return failure();
+  if (auto integer = dyn_cast<IntegerAttr>(attr);
+      integer && zelk::failed(countIntegerValue(integer.getValue(), op)))
     return failure();
 
   ByteWriter &out = attrOut_;
@@ -711,6 +734,16 @@ void PropertiesWriter::writeType(Type type) {
   }
   writer_.useType(*index);
   out_.writeVarInt(*index);
+}
+
+void PropertiesWriter::writeAPIntWithKnownWidth(const zelk::APInt &value) {
+  if (failed_)
+    return;
+  if (zelk::failed(writer_.countIntegerValue(value, op_))) {
+    failed_ = true;
+    return;
+  }
+  out_.writeAPInt(value);
 }
 
 void PropertiesWriter::writeOwnedString(StringRef s) {
