@@ -5,6 +5,7 @@
 
 #include "korax/KORAXDialect.h"
 #include "vyra/IR/Bytecode.h"
+#include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/Operation.h"
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/Verifier.h"
@@ -75,8 +76,24 @@ void checkRoundTrips(vyra::ModuleOp module, vyra::VYRAContext &ctx) {
     fail("generic form -> parse -> print changed the text", text, again);
 
   // Bytecode: writes, reads back (verifying) to the same module, and writes the same bytes.
+  // The writer may refuse a module that would make a file far larger than the text, or one its
+  // reader would refuse for sharing (its budget grows with the far smaller file): those are the
+  // bounds of the format, not faults.
   std::string bytes;
-  if (!writeBytecode(module, bytes))
+  bool bounded = false;
+  bool written;
+  {
+    vyra::ScopedDiagnosticHandler bounds(&ctx, [&](vyra::Diagnostic &d) {
+      const std::string &message = d.str();
+      bounded |= message.find("wide integer values expand too much") != std::string::npos ||
+                 message.find("shared attributes and types expand too much") != std::string::npos;
+      return zelk::success();
+    });
+    written = writeBytecode(module, bytes);
+  }
+  if (!written && bounded)
+    return;
+  if (!written)
     fail("a verified module cannot be written as bytecode", text);
   vyra::OwningOpRef<vyra::ModuleOp> fromBytes = vyra::readBytecodeFile(bytes, &ctx, "bytecode");
   if (!fromBytes || failed(vyra::verify(fromBytes.get())))

@@ -8,27 +8,77 @@ namespace zelk {
 
 static unsigned wordsFor(unsigned width) { return width == 0 ? 1 : (width + 63) / 64; }
 
+// The bits of the top word of `width` that belong to it.
+static uint64_t topMask(unsigned width) {
+  if (width == 0)
+    return 0;
+  unsigned rem = width % 64;
+  return rem ? ~0ULL >> (64 - rem) : ~0ULL;
+}
+
+static uint64_t signFill(uint64_t word) {
+  return static_cast<uint64_t>(static_cast<int64_t>(word) >> 63);
+}
+
 APInt::APInt(unsigned width, uint64_t value, bool isSigned) : width_(width) {
-  words_.resize(wordsFor(width), (isSigned && static_cast<int64_t>(value) < 0) ? ~0ULL : 0);
-  words_[0] = value;
-  clearUnused();
+  if (width <= 64) {
+    words_.push_back(value & topMask(width));
+    return;
+  }
+  words_.push_back(value);
+  // An unsigned value with its top bit set is followed by zeros, not by its sign extension.
+  if (!isSigned && static_cast<int64_t>(value) < 0 && wordsFor(width) > 1)
+    words_.push_back(0);
+  normalize();
 }
 
 APInt::APInt(unsigned width, ArrayRef<uint64_t> words) : width_(width) {
-  words_.resize(wordsFor(width), 0);
-  for (size_t i = 0; i < words.size() && i < words_.size(); ++i)
-    words_[i] = words[i];
-  clearUnused();
+  size_t n = std::min<size_t>(words.size(), wordsFor(width));
+  words_.assign(words.begin(), words.begin() + n);
+  if (words_.empty())
+    words_.push_back(0);
+  else if (static_cast<int64_t>(words_.back()) < 0 && n < wordsFor(width))
+    words_.push_back(0);
+  normalize();
 }
 
-void APInt::clearUnused() {
-  if (width_ == 0) {
-    words_[0] = 0;
+APInt APInt::fromSignificantWords(unsigned width, ArrayRef<uint64_t> words) {
+  APInt r;
+  r.width_ = width;
+  size_t n = std::min<size_t>(words.size(), wordsFor(width));
+  r.words_.assign(words.begin(), words.begin() + n);
+  if (r.words_.empty())
+    r.words_.push_back(0);
+  r.normalize();
+  return r;
+}
+
+void APInt::normalize() {
+  unsigned numWords = wordsFor(width_);
+  if (words_.size() == 1) {
+    if (numWords == 1)
+      words_[0] &= topMask(width_);
     return;
   }
-  unsigned rem = width_ % 64;
-  if (rem)
-    words_.back() &= (~0ULL >> (64 - rem));
+  if (words_.size() > numWords)
+    words_.resize(numWords);
+  if (words_.size() == numWords)
+    words_.back() &= topMask(width_);
+  // A top word that the sign extension of the word below gives (within the width) is dropped.
+  while (words_.size() > 1) {
+    size_t top = words_.size() - 1;
+    uint64_t extended = signFill(words_[top - 1]);
+    if (top == numWords - 1)
+      extended &= topMask(width_);
+    if (words_[top] != extended)
+      break;
+    words_.pop_back();
+  }
+}
+
+uint64_t APInt::getWord(unsigned i) const {
+  uint64_t word = i < words_.size() ? words_[i] : fill();
+  return i + 1 == wordsFor(width_) ? word & topMask(width_) : word;
 }
 
 int64_t APInt::getSExtValue() const {
@@ -42,34 +92,60 @@ int64_t APInt::getSExtValue() const {
   return static_cast<int64_t>(v);
 }
 
-bool APInt::isZero() const {
-  return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
-}
-
 unsigned APInt::getActiveBits() const {
+  if (words_.size() == 1 && width_ <= 64)
+    return words_[0] ? static_cast<unsigned>(64 - __builtin_clzll(words_[0])) : 0;
+  // Ones above the held words reach the top bit of the width.
+  if (words_.size() < wordsFor(width_) && fill())
+    return width_;
   for (size_t i = words_.size(); i-- > 0;)
     if (words_[i])
       return static_cast<unsigned>(i * 64 + 64 - __builtin_clzll(words_[i]));
   return 0;
 }
 
-APInt APInt::zext(unsigned width) const { return APInt(width, words_); }
-
-APInt APInt::sext(unsigned width) const {
-  APInt r(width, words_);
-  if (isNegative())
-    for (unsigned i = width_; i < width; ++i)
-      r.words_[i / 64] |= 1ULL << (i % 64);
-  return r;
+APInt APInt::zext(unsigned width) const {
+  if (width <= 64 && width_ <= 64)
+    return APInt(width, words_[0]);
+  if (width <= width_ || !isNegative())
+    return fromSignificantWords(width, words_);
+  // The sign bit becomes a value bit: every word of the old width is needed.
+  SmallVector<uint64_t, 2> all;
+  for (unsigned i = 0, e = wordsFor(width_); i < e; ++i)
+    all.push_back(getWord(i));
+  return APInt(width, all);
 }
 
-APInt APInt::trunc(unsigned width) const { return APInt(width, words_); }
-APInt APInt::zextOrTrunc(unsigned width) const { return APInt(width, words_); }
+APInt APInt::sext(unsigned width) const {
+  if (width <= 64 && width_ <= 64)
+    return APInt(width, static_cast<uint64_t>(getSExtValue()));
+  if (width <= width_ || !isNegative())
+    return fromSignificantWords(width, words_);
+  // Set the bits above the width in the top word, so that the sign extension of the held words
+  // continues the value.
+  SmallVector<uint64_t, 2> w(words_.begin(), words_.end());
+  if (w.size() == wordsFor(width_))
+    w.back() |= ~topMask(width_);
+  return fromSignificantWords(width, w);
+}
+
+APInt APInt::trunc(unsigned width) const {
+  if (width <= 64 && width_ <= 64)
+    return APInt(width, words_[0]);
+  return width <= width_ ? fromSignificantWords(width, words_) : zext(width);
+}
+APInt APInt::zextOrTrunc(unsigned width) const { return zext(width); }
 
 bool APInt::ult(const APInt &o) const {
-  for (size_t i = std::max(words_.size(), o.words_.size()); i-- > 0;) {
-    uint64_t a = i < words_.size() ? words_[i] : 0;
-    uint64_t b = i < o.words_.size() ? o.words_[i] : 0;
+  // Above the words either holds, both are their fills (cut to the width).
+  size_t held = std::max(words_.size(), o.words_.size());
+  size_t numWords = std::max(wordsFor(width_), wordsFor(o.width_));
+  if (held < numWords && width_ == o.width_ && fill() != o.fill())
+    return fill() < o.fill();
+  for (size_t i = width_ == o.width_ ? std::min(held, numWords) : numWords; i-- > 0;) {
+    unsigned k = static_cast<unsigned>(i);
+    uint64_t a = k < wordsFor(width_) ? getWord(k) : 0;
+    uint64_t b = k < wordsFor(o.width_) ? o.getWord(k) : 0;
     if (a != b)
       return a < b;
   }
@@ -77,14 +153,17 @@ bool APInt::ult(const APInt &o) const {
 }
 
 APInt APInt::negate() const {
-  APInt r(width_, words_);
+  // One word of the fill joins the held words, so that the result's own sign extension
+  // continues it.
+  SmallVector<uint64_t, 2> w(words_.begin(), words_.end());
+  if (w.size() < wordsFor(width_))
+    w.push_back(fill());
   uint64_t carry = 1;
-  for (uint64_t &w : r.words_) {
-    w = ~w + carry;
-    carry = (carry && w == 0) ? 1 : 0;
+  for (uint64_t &x : w) {
+    x = ~x + carry;
+    carry = (carry && x == 0) ? 1 : 0;
   }
-  r.clearUnused();
-  return r;
+  return fromSignificantWords(width_, w);
 }
 
 // Divides the words in place by `divisor` and returns the remainder.
@@ -102,8 +181,9 @@ std::string APInt::toString(bool isSigned, bool hex) const {
   bool neg = isSigned && isNegative();
   APInt mag = neg ? negate() : *this;
   // Only the words that hold bits take part: the width may be far larger than the value.
-  SmallVector<uint64_t, 2> w(mag.words_.begin(),
-                             mag.words_.begin() + (mag.getActiveBits() + 63) / 64);
+  SmallVector<uint64_t, 2> w;
+  for (unsigned i = 0, e = (mag.getActiveBits() + 63) / 64; i < e; ++i)
+    w.push_back(mag.getWord(i));
   std::string digits; // least significant first
   if (hex) {
     static const char hexDigits[] = "0123456789ABCDEF";

@@ -1,5 +1,6 @@
 // Bytecode failures: writes that cannot be encoded, typed reads of the wrong kind, malformed
 // containers, every truncation and random damage of a file, and the nesting limit.
+#include <functional>
 #include <random>
 
 #include "BytecodeTestUtils.h"
@@ -233,6 +234,63 @@ TEST_F(BytecodeErrors, NestingLimitOfTheWriter) {
   generic("some.nest", {}, {}, {}, 1);
   expectWriteFailure(module.get(), "in.kir:1:1: error: 'some.nest' op cannot be written as "
                                    "bytecode: regions are nested deeper than 256 levels");
+}
+
+// Sharing makes the file far smaller than the text its operations print: what the reader would
+// refuse for that (its budget grows with the file) the writer refuses with the reader's words,
+// and whatever it writes reads back.
+TEST_F(BytecodeErrors, SharedAttributesTheReaderWouldRefuseAreNotWritten) {
+  Builder b(&ctx);
+  auto sameArrayOnEachOp = [&](int numOps, int numElements) {
+    zelk::SmallVector<Attribute, 8> elements;
+    for (int i = 0; i < numElements; ++i)
+      elements.push_back(b.getI32IntegerAttr(i));
+    ArrayAttr array = b.getArrayAttr(elements);
+    module = ModuleOp::create(UnknownLoc::get(&ctx));
+    builder.setInsertionPointToEnd(module.get().getBody());
+    for (int i = 0; i < numOps; ++i)
+      generic("some.op", {}, {}, {b.getNamedAttr("a", array)});
+  };
+  auto doublingArrays = [&](int levels) {
+    Attribute a = b.getI32IntegerAttr(1);
+    for (int i = 0; i < levels; ++i)
+      a = b.getArrayAttr({a, a});
+    module = ModuleOp::create(UnknownLoc::get(&ctx));
+    builder.setInsertionPointToEnd(module.get().getBody());
+    generic("some.op", {}, {}, {b.getNamedAttr("a", a)});
+  };
+  // 0: written; else the budget of the file, the larger of 2^20 and 64 nodes a byte.
+  struct Case {
+    const char *name;
+    std::function<void()> build;
+    uint64_t refusedOver;
+  } cases[] = {
+      // Each operation refers to 2002 nodes: its dictionary, the array, the integers and their
+      // type. 523 of them fit in 2^20, 524 do not.
+      {"100 ops x 1000", [&] { sameArrayOnEachOp(100, 1000); }, 0},
+      {"523 ops x 1000", [&] { sameArrayOnEachOp(523, 1000); }, 0},
+      {"524 ops x 1000", [&] { sameArrayOnEachOp(524, 1000); }, 1048576},
+      {"530 ops x 1000", [&] { sameArrayOnEachOp(530, 1000); }, 1048576},
+      // A file of 35,927 bytes.
+      {"2000 ops x 4000", [&] { sameArrayOnEachOp(2000, 4000); }, 2299328},
+      // The dictionary and 3 * 2^n - 1 nodes of arrays, integers and their type.
+      {"doubling 18", [&] { doublingArrays(18); }, 0},
+      {"doubling 19", [&] { doublingArrays(19); }, 1048576},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.build();
+    if (c.refusedOver == 0) {
+      DiagnosticCollector diags(&ctx);
+      std::string bytes = write(module.get());
+      EXPECT_TRUE(read(bytes)) << diags.joined();
+    } else {
+      expectWriteFailure(module.get(), "<unknown>: error: 'builtin.module' op cannot be written "
+                                       "as bytecode: shared attributes and types expand too "
+                                       "much: the operations refer to more than " +
+                                           std::to_string(c.refusedOver) + " of them");
+    }
+  }
 }
 
 //===----------------------------------------------------------------------===//

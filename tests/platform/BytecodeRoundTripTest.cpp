@@ -112,6 +112,14 @@ TEST_F(BytecodeRoundTrip, IntegerAttributesAtEveryWidth) {
       wide(128, {0x0123456789abcdefULL, 0xfedcba9876543210ULL}),
       wide(1000, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1ULL << 39}),
       wide(3, {5}),
+      // Values held in fewer words than their width's: the file spells out every word, the
+      // ones of the sign in a run, the top one cut to the width.
+      b.getIntegerAttr(IntegerType::get(&ctx, 200), -1),
+      b.getIntegerAttr(IntegerType::get(&ctx, 128), -7),
+      b.getIntegerAttr(IntegerType::get(&ctx, 129, IntegerType::Signed), -5),
+      wide(129, {~0ULL}),
+      IntegerAttr::get(IntegerType::get(&ctx, 1000), zelk::APInt(1000, {0, 1}).negate()),
+      b.getIntegerAttr(IntegerType::get(&ctx, 16777215), -3),
   };
   expectRoundTrip({}, attrs);
 }

@@ -216,9 +216,9 @@ TEST(CoreAttributes, IntegerAttrExtendsAndTruncatesToItsWidth) {
   // Wider than one word: the value is zero-extended from an APInt, sign-extended from int64_t.
   IntegerType i128 = b.getIntegerType(128);
   IntegerAttr minusOne = b.getIntegerAttr(i128, -1);
-  EXPECT_EQ(minusOne.getValue().words()[1], ~0ULL);
+  EXPECT_EQ(minusOne.getValue().getWord(1), ~0ULL);
   IntegerAttr wide = b.getIntegerAttr(i128, zelk::APInt(64, ~0ULL));
-  EXPECT_EQ(wide.getValue().words()[1], 0u);
+  EXPECT_EQ(wide.getValue().getWord(1), 0u);
   EXPECT_NE(wide, minusOne);
   EXPECT_EQ(b.getIntegerAttr(i128, zelk::APInt(128, {~0ULL, ~0ULL})), minusOne);
 }

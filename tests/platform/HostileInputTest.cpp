@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "TextTestUtils.h"
+#include "vyra/IR/Bytecode.h"
 #include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
 
@@ -43,6 +44,64 @@ TEST_F(HostileInput, WideIntegersPrintDecimalThenHexadecimalAndReadBack) {
     }
     EXPECT_EQ(attr(printed), a) << printed.substr(0, 40);
   }
+}
+
+// A value of a wide type holds the words it needs, not the width's: 3,000 distinct values of
+// 2^24 bits would take 2 MB each in full.
+TEST_F(HostileInput, WideIntegerTypesCostTheWordsOfTheirValues) {
+  ctx.allowUnregisteredDialects();
+  auto module = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      // Small positive and negative values, and ones whose top word holds the sign bit.
+      std::string value = i % 3 == 0   ? std::to_string(i)
+                          : i % 3 == 1 ? "-" + std::to_string(i)
+                                       : std::to_string(uint64_t(1) << 63 | uint64_t(i));
+      text += "\"t.op\"() {v = " + value + " : i16777216} : () -> ()\n";
+    }
+    return text;
+  };
+  auto expectCompact = [](ModuleOp m, size_t count) {
+    size_t seen = 0;
+    for (Operation &op : *m.getBody()) {
+      const zelk::APInt &v = cast<IntegerAttr>(op.getAttr("v")).getValue();
+      EXPECT_EQ(v.getBitWidth(), 16777216u);
+      EXPECT_LE(v.significantWords().size(), 2u);
+      ++seen;
+    }
+    EXPECT_EQ(seen, count);
+  };
+  std::string text = module(3000);
+  OwningOpRef<ModuleOp> m = parse(text);
+  ASSERT_TRUE(m) << diags.joined();
+  expectCompact(m.get(), 3000);
+  std::string printed = print(m.get());
+  EXPECT_EQ(roundTrip(printed), printed);
+  // The bytecode holds every word of the width (a byte each at the least, ten for a word of
+  // ones): four such values fit in the 2^20 words the writer allows beyond the ones the values
+  // need, 300 do not. What it reads back is held in the words again.
+  auto writeModule = [&](ModuleOp m, std::string &bytes) {
+    zelk::raw_string_ostream os(bytes);
+    return zelk::succeeded(writeBytecodeToFile(m, os));
+  };
+  OwningOpRef<ModuleOp> few = parse(module(4));
+  ASSERT_TRUE(few) << diags.joined();
+  std::string bytes;
+  ASSERT_TRUE(writeModule(few.get(), bytes)) << diags.joined();
+  OwningOpRef<ModuleOp> back = readBytecodeFile(bytes, &ctx);
+  ASSERT_TRUE(back) << diags.joined();
+  expectCompact(back.get(), 4);
+  EXPECT_EQ(print(back.get()), print(few.get()));
+  OwningOpRef<ModuleOp> many = parse(module(300));
+  ASSERT_TRUE(many) << diags.joined();
+  diags.clear();
+  bytes.clear();
+  EXPECT_FALSE(writeModule(many.get(), bytes));
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
+  EXPECT_EQ(diags.printed()[0],
+            "in.kir:5:1: error: 't.op' op cannot be written as bytecode: wide integer values "
+            "expand too much: they take more than 1048576 words beyond the ones they need");
 }
 
 TEST_F(HostileInput, DecimalIntegerLiteralsHaveALengthLimit) {
@@ -145,6 +204,31 @@ TEST_F(HostileInput, AliasUsesMayNotExpandTooMuch) {
               "in.kir:" + std::to_string(n + 2) +
                   ":15: error: attribute aliases expand too much: their uses stand for more than "
                   "1048576 attributes and types");
+}
+
+// Text aliases may stand for 64 nodes a byte of text; a file holds a doubling alias in a few
+// bytes, so its reader's budget is smaller. The writer refuses such IR with the reader's words
+// rather than write a file that does not read.
+TEST_F(HostileInput, AliasesTooLargeForTheBytecodeAreNotWrittenAsBytecode) {
+  ctx.allowUnregisteredDialects();
+  std::string text = "#a0 = 1\n";
+  for (int k = 1; k <= 19; ++k)
+    text += "#a" + std::to_string(k) + " = [#a" + std::to_string(k - 1) + ", #a" +
+            std::to_string(k - 1) + "]\n";
+  text += "\"t.op\"() {v = #a19} : () -> ()\n";
+  text += "// " + std::string(40000, '-') + "\n";
+  OwningOpRef<ModuleOp> m = parse(text);
+  ASSERT_TRUE(m) << diags.joined();
+  diags.clear();
+  std::string bytes;
+  zelk::raw_string_ostream os(bytes);
+  EXPECT_TRUE(zelk::failed(writeBytecodeToFile(m.get(), os)));
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_EQ(diags.printed().size(), 1u) << diags.joined();
+  EXPECT_EQ(diags.printed()[0],
+            "in.kir:1:1: error: 'builtin.module' op cannot be written as bytecode: shared "
+            "attributes and "
+            "types expand too much: the operations refer to more than 1048576 of them");
 }
 
 TEST_F(HostileInput, SharedAttributesAreVerifiedOnceEach) {

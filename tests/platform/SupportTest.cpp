@@ -2,9 +2,11 @@
 // callbacks, streams and fatal errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zelk/APInt.h"
 #include "zelk/ErrorHandling.h"
@@ -138,6 +140,94 @@ TEST(APInt, ExtensionTruncationAndNegation) {
   EXPECT_EQ(APInt(0, 5).getZExtValue(), 0u);
   EXPECT_EQ(APInt(70, 0).getActiveBits(), 0u);
   EXPECT_EQ(APInt(70, 0x10).getActiveBits(), 5u);
+}
+
+// The value held in its significant words behaves as the full words of its width would: checked
+// against a model that keeps every word, over widths around the word boundaries and values
+// whose sign extension fills the width.
+TEST(APInt, HeldWordsBehaveAsTheFullWidth) {
+  using Words = std::vector<uint64_t>;
+  auto full = [](unsigned width, uint64_t value, bool isSigned) {
+    Words w((width + 63) / 64 ? (width + 63) / 64 : 1, isSigned && int64_t(value) < 0 ? ~0ULL : 0);
+    w[0] = value;
+    if (width % 64)
+      w.back() &= ~0ULL >> (64 - width % 64);
+    if (width == 0)
+      w[0] = 0;
+    return w;
+  };
+  auto wordsOf = [](const APInt &v) {
+    Words w;
+    for (unsigned i = 0; i < v.getNumWords(); ++i)
+      w.push_back(v.getWord(i));
+    return w;
+  };
+  const unsigned widths[] = {1, 8, 63, 64, 65, 100, 128, 129, 200};
+  const std::pair<uint64_t, bool> values[] = {{0, false},
+                                              {1, false},
+                                              {~0ULL, true},
+                                              {~0ULL, false},
+                                              {1ULL << 63, false},
+                                              {1ULL << 63, true},
+                                              {0x7fffffffffffffffULL, true},
+                                              {uint64_t(-5), true}};
+  for (unsigned width : widths)
+    for (auto [value, isSigned] : values) {
+      SCOPED_TRACE(std::to_string(width) + " " + std::to_string(value) + (isSigned ? " s" : ""));
+      APInt v(width, value, isSigned);
+      Words w = full(width, value, isSigned);
+      EXPECT_EQ(wordsOf(v), w);
+      // Every way to the same value gives the same (uniqued, hashed) form.
+      EXPECT_EQ(APInt(width, ArrayRef<uint64_t>(w)), v);
+      EXPECT_EQ(APInt::fromSignificantWords(width, v.significantWords()), v);
+      EXPECT_EQ(hash_value(APInt(width, ArrayRef<uint64_t>(w))), hash_value(v));
+      bool negative = (w.back() >> ((width - 1) % 64)) & 1;
+      EXPECT_EQ(v.isNegative(), negative);
+      EXPECT_EQ(v.isZero(), std::all_of(w.begin(), w.end(), [](uint64_t x) { return !x; }));
+      // Negation in the width, twice, and as the model computes it.
+      Words neg = w;
+      uint64_t carry = 1;
+      for (uint64_t &x : neg) {
+        x = ~x + carry;
+        carry = carry && x == 0;
+      }
+      EXPECT_EQ(v.negate(), APInt(width, ArrayRef<uint64_t>(neg)));
+      EXPECT_EQ(v.negate().negate(), v);
+      for (unsigned to : widths) {
+        Words zext = w, sext = w;
+        zext.resize((to + 63) / 64, 0);
+        sext.resize((to + 63) / 64, 0);
+        if (negative && to > width) {
+          for (unsigned i = width; i < to; ++i)
+            sext[i / 64] |= 1ULL << (i % 64);
+        }
+        EXPECT_EQ(v.zext(to), APInt(to, ArrayRef<uint64_t>(zext))) << to;
+        EXPECT_EQ(v.sext(to), APInt(to, ArrayRef<uint64_t>(sext))) << to;
+        EXPECT_EQ(v.trunc(to), APInt(to, ArrayRef<uint64_t>(w))) << to;
+      }
+      // The unsigned order against the other values of the width.
+      for (auto [other, otherSigned] : values) {
+        Words o = full(width, other, otherSigned);
+        bool less = std::lexicographical_compare(w.rbegin(), w.rend(), o.rbegin(), o.rend());
+        EXPECT_EQ(v.ult(APInt(width, other, otherSigned)), less) << other;
+      }
+    }
+  // At 2^24 bits: -1 is one word held, every word of the width reads as ones, the top one cut
+  // to the width; -2^64 needs two.
+  APInt minusOne(16777216, ~0ULL, /*isSigned=*/true);
+  EXPECT_EQ(minusOne.significantWords().size(), 1u);
+  EXPECT_EQ(minusOne.getNumWords(), 262144u);
+  EXPECT_EQ(minusOne.getWord(262143), ~0ULL);
+  EXPECT_EQ(minusOne.getActiveBits(), 16777216u);
+  EXPECT_EQ(minusOne.toString(true), "-1");
+  APInt narrower = minusOne.trunc(16777215);
+  EXPECT_EQ(narrower.significantWords().size(), 1u);
+  EXPECT_EQ(narrower.getWord(262143), ~0ULL >> 1);
+  APInt minus2to64 = APInt(16777216, ArrayRef<uint64_t>({0, 1})).negate();
+  EXPECT_EQ(minus2to64.significantWords().size(), 2u);
+  EXPECT_EQ(minus2to64.toString(true), "-18446744073709551616");
+  EXPECT_EQ(minusOne.sext(16777216), minusOne);
+  EXPECT_EQ(APInt(16777216, 5).negate().significantWords().size(), 1u);
 }
 
 TEST(Hashing, CombiningNothingIsTheEmptyHashMixed) {

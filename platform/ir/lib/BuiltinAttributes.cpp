@@ -18,8 +18,8 @@ struct IntegerAttrStorage : public AttributeStorage {
   bool operator==(const KeyTy &k) const { return k.first == type && k.second == value; }
   static IntegerAttrStorage *construct(StorageAllocator &a, const KeyTy &k) {
     auto *s = new (a.allocate<IntegerAttrStorage>()) IntegerAttrStorage(k.first, k.second);
-    // Values wider than one word keep their words on the heap.
-    if (k.second.getNumWords() > 1)
+    // Values that need more than one word keep their words on the heap.
+    if (k.second.significantWords().size() > 1)
       a.addDestructor(s,
                       [](void *p) { static_cast<IntegerAttrStorage *>(p)->~IntegerAttrStorage(); });
     return s;

@@ -19,13 +19,13 @@ struct ConstantRangeAttrStorage : public AttributeStorage {
       : width(width), lower(lower), upper(upper) {}
   static size_t hashKey(const KeyTy &key) { return zelk::hash_combine(key.first, key.second); }
   bool operator==(const KeyTy &key) const {
-    return width == key.first.getBitWidth() && lower == key.first.words() &&
-           upper == key.second.words();
+    return width == key.first.getBitWidth() && lower == key.first.significantWords() &&
+           upper == key.second.significantWords();
   }
   static ConstantRangeAttrStorage *construct(StorageAllocator &alloc, const KeyTy &key) {
-    return new (alloc.allocate<ConstantRangeAttrStorage>())
-        ConstantRangeAttrStorage(key.first.getBitWidth(), alloc.copyInto(key.first.words()),
-                                 alloc.copyInto(key.second.words()));
+    return new (alloc.allocate<ConstantRangeAttrStorage>()) ConstantRangeAttrStorage(
+        key.first.getBitWidth(), alloc.copyInto(key.first.significantWords()),
+        alloc.copyInto(key.second.significantWords()));
   }
   unsigned width;
   zelk::ArrayRef<uint64_t> lower;
@@ -72,10 +72,10 @@ zelk::LogicalResult ConstantRangeAttr::verify(zelk::function_ref<InFlightDiagnos
 
 unsigned ConstantRangeAttr::getBitWidth() const { return getImpl()->width; }
 zelk::APInt ConstantRangeAttr::getLower() const {
-  return zelk::APInt(getImpl()->width, getImpl()->lower);
+  return zelk::APInt::fromSignificantWords(getImpl()->width, getImpl()->lower);
 }
 zelk::APInt ConstantRangeAttr::getUpper() const {
-  return zelk::APInt(getImpl()->width, getImpl()->upper);
+  return zelk::APInt::fromSignificantWords(getImpl()->width, getImpl()->upper);
 }
 
 namespace {

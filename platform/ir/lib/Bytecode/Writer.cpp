@@ -42,10 +42,7 @@ public:
       out_.writeSignedVarInt(value);
   }
   void writeOwnedString(StringRef s) override;
-  void writeAPIntWithKnownWidth(const zelk::APInt &value) override {
-    if (!failed_)
-      out_.writeAPInt(value);
-  }
+  void writeAPIntWithKnownWidth(const zelk::APInt &value) override;
 
   bool failed() const { return failed_; }
   const std::string &bytes() const { return bytes_; }
@@ -78,6 +75,19 @@ public:
   FailureOr<uint64_t> internType(Type type, Operation *op);
   FailureOr<uint64_t> internAttr(Attribute attr, Operation *op);
   unsigned attrDepth(uint64_t index) const { return attrDepths_[index]; }
+  // Counts a reference from the operations (properties included) to a table entry: the reader
+  // counts the nodes each such reference stands for against the budget of the file.
+  void useType(uint64_t index) {
+    usedNodes_ = detail::saturatingAdd(usedNodes_, typeNodes_[index]);
+  }
+  void useAttr(uint64_t index) {
+    usedNodes_ = detail::saturatingAdd(usedNodes_, attrNodes_[index]);
+  }
+  // Counts an integer value about to be written for `op`. A value of a wide type takes every
+  // word of its width in the file, where the IR holds only the words it needs: the words beyond
+  // those may be at most 64 for each other byte written so far (at least 2^20), as aliases may
+  // expand the text, so that a small module cannot make a file of gigabytes.
+  LogicalResult countIntegerValue(const zelk::APInt &value, Operation *op);
 
 private:
   LogicalResult numberValues(Operation *op, unsigned depth);
@@ -85,9 +95,9 @@ private:
   LogicalResult writeLocation(Location loc, Operation *op);
   LogicalResult writeTypeEntry(Type type, Operation *op);
   LogicalResult writeAttrEntry(Attribute attr, Operation *op);
-  // Checks that `text` reads back as `attr` (or `type`); gives the levels it takes.
+  // Checks that `text` reads back as `attr` (or `type`); gives the levels and nodes it takes.
   LogicalResult checkTextForm(Attribute attr, Type type, const std::string &text, Operation *op,
-                              unsigned &depth);
+                              unsigned &depth, uint64_t &nodes);
   // Refuses an entry the text form could not hold: nested too deep, or of a form text refuses.
   LogicalResult checkEntry(bool isType, unsigned depth, bool readsBack, Attribute attr, Type type,
                            Operation *op);
@@ -103,12 +113,14 @@ private:
   ByteWriter typeOut_{typeSection_};
   uint64_t numTypes_ = 0;
   std::vector<unsigned> typeDepths_; // the nesting levels of each entry, by index
+  std::vector<uint64_t> typeNodes_;  // the nodes each entry stands for, shared ones expanded
   std::unordered_map<const void *, uint64_t> typeIndex_;
 
   std::string attrSection_;
   ByteWriter attrOut_{attrSection_};
   uint64_t numAttrs_ = 0;
   std::vector<unsigned> attrDepths_;
+  std::vector<uint64_t> attrNodes_;
   std::unordered_map<const void *, uint64_t> attrIndex_;
 
   std::string opSection_;
@@ -122,7 +134,27 @@ private:
   // The previous file location written inline, for the compact same-file form.
   uint64_t prevFile_ = UINT64_MAX;
   int64_t prevLine_ = 0;
+  // The nodes the references of the operations stand for, as the reader counts them.
+  uint64_t usedNodes_ = 0;
+  // The words of wide integer values written beyond the ones they need, and the bytes all their
+  // words take.
+  uint64_t expandedWords_ = 0;
+  uint64_t wideValueBytes_ = 0;
 };
+
+LogicalResult Writer::countIntegerValue(const zelk::APInt &value, Operation *op) {
+  if (value.getBitWidth() <= 64)
+    return success();
+  expandedWords_ += value.getNumWords() - value.significantWords().size();
+  uint64_t written = typeSection_.size() + attrSection_.size() + opSection_.size();
+  uint64_t budget = detail::aliasExpansionBudget(
+      static_cast<size_t>(written - std::min(written, wideValueBytes_)));
+  if (expandedWords_ > budget)
+    return fail(op) << "wide integer values expand too much: they take more than " << budget
+                    << " words beyond the ones they need";
+  wideValueBytes_ += ByteWriter::sizeOfAPInt(value);
+  return success();
+}
 
 //===----------------------------------------------------------------------===//
 // Tables
@@ -248,16 +280,19 @@ LogicalResult Writer::writeTypeEntry(Type type, Operation *op) {
   std::string text;
   bool builtin = hasBuiltinEncoding(type);
   unsigned depth = 1;
+  uint64_t nodes = 1;
   if (!builtin) {
     zelk::raw_string_ostream os(text);
     type.print(os);
-    if (zelk::failed(checkTextForm(Attribute(), type, text, op, depth)))
+    if (zelk::failed(checkTextForm(Attribute(), type, text, op, depth, nodes)))
       return failure();
   }
   auto subIndex = [&](Type t) { return typeIndex_.find(t.getAsOpaquePointer())->second; };
   if (builtin)
-    forEachSubType(type,
-                   [&](Type sub) { depth = std::max(depth, typeDepths_[subIndex(sub)] + 1); });
+    forEachSubType(type, [&](Type sub) {
+      depth = std::max(depth, typeDepths_[subIndex(sub)] + 1);
+      nodes = detail::saturatingAdd(nodes, typeNodes_[subIndex(sub)]);
+    });
   auto vector = dyn_cast<VectorType>(type);
   if (zelk::failed(checkEntry(/*isType=*/true, depth,
                               !vector || VectorType::isValidElementType(vector.getElementType()),
@@ -296,6 +331,7 @@ LogicalResult Writer::writeTypeEntry(Type type, Operation *op) {
   // IndexType and NoneType have no parameters.
   typeIndex_.emplace(type.getAsOpaquePointer(), numTypes_++);
   typeDepths_.push_back(depth);
+  typeNodes_.push_back(nodes);
   return success();
 }
 
@@ -303,16 +339,23 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
   std::string text;
   bool builtin = hasBuiltinEncoding(attr);
   unsigned depth = 1;
+  uint64_t nodes = 1;
   if (!builtin) {
     zelk::raw_string_ostream os(text);
     attr.print(os);
-    if (zelk::failed(checkTextForm(attr, Type(), text, op, depth)))
+    if (zelk::failed(checkTextForm(attr, Type(), text, op, depth, nodes)))
       return failure();
   }
+  // A null element counts as one node, as the reader counts it.
   if (builtin)
     forEachSubAttr(attr, [&](Attribute sub) {
-      if (sub)
-        depth = std::max(depth, attrDepths_[attrIndex_.find(sub.getAsOpaquePointer())->second] + 1);
+      if (!sub) {
+        nodes = detail::saturatingAdd(nodes, 1);
+        return;
+      }
+      uint64_t index = attrIndex_.find(sub.getAsOpaquePointer())->second;
+      depth = std::max(depth, attrDepths_[index] + 1);
+      nodes = detail::saturatingAdd(nodes, attrNodes_[index]);
     });
   // Locations are written inline where they are locations; as values the text has no form for
   // them, nor for a dictionary entry without a name.
@@ -337,8 +380,12 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
       return failure();
     typeRef = *index;
     depth = std::max(depth, typeDepths_[typeRef] + 1);
+    nodes = detail::saturatingAdd(nodes, typeNodes_[typeRef]);
   }
   if (zelk::failed(checkEntry(/*isType=*/false, depth, readsBack, attr, Type(), op)))
+    return failure();
+  if (auto integer = dyn_cast<IntegerAttr>(attr);
+      integer && zelk::failed(countIntegerValue(integer.getValue(), op)))
     return failure();
 
   ByteWriter &out = attrOut_;
@@ -376,13 +423,14 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
   // UnitAttr has no parameters.
   attrIndex_.emplace(attr.getAsOpaquePointer(), numAttrs_++);
   attrDepths_.push_back(depth);
+  attrNodes_.push_back(nodes);
   return success();
 }
 
 // A kind without a builtin encoding is stored as its full text; the text must read back to
 // the same handle, or the file would hold something else.
 LogicalResult Writer::checkTextForm(Attribute attr, Type type, const std::string &text,
-                                    Operation *op, unsigned &depth) {
+                                    Operation *op, unsigned &depth, uint64_t &nodes) {
   bool same;
   {
     ScopedDiagnosticHandler silence(ctx_, [](Diagnostic &) { return success(); });
@@ -390,6 +438,7 @@ LogicalResult Writer::checkTextForm(Attribute attr, Type type, const std::string
     same = attr ? detail::parseAttributeMeasured(text, ctx_, Type(), size) == attr
                 : detail::parseTypeMeasured(text, ctx_, size) == type;
     depth = size.depth;
+    nodes = size.nodes;
   }
   if (same)
     return success();
@@ -535,6 +584,7 @@ LogicalResult Writer::writeOp(Operation *op) {
       FailureOr<uint64_t> index = internType(type, op);
       if (zelk::failed(index))
         return failure();
+      useType(*index);
       opOut_.writeVarInt(*index);
     }
   }
@@ -542,12 +592,14 @@ LogicalResult Writer::writeOp(Operation *op) {
     FailureOr<uint64_t> index = internAttr(attrs, op);
     if (zelk::failed(index))
       return failure();
+    useAttr(*index);
     opOut_.writeVarInt(*index);
   }
   if (propsKind == PropertiesKind::Stream) {
     opOut_.writeVarInt(propsBytes.size());
     opOut_.writeBytes(propsBytes);
   } else if (propsKind == PropertiesKind::Attribute) {
+    useAttr(propsAttr);
     opOut_.writeVarInt(propsAttr);
   }
   if (flags & kOpHasRegions) {
@@ -565,6 +617,7 @@ LogicalResult Writer::writeOp(Operation *op) {
           FailureOr<uint64_t> index = internType(arg.getType(), op);
           if (zelk::failed(index))
             return failure();
+          useType(*index);
           opOut_.writeVarInt(*index);
           if (zelk::failed(writeLocation(arg.getLoc(), op)))
             return failure();
@@ -617,6 +670,15 @@ LogicalResult Writer::write(std::string &file) {
   appendSection(out, numAttrs_, attrSection_);
   out.writeVarInt(opSection_.size());
   out.writeBytes(opSection_);
+  // The reader bounds what the references of the operations stand for by the size of the file,
+  // which sharing can make far smaller than the text form: refuse what it would refuse.
+  uint64_t budget = detail::aliasExpansionBudget(file.size());
+  if (usedNodes_ > budget) {
+    file.clear();
+    return fail(root_) << "shared attributes and types expand too much: the operations refer to "
+                          "more than "
+                       << budget << " of them";
+  }
   return success();
 }
 
@@ -645,6 +707,7 @@ void PropertiesWriter::writeAttribute(Attribute attr) {
                       << " levels";
     return;
   }
+  writer_.useAttr(*index);
   out_.writeVarInt(*index + 1);
 }
 
@@ -671,7 +734,18 @@ void PropertiesWriter::writeType(Type type) {
     failed_ = true;
     return;
   }
+  writer_.useType(*index);
   out_.writeVarInt(*index);
+}
+
+void PropertiesWriter::writeAPIntWithKnownWidth(const zelk::APInt &value) {
+  if (failed_)
+    return;
+  if (zelk::failed(writer_.countIntegerValue(value, op_))) {
+    failed_ = true;
+    return;
+  }
+  out_.writeAPInt(value);
 }
 
 void PropertiesWriter::writeOwnedString(StringRef s) {

@@ -140,12 +140,11 @@ bool AsmParser::fitsInteger(const zelk::APInt &value, unsigned bits, bool isSign
     return !value.isNegative() && value.getActiveBits() <= bits;
   if (bits >= width)
     return true;
-  // Every bit from bits-1 upwards must equal the sign bit.
-  bool sign = value.isNegative();
-  for (unsigned i = bits ? bits - 1 : 0; i < width; ++i)
-    if (value.getBit(i) != sign)
-      return false;
-  return bits != 0 || !sign;
+  if (bits == 0)
+    return value.isZero();
+  // Every bit from bits-1 upwards must equal the sign bit: the value is the sign extension of
+  // its low bits (compared on the words the value holds, not bit by bit over the width).
+  return value == value.trunc(bits).sext(width);
 }
 
 //===----------------------------------------------------------------------===//

@@ -1,4 +1,5 @@
-// Fixed-width integers of any width, stored as 64-bit words (low word first).
+// Fixed-width integers of any width, held as 64-bit words (low word first); only the words a value
+// needs are kept, the rest of the width being their sign extension.
 #pragma once
 
 #include <cstdint>
@@ -20,21 +21,31 @@ public:
   APInt(unsigned width, uint64_t value, bool isSigned = false);
   // From words, low first; missing words are zero, extra bits dropped.
   APInt(unsigned width, ArrayRef<uint64_t> words);
+  // From words, low first, sign-extended from the top bit of the last one to `width` bits
+  // (extra bits dropped): the inverse of significantWords().
+  static APInt fromSignificantWords(unsigned width, ArrayRef<uint64_t> words);
 
   unsigned getBitWidth() const { return width_; }
-  unsigned getNumWords() const { return static_cast<unsigned>(words_.size()); }
-  ArrayRef<uint64_t> words() const { return words_; }
+  // The words of the width (at least one).
+  unsigned getNumWords() const { return width_ == 0 ? 1 : (width_ + 63) / 64; }
+  // Word `i` of the value, low first, for i < getNumWords().
+  uint64_t getWord(unsigned i) const;
+  // The fewest low words from which the value is their sign extension to the width (at least
+  // one): the value is held in these alone, so that a wide type costs only the words its value
+  // needs.
+  ArrayRef<uint64_t> significantWords() const { return words_; }
 
   // The low 64 bits.
   uint64_t getZExtValue() const { return words_[0]; }
   // The value sign-extended from its width, then its low 64 bits as signed.
   int64_t getSExtValue() const;
   bool isNegative() const { return width_ > 0 && getBit(width_ - 1); }
-  bool isZero() const;
-  bool getBit(unsigned i) const { return (words_[i / 64] >> (i % 64)) & 1; }
+  bool isZero() const { return words_.size() == 1 && words_[0] == 0; }
+  bool getBit(unsigned i) const { return (getWord(i / 64) >> (i % 64)) & 1; }
   // Number of bits needed to hold the value as unsigned.
   unsigned getActiveBits() const;
 
+  // Each of these also truncates when `width` is smaller; trunc zero-extends when it is larger.
   APInt zext(unsigned width) const;
   APInt sext(unsigned width) const;
   APInt trunc(unsigned width) const;
@@ -64,7 +75,11 @@ public:
   }
 
 private:
-  void clearUnused();
+  // The word every word above the held ones repeats.
+  uint64_t fill() const { return static_cast<uint64_t>(static_cast<int64_t>(words_.back()) >> 63); }
+  // Brings words_ to the canonical form: at most the width's words, the unused bits of the top
+  // word of the width cleared, no held word above the first that its sign extension repeats.
+  void normalize();
   unsigned width_;
   SmallVector<uint64_t, 1> words_;
 };
