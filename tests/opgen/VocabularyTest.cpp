@@ -99,6 +99,8 @@ TEST(VocabularyTest, BadRowsAreReported) {
        "rows.ops:3:3: error: a case of a plain enumeration is no group"},
       {"enum E e bits \"s\" {\n  zero = 0\n}\n",
        "rows.ops:2:3: error: the zero case of a bit set is 'none'"},
+      {"enum E e bits \"s\" {\n  none = 0x1\n}\n",
+       "rows.ops:2:3: error: 'none' is the zero case of a bit set"},
       {"enum E e bits u16 \"s\" {\n  none = 0\n  big = 0x10000\n}\n",
        "rows.ops:3:9: error: '0x10000' is not a value of 16 bits"},
       {"enum E e plain \"s\" {\n  a = 0\n  a = 1\n}\n",

@@ -253,11 +253,12 @@ bool RowParser::attrRow(const Token &head) {
       if (!word(e, "an enumeration"))
         return false;
       row.enums.push_back(e.text);
-      row.arg = e.text;
       if (row.test == Test::Enum || !lex_.peek().isPunct(","))
         break;
       lex_.next();
     }
+    if (row.test == Test::Enum)
+      row.arg = row.enums[0];
   } else {
     return err(test.loc, "unknown attribute test '" + test.text +
                              "' (expected integer, kind, array-of, cache-policy or enum)");
@@ -347,6 +348,8 @@ bool RowParser::enumCase(EnumRow &e) {
     if (c.keyword != "none" || group)
       return err(k.loc, "the zero case of a bit set is 'none'");
     c.kind = CaseKind::None;
+  } else if (c.keyword == "none") {
+    return err(k.loc, "'none' is the zero case of a bit set");
   } else {
     bool oneBit = (c.value & (c.value - 1)) == 0;
     c.kind = group || !oneBit ? CaseKind::Group : CaseKind::Bit;
