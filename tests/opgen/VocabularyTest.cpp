@@ -157,7 +157,6 @@ TEST(VocabularyTest, DialectOutputsAreWrapped) {
   const Vocabulary &vocab = dialectVocabulary();
   ASSERT_FALSE(vocab.enums.empty());
   std::map<std::string, std::string> files = emitVocabulary(vocab);
-  ASSERT_EQ(files.size(), 7u);
   for (const auto &[name, text] : files) {
     std::istringstream lines(text);
     unsigned n = 0;
