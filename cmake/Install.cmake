@@ -15,7 +15,8 @@ install(DIRECTORY
   ${PROJECT_SOURCE_DIR}/platform/gpu/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")
-# Headers generated from the operation definitions (present once the generator has run).
+# Headers generated from the operation definitions and the vocabulary rows (the enumerations
+# and their attributes), present once the generator has run.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/lib/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   OPTIONAL FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")

@@ -10,6 +10,10 @@ consumer="$build/install-check/consumer"
 rm -rf "$build/install-check"
 ninja -C "$build" -j"$(nproc)" korax-opt
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# The public headers include generated parts; they must be installed beside them.
+for h in KORAXEnums KORAXAttributes; do
+  test -f "$prefix/include/korax/$h.h.inc" || { echo "not installed: korax/$h.h.inc" >&2; exit 1; }
+done
 cmake -S "$root/tests/consumer" -B "$consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 ninja -C "$consumer" -j"$(nproc)"
 "$consumer/consumer"

@@ -3,7 +3,9 @@
 // Every type constraint is one of a few shapes (a scalar, a ZELK-compatible vector, a scalar or
 // such a vector, a fixed-length builtin vector, a ZELK pointer, ...) over one element test; its
 // summary is derived from the shape and the element. Every attribute constraint is a predicate
-// and a summary. The numbered functions only name the constraint that each number stands for.
+// and a summary. This file holds the tests; the rows of lib/dialect/Vocabulary.ops say which
+// test each number stands for, and korax-opgen writes the tables and the numbered functions'
+// list from them.
 
 #include "Constraints.h"
 
@@ -91,26 +93,12 @@ enum class Shape : uint8_t {
   I32Pair,            // a ZELK struct of exactly two signless 32-bit integers
 };
 
+// A row names the fields its shape uses; the others keep these values.
 struct TypeConstraint {
-  Shape shape;
-  Elem elem;
-  unsigned param;
+  Shape shape = Shape::Scalar;
+  Elem elem = Elem::I1;
+  unsigned param = 0;
 };
-
-constexpr TypeConstraint scalar(Elem elem) { return {Shape::Scalar, elem, 0}; }
-constexpr TypeConstraint zelkVector(Elem elem) { return {Shape::ZelkVector, elem, 0}; }
-constexpr TypeConstraint scalarOrZelkVector(Elem elem) {
-  return {Shape::ScalarOrZelkVector, elem, 0};
-}
-constexpr TypeConstraint fixedVector(Elem elem, unsigned length) {
-  return {Shape::FixedVector, elem, length};
-}
-constexpr TypeConstraint pointer(unsigned addressSpace) {
-  return {Shape::Pointer, Elem::I1, addressSpace};
-}
-constexpr TypeConstraint kAnyPointer = {Shape::AnyPointer, Elem::I1, 0};
-constexpr TypeConstraint kZelkCompatible = {Shape::ZelkCompatible, Elem::I1, 0};
-constexpr TypeConstraint kI32Pair = {Shape::I32Pair, Elem::I32, 0};
 
 // The element type is read only from a vector that the ZELK dialect accepts.
 KORAX_INLINE_TEST bool isZelkVectorOf(Type type, Elem elem) {
@@ -208,132 +196,9 @@ KORAX_INLINE_TEST zelk::LogicalResult checkType(const TypeConstraint &c, Operati
   return reportType(c, op, type, valueKind, valueIndex);
 }
 
-// Indexed by the constraint's number; entry 0 and the numbers without a shared function
-// (28, 30) are unused.
-constexpr TypeConstraint kTypeConstraints[] = {
-    {},                                   // 0
-    scalar(Elem::ZelkFloat),              // 1
-    scalar(Elem::I1),                     // 2
-    kZelkCompatible,                      // 3
-    pointer(3),                           // 4
-    pointer(1),                           // 5
-    scalar(Elem::I32),                    // 6
-    scalar(Elem::F32),                    // 7
-    fixedVector(Elem::I32, 3),            // 8
-    fixedVector(Elem::BF16, 16),          // 9
-    fixedVector(Elem::F16, 16),           // 10
-    fixedVector(Elem::F32, 16),           // 11
-    fixedVector(Elem::I32, 2),            // 12
-    fixedVector(Elem::BF16, 8),           // 13
-    fixedVector(Elem::F16, 8),            // 14
-    fixedVector(Elem::F32, 8),            // 15
-    fixedVector(Elem::I32, 6),            // 16
-    fixedVector(Elem::F16, 2),            // 17
-    fixedVector(Elem::BF16, 32),          // 18
-    fixedVector(Elem::F16, 32),           // 19
-    fixedVector(Elem::F32, 32),           // 20
-    fixedVector(Elem::BF16, 2),           // 21
-    fixedVector(Elem::I16, 2),            // 22
-    fixedVector(Elem::F32, 2),            // 23
-    scalar(Elem::BF16),                   // 24
-    scalar(Elem::F16),                    // 25
-    scalar(Elem::I64),                    // 26
-    scalarOrZelkVector(Elem::ZelkFloat),  // 27
-    {},                                   // 28
-    kAnyPointer,                          // 29
-    {},                                   // 30
-    kI32Pair,                             // 31
-    fixedVector(Elem::I32, 4),            // 32
-    pointer(8),                           // 33
-    fixedVector(Elem::I32, 8),            // 34
-    fixedVector(Elem::I16, 4),            // 35
-    fixedVector(Elem::F32, 4),            // 36
-    fixedVector(Elem::F16, 4),            // 37
-    scalar(Elem::F64),                    // 38
-    fixedVector(Elem::F64, 4),            // 39
-    fixedVector(Elem::I32, 16),           // 40
-    fixedVector(Elem::I32, 32),           // 41
-    zelkVector(Elem::I32),                // 42
-    zelkVector(Elem::F32),                // 43
-    scalarOrZelkVector(Elem::F32),        // 44
-    fixedVector(Elem::I16, 8),            // 45
-    zelkVector(Elem::AnyInteger),         // 46
-    scalarOrZelkVector(Elem::BF16),       // 47
-    scalarOrZelkVector(Elem::AnyInteger), // 48
-    scalarOrZelkVector(Elem::F16),        // 49
-    zelkVector(Elem::F16),                // 50
-};
-
-} // namespace
-
-template <unsigned N> bool typeConstraintHolds(Type type) {
-  return satisfies(kTypeConstraints[N], type);
-}
-
-// Each numbered constraint and its test, with the shape and the element as constants.
-#define KORAX_TYPE_CONSTRAINT(N)                                                                   \
-  zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps##N(                                \
-      Operation *op, Type type, zelk::StringRef kind, unsigned index) {                            \
-    return checkType(kTypeConstraints[N], op, type, kind, index);                                  \
-  }                                                                                                \
-  template bool typeConstraintHolds<N>(Type);
-
-KORAX_TYPE_CONSTRAINT(1)
-KORAX_TYPE_CONSTRAINT(2)
-KORAX_TYPE_CONSTRAINT(3)
-KORAX_TYPE_CONSTRAINT(4)
-KORAX_TYPE_CONSTRAINT(5)
-KORAX_TYPE_CONSTRAINT(6)
-KORAX_TYPE_CONSTRAINT(7)
-KORAX_TYPE_CONSTRAINT(8)
-KORAX_TYPE_CONSTRAINT(9)
-KORAX_TYPE_CONSTRAINT(10)
-KORAX_TYPE_CONSTRAINT(11)
-KORAX_TYPE_CONSTRAINT(12)
-KORAX_TYPE_CONSTRAINT(13)
-KORAX_TYPE_CONSTRAINT(14)
-KORAX_TYPE_CONSTRAINT(15)
-KORAX_TYPE_CONSTRAINT(16)
-KORAX_TYPE_CONSTRAINT(17)
-KORAX_TYPE_CONSTRAINT(18)
-KORAX_TYPE_CONSTRAINT(19)
-KORAX_TYPE_CONSTRAINT(20)
-KORAX_TYPE_CONSTRAINT(21)
-KORAX_TYPE_CONSTRAINT(22)
-KORAX_TYPE_CONSTRAINT(23)
-KORAX_TYPE_CONSTRAINT(24)
-KORAX_TYPE_CONSTRAINT(25)
-KORAX_TYPE_CONSTRAINT(26)
-KORAX_TYPE_CONSTRAINT(27)
-KORAX_TYPE_CONSTRAINT(29)
-KORAX_TYPE_CONSTRAINT(31)
-KORAX_TYPE_CONSTRAINT(32)
-KORAX_TYPE_CONSTRAINT(33)
-KORAX_TYPE_CONSTRAINT(34)
-KORAX_TYPE_CONSTRAINT(35)
-KORAX_TYPE_CONSTRAINT(36)
-KORAX_TYPE_CONSTRAINT(37)
-KORAX_TYPE_CONSTRAINT(38)
-KORAX_TYPE_CONSTRAINT(39)
-KORAX_TYPE_CONSTRAINT(40)
-KORAX_TYPE_CONSTRAINT(41)
-KORAX_TYPE_CONSTRAINT(42)
-KORAX_TYPE_CONSTRAINT(43)
-KORAX_TYPE_CONSTRAINT(44)
-KORAX_TYPE_CONSTRAINT(45)
-KORAX_TYPE_CONSTRAINT(46)
-KORAX_TYPE_CONSTRAINT(47)
-KORAX_TYPE_CONSTRAINT(48)
-KORAX_TYPE_CONSTRAINT(49)
-KORAX_TYPE_CONSTRAINT(50)
-
-#undef KORAX_TYPE_CONSTRAINT
-
 //===----------------------------------------------------------------------===//
 // Attribute constraints
 //===----------------------------------------------------------------------===//
-
-namespace {
 
 using ErrorFn = zelk::function_ref<InFlightDiagnostic()>;
 
@@ -371,33 +236,13 @@ struct AttrConstraint {
   zelk::StringRef summary;
 };
 
-// Indexed by the constraint's number; entry 0 is unused. A constant table, so that each
-// numbered constraint calls its own predicate directly.
-constexpr AttrConstraint kAttrConstraints[] = {
-    {nullptr, ""},
-    {isSignlessIntegerAttr<32>, "32-bit signless integer attribute"},
-    {isSignlessIntegerAttr<16>, "16-bit signless integer attribute"},
-    {isKind<ZELK::ConstantRangeAttr>,
-     "A range of two integers, corresponding to ZELK's ConstantRange"},
-    {isCachePolicy<Gfx12CachePolicyAttr>, "gfx12 non-atomic korax cache policy attribute"},
-    {isArrayOf<ZELK::AliasScopeAttr>, "ZELK dialect alias scope array"},
-    {isArrayOf<ZELK::TBAATagAttr>, "ZELK dialect TBAA tag metadata array"},
-    {isSignlessIntegerAttr<1>, "1-bit signless integer attribute"},
-    {isCachePolicy<PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr>,
-     "pre-gfx12 or gfx942 korax cache policy attribute"},
-    {isArrayOf<DictionaryAttr>, "Array of dictionary attributes"},
-    {isCachePolicy<Gfx12AtomicCachePolicyAttr, PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr>,
-     "atomic korax buffer cache policy attribute"},
-    {isCachePolicy<Gfx12CachePolicyAttr, PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr>,
-     "non-atomic korax buffer cache policy attribute"},
-    {isEnumWithKeyword<SchedGroupMaskAttr>, EnumTraits<SchedGroupMask>::summary},
-    {isEnumWithKeyword<MFMAPermBAttr>, EnumTraits<MFMAPermB>::summary},
-    {isEnumWithKeyword<MFMANegModifierAttr>, EnumTraits<MFMANegModifier>::summary},
-    {isEnumWithKeyword<MatrixFormatAttr>, EnumTraits<MatrixFormat>::summary},
-    {isEnumWithKeyword<WMMACModifierAttr>, EnumTraits<WMMACModifier>::summary},
-    {isEnumWithKeyword<WMMAMatrixScaleAttr>, EnumTraits<WMMAMatrixScale>::summary},
-    {isEnumWithKeyword<WMMAMatrixScaleFormatAttr>, EnumTraits<WMMAMatrixScaleFormat>::summary},
-};
+//===----------------------------------------------------------------------===//
+// The constraints
+//===----------------------------------------------------------------------===//
+
+// Constant tables, one row for each constraint of lib/dialect/Vocabulary.ops, so that each
+// numbered constraint compiles to its own tests and calls its own predicate directly.
+#include "KORAXConstraintTables.inc"
 
 [[gnu::noinline, gnu::cold]] zelk::LogicalResult
 reportAttr(const AttrConstraint &c, zelk::StringRef attrName, ErrorFn emitError) {
@@ -423,6 +268,18 @@ zelk::LogicalResult checkAttrOnOp(Operation *op, Attribute attr, zelk::StringRef
 
 } // namespace
 
+template <unsigned N> bool typeConstraintHolds(Type type) {
+  return satisfies(kTypeConstraints[N], type);
+}
+
+// Each numbered constraint and its test, with the shape and the element as constants.
+#define KORAX_TYPE_CONSTRAINT(N)                                                                   \
+  zelk::LogicalResult __vyra_bex_local_type_constraint_KORAXOps##N(                                \
+      Operation *op, Type type, zelk::StringRef kind, unsigned index) {                            \
+    return checkType(kTypeConstraints[N], op, type, kind, index);                                  \
+  }                                                                                                \
+  template bool typeConstraintHolds<N>(Type);
+
 template <unsigned N> bool attrConstraintHolds(Attribute attr) {
   return !attr || kAttrConstraints[N].satisfies(attr);
 }
@@ -438,25 +295,9 @@ template <unsigned N> bool attrConstraintHolds(Attribute attr) {
   }                                                                                                \
   template bool attrConstraintHolds<N>(Attribute);
 
-KORAX_ATTR_CONSTRAINT(1)
-KORAX_ATTR_CONSTRAINT(2)
-KORAX_ATTR_CONSTRAINT(3)
-KORAX_ATTR_CONSTRAINT(4)
-KORAX_ATTR_CONSTRAINT(5)
-KORAX_ATTR_CONSTRAINT(6)
-KORAX_ATTR_CONSTRAINT(7)
-KORAX_ATTR_CONSTRAINT(8)
-KORAX_ATTR_CONSTRAINT(9)
-KORAX_ATTR_CONSTRAINT(10)
-KORAX_ATTR_CONSTRAINT(11)
-KORAX_ATTR_CONSTRAINT(12)
-KORAX_ATTR_CONSTRAINT(13)
-KORAX_ATTR_CONSTRAINT(14)
-KORAX_ATTR_CONSTRAINT(15)
-KORAX_ATTR_CONSTRAINT(16)
-KORAX_ATTR_CONSTRAINT(17)
-KORAX_ATTR_CONSTRAINT(18)
+#include "KORAXConstraintList.inc"
 
+#undef KORAX_TYPE_CONSTRAINT
 #undef KORAX_ATTR_CONSTRAINT
 
 } // namespace vyra::KORAX

@@ -1,4 +1,6 @@
-// The dialect's attribute parser and printer: dispatch on the mnemonic to the fifteen classes.
+// The dialect's attribute parser and printer: dispatch on the mnemonic to the attribute classes.
+
+#include <array>
 
 #include "korax/KORAXAttributes.h"
 #include "korax/KORAXDialect.h"
@@ -23,27 +25,18 @@ template <typename AttrT> AttrEntry entry(bool blankAfterMnemonic) {
           blankAfterMnemonic};
 }
 
+// The enumeration attributes of the vocabulary, then the hand-written ones.
+template <typename... EnumAttrT>
+std::array<AttrEntry, sizeof...(EnumAttrT) + 3> makeAttrTable(detail::AttrList<EnumAttrT...>) {
+  return {entry<EnumAttrT>(!EnumAttrT::angled)..., entry<BufferOOBModeModuleFlagAttr>(false),
+          entry<TBufferOOBModeModuleFlagAttr>(false), entry<KORAXTargetAttr>(false)};
+}
+
 // Both hooks test the table in this order.
 const AttrEntry *getAttrTable(size_t &size) {
-  static const AttrEntry table[] = {
-      entry<BufferOOBModeAttr>(false),
-      entry<BufferOOBModeModuleFlagAttr>(false),
-      entry<TBufferOOBModeModuleFlagAttr>(false),
-      entry<MFMAPermBAttr>(true),
-      entry<MFMANegModifierAttr>(true),
-      entry<MatrixFormatAttr>(true),
-      entry<WMMAMatrixScaleAttr>(true),
-      entry<WMMAMatrixScaleFormatAttr>(true),
-      entry<WMMACModifierAttr>(true),
-      entry<SchedGroupMaskAttr>(true),
-      entry<PreGfx12CachePolicyAttr>(true),
-      entry<Gfx942CachePolicyAttr>(true),
-      entry<Gfx12CachePolicyAttr>(true),
-      entry<Gfx12AtomicCachePolicyAttr>(true),
-      entry<KORAXTargetAttr>(false),
-  };
-  size = sizeof(table) / sizeof(table[0]);
-  return table;
+  static const auto table = makeAttrTable(detail::EnumAttrs{});
+  size = table.size();
+  return table.data();
 }
 
 } // namespace

@@ -1,15 +1,8 @@
-// The twelve enumeration attributes: their field parsers, text forms and integer forms.
+// The enumeration attributes: their field parsers, text forms and integer forms.
 
 #include "korax/KORAXAttributes.h"
 
 #include "AttrSupport.h"
-
-namespace zelk {
-// How the C-operand modifier attribute writes its value.
-raw_ostream &operator<<(raw_ostream &stream, vyra::KORAX::WMMACModifier value) {
-  return stream << vyra::KORAX::stringifyWMMACModifier(value);
-}
-} // namespace zelk
 
 namespace vyra::KORAX {
 
@@ -69,19 +62,6 @@ template <KORAXEnum E> zelk::FailureOr<E> parseEnumField(AsmParser &parser) {
     return parsePlainField<E>(parser);
 }
 
-template zelk::FailureOr<BufferOOBMode> parseEnumField(AsmParser &);
-template zelk::FailureOr<MFMAPermB> parseEnumField(AsmParser &);
-template zelk::FailureOr<MFMANegModifier> parseEnumField(AsmParser &);
-template zelk::FailureOr<MatrixFormat> parseEnumField(AsmParser &);
-template zelk::FailureOr<WMMAMatrixScale> parseEnumField(AsmParser &);
-template zelk::FailureOr<WMMAMatrixScaleFormat> parseEnumField(AsmParser &);
-template zelk::FailureOr<WMMACModifier> parseEnumField(AsmParser &);
-template zelk::FailureOr<SchedGroupMask> parseEnumField(AsmParser &);
-template zelk::FailureOr<PreGfx12CachePolicy> parseEnumField(AsmParser &);
-template zelk::FailureOr<Gfx942CachePolicy> parseEnumField(AsmParser &);
-template zelk::FailureOr<Gfx12CachePolicy> parseEnumField(AsmParser &);
-template zelk::FailureOr<Gfx12AtomicCachePolicy> parseEnumField(AsmParser &);
-
 } // namespace detail
 
 //===----------------------------------------------------------------------===//
@@ -98,8 +78,7 @@ IntegerAttr EnumAttrBase<ConcreteT, E>::getIntegerAttr() const {
 
 template <typename ConcreteT, KORAXEnum E>
 Attribute EnumAttrBase<ConcreteT, E>::parse(AsmParser &parser, Type) {
-  // Only the buffer out-of-bounds mode has angle brackets around its keyword.
-  constexpr bool angled = std::is_same_v<E, BufferOOBMode>;
+  constexpr bool angled = ConcreteT::angled;
   if constexpr (angled)
     if (parser.parseLess())
       return {};
@@ -118,25 +97,13 @@ template <typename ConcreteT, KORAXEnum E>
 void EnumAttrBase<ConcreteT, E>::print(AsmPrinter &printer) const {
   zelk::raw_ostream &os = printer.getStream();
   E value = getValue();
-  if constexpr (std::is_same_v<E, BufferOOBMode>)
+  if constexpr (ConcreteT::angled)
     os << "<" << stringifyEnum(value) << ">";
-  else if constexpr (std::is_same_v<E, WMMACModifier>)
-    os << value;
   else
     os << stringifyEnum(value);
 }
 
-template class EnumAttrBase<BufferOOBModeAttr, BufferOOBMode>;
-template class EnumAttrBase<MFMAPermBAttr, MFMAPermB>;
-template class EnumAttrBase<MFMANegModifierAttr, MFMANegModifier>;
-template class EnumAttrBase<MatrixFormatAttr, MatrixFormat>;
-template class EnumAttrBase<WMMAMatrixScaleAttr, WMMAMatrixScale>;
-template class EnumAttrBase<WMMAMatrixScaleFormatAttr, WMMAMatrixScaleFormat>;
-template class EnumAttrBase<WMMACModifierAttr, WMMACModifier>;
-template class EnumAttrBase<SchedGroupMaskAttr, SchedGroupMask>;
-template class EnumAttrBase<PreGfx12CachePolicyAttr, PreGfx12CachePolicy>;
-template class EnumAttrBase<Gfx942CachePolicyAttr, Gfx942CachePolicy>;
-template class EnumAttrBase<Gfx12CachePolicyAttr, Gfx12CachePolicy>;
-template class EnumAttrBase<Gfx12AtomicCachePolicyAttr, Gfx12AtomicCachePolicy>;
+// The instantiations for every enumeration attribute.
+#include "KORAXAttributes.cpp.inc"
 
 } // namespace vyra::KORAX

@@ -68,11 +68,11 @@ void KORAXDialect::initialize() {
 #endif
       >();
 
-  addAttributes<BufferOOBModeAttr, BufferOOBModeModuleFlagAttr, TBufferOOBModeModuleFlagAttr,
-                MFMAPermBAttr, MFMANegModifierAttr, MatrixFormatAttr, WMMAMatrixScaleAttr,
-                WMMAMatrixScaleFormatAttr, WMMACModifierAttr, SchedGroupMaskAttr,
-                PreGfx12CachePolicyAttr, Gfx942CachePolicyAttr, Gfx12CachePolicyAttr,
-                Gfx12AtomicCachePolicyAttr, KORAXTargetAttr>();
+  // The enumeration attributes of the vocabulary, then the hand-written ones.
+  [this]<typename... EnumAttrT>(detail::AttrList<EnumAttrT...>) {
+    addAttributes<EnumAttrT..., BufferOOBModeModuleFlagAttr, TBufferOOBModeModuleFlagAttr,
+                  KORAXTargetAttr>();
+  }(detail::EnumAttrs{});
 
   usePropertiesForAttributes_ = true;
 

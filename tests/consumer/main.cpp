@@ -6,6 +6,7 @@
 #include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
 #if __has_include("korax/KORAXDialect.h")
+#include "korax/KORAXAttributes.h"
 #include "korax/KORAXDialect.h"
 #endif
 
@@ -37,6 +38,15 @@ int main() {
     std::fprintf(stderr, "consumer: unexpected output:\n%s", out.c_str());
     return 1;
   }
+#if __has_include("korax/KORAXDialect.h")
+  // The enumerations and their attributes, whose declarations are generated and installed.
+  auto policy = vyra::KORAX::Gfx942CachePolicyAttr::get(
+      &ctx, vyra::KORAX::Gfx942CachePolicy::sc0 | vyra::KORAX::Gfx942CachePolicy::nt);
+  if (vyra::KORAX::stringifyEnum(policy.getValue()) != "sc0|nt") {
+    std::fprintf(stderr, "consumer: unexpected cache policy text\n");
+    return 1;
+  }
+#endif
   std::printf("consumer: ok\n");
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Parser.h"
+#include "Vocabulary.h"
 
 namespace opgen {
 
@@ -80,9 +81,13 @@ private:
 
 void OpChecker::checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc) {
   if (c.kind == TypeConstraint::Kind::Shared) {
-    if (c.number < 1 || c.number > 50)
-      err(loc, "type constraint " + std::to_string(c.number) + " does not exist (1 to 50)");
-    else if (c.number == 28 || c.number == 30)
+    // The bounds and the numbers without a shared function come from the rows (Vocabulary.h).
+    const Vocabulary &vocab = dialectVocabulary();
+    const TypeConstraintRow *row = vocab.findType(c.number);
+    if (!row)
+      err(loc, "type constraint " + std::to_string(c.number) + " does not exist (1 to " +
+                   std::to_string(vocab.types.size()) + ")");
+    else if (row->local)
       err(loc, "type constraint " + std::to_string(c.number) +
                    " has no shared function; use a local check");
     return;
@@ -94,9 +99,14 @@ void OpChecker::checkTypeConstraint(const TypeConstraint &c, const SourceLoc &lo
 }
 
 void OpChecker::checkAttr(const Attr &a) {
-  if (a.constraint < 1 || a.constraint > 18)
-    err(a.loc,
-        "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to 18)");
+  // The bounds and the enumerations come from the rows (Vocabulary.h).
+  const Vocabulary &vocab = dialectVocabulary();
+  if (a.constraint < 1 || a.constraint > vocab.attrs.size())
+    err(a.loc, "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to " +
+                   std::to_string(vocab.attrs.size()) + ")");
+  const EnumRow *enumRow = a.kind == AttrKind::Enum ? vocab.findEnum(a.enumName) : nullptr;
+  if (a.kind == AttrKind::Enum && !enumRow)
+    err(a.loc, "'" + a.enumName + "' is not an enumeration of the vocabulary");
   if (a.presence != Presence::Default)
     return;
   const std::string &v = a.defaultValue;
@@ -114,7 +124,7 @@ void OpChecker::checkAttr(const Attr &a) {
       err(a.loc, "the default of '" + a.name + "' must be an unsigned number of its width");
     break;
   case AttrKind::Enum:
-    if (v.empty() || !(std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_'))
+    if (enumRow && !enumRow->findCase(v))
       err(a.loc, "the default of '" + a.name + "' must be an enumerant of " + a.enumName);
     break;
   case AttrKind::Array:

@@ -1,5 +1,7 @@
 #include "Parser.h"
 
+#include "Vocabulary.h"
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -200,7 +202,7 @@ bool BodyParser::typeConstraint(TypeConstraint &c) {
     return false;
   if (t.text == "type") {
     c.kind = TypeConstraint::Kind::Shared;
-    return expectNumber(c.number, "a type constraint number");
+    return readConstraintRef(lex_, false, c.number, diags_); // a name or number (Vocabulary.h)
   }
   if (t.text != "local")
     return err(t.loc, "expected 'type' or 'local'");
@@ -277,7 +279,7 @@ bool BodyParser::attrStatement(const Token &head) {
   Token c;
   if (!expectWord(c, "'constraint'") || c.text != "constraint")
     return err(c.loc, "expected 'constraint'");
-  if (!expectNumber(a.constraint, "an attribute constraint number"))
+  if (!readConstraintRef(lex_, true, a.constraint, diags_)) // a name or number (Vocabulary.h)
     return false;
   op_.definition.push_back({true, static_cast<unsigned>(op_.attrs.size())});
   op_.attrs.push_back(std::move(a));

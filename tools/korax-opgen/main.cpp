@@ -7,6 +7,8 @@
 //   korax-opgen defs <defs> <out.cpp.inc>        descriptors and definitions of one family
 //   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
 //   korax-opgen includes <out.inc> <defs>...     includes of every family's declarations
+//   korax-opgen vocabulary <rows> <inc> <src>    enumerations, attributes and constraint
+//                                                tables (public parts into inc/korax)
 //
 // Outputs are rewritten only when their text changes.
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "Emitter.h"
 #include "Parser.h"
+#include "Vocabulary.h"
 
 using namespace opgen;
 
@@ -26,7 +29,8 @@ static const char kUsage[] = "usage: korax-opgen check <defs>...\n"
                              "       korax-opgen decls <defs> <out.h.inc>\n"
                              "       korax-opgen defs <defs> <out.cpp.inc>\n"
                              "       korax-opgen registry <out.inc> <defs>...\n"
-                             "       korax-opgen includes <out.inc> <defs>...\n";
+                             "       korax-opgen includes <out.inc> <defs>...\n"
+                             "       korax-opgen vocabulary <rows> <include-dir> <source-dir>\n";
 
 // A wrong command line: the usage on standard error, status 2.
 static int usage() {
@@ -127,6 +131,22 @@ int main(int argc, char **argv) {
     std::erase_if(families, [](const Family &f) { return f.name.empty(); });
     std::string text = mode == "registry" ? emitRegistry(families) : emitIncludes(families);
     return writeIfChanged(args[1], text) ? 0 : 1;
+  }
+  // --- vocabulary: the rows of constraints and enumerations ---
+  if (mode == "vocabulary") {
+    if (args.size() != 4)
+      return usage();
+    Vocabulary vocab;
+    Diagnostics diags;
+    if (!parseVocabularyFile(args[1], vocab, diags)) {
+      std::cerr << diags.text();
+      return 1;
+    }
+    for (const auto &[name, text] : emitVocabulary(vocab))
+      if (!writeIfChanged(
+              (isPublicVocabularyFile(name) ? args[2] + "/korax/" : args[3] + "/") + name, text))
+        return 1;
+    return 0;
   }
   return usage();
 }

@@ -1,0 +1,178 @@
+// The vocabulary rows: reading constraints and enumerations, their checks, what the definition
+// files resolve through them, and what the generator writes from them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "Parser.h"
+#include "Vocabulary.h"
+
+namespace {
+
+using namespace opgen;
+
+std::string readRows(const std::string &text, Vocabulary &vocab) {
+  Diagnostics diags;
+  parseVocabularyText(text, "rows.ops", vocab, diags);
+  return diags.text();
+}
+
+std::string firstRowError(const std::string &text) {
+  Vocabulary vocab;
+  std::string all = readRows(text, vocab);
+  return all.substr(0, all.find('\n'));
+}
+
+std::string firstOpError(const std::string &text, Family &f) {
+  Diagnostics diags;
+  parseDefinitionText(text, "defs.ops", f, diags);
+  return diags.text().substr(0, diags.text().find('\n'));
+}
+
+TEST(VocabularyTest, RowsGiveConstraintsAndEnumerations) {
+  Vocabulary v;
+  ASSERT_EQ(readRows("type 1 v4f16 : fixed-vector f16 4\n"
+                     "type 2 : local\n"
+                     "type 3 ptr8 : pointer 8\n"
+                     "attr 1 range : kind ZELK::ConstantRangeAttr \"a range\"\n"
+                     "attr 2 policy : cache-policy P, P \\\n    \"a policy\"\n"
+                     "attr 3 P : enum P\n"
+                     "enum P p_mnemonic bits u16 \"policy bits\" {\n"
+                     "  none = 0\n  glc = 0x1\n  pair = 0x6\n  one = 0x8 group\n"
+                     "  volatile = 0x8000\n"
+                     "}\n",
+                     v),
+            "");
+  ASSERT_EQ(v.types.size(), 3u);
+  EXPECT_EQ(v.types[0].shape, "FixedVector");
+  EXPECT_EQ(v.types[0].elem, "F16");
+  EXPECT_EQ(v.types[0].param, 4u);
+  EXPECT_TRUE(v.types[1].local);
+  EXPECT_EQ(v.typeNames.at("ptr8"), 3u);
+  EXPECT_EQ(v.attrs[0].arg, "ZELK::ConstantRangeAttr");
+  EXPECT_EQ(v.attrs[1].enums, (std::vector<std::string>{"P", "P"}));
+  EXPECT_EQ(v.attrs[1].summary, "a policy");
+  ASSERT_EQ(v.enums.size(), 1u);
+  const EnumRow &e = v.enums[0];
+  EXPECT_EQ(e.width, 16u);
+  EXPECT_EQ(e.underlying(), "uint16_t");
+  // Several bits make a group, one bit a bit case unless marked; the valid bits are their union.
+  const CaseKind kinds[] = {CaseKind::None, CaseKind::Bit, CaseKind::Group, CaseKind::Group,
+                            CaseKind::Bit};
+  for (size_t i = 0; i < e.cases.size(); ++i)
+    EXPECT_EQ(e.cases[i].kind, kinds[i]) << e.cases[i].keyword;
+  EXPECT_EQ(e.validBits(), 0x800Fu);
+  EXPECT_EQ(e.cases[4].enumerant(), "volatile_");
+  EXPECT_EQ(e.cases[1].enumerant(), "glc");
+}
+
+TEST(VocabularyTest, BadRowsAreReported) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"type 2 i32 : scalar i32\n",
+       "rows.ops:1:6: error: type constraint 2 must be numbered 1, after the rows before it"},
+      {"type 1 i32 : scalar i32\ntype 2 i32 : scalar i64\n",
+       "rows.ops:2:8: error: the name 'i32' is already given to constraint 1"},
+      {"type 1 7 : scalar i32\n", "rows.ops:1:8: error: a constraint's name is not a number"},
+      {"type 1 x : matrix i32\n", "rows.ops:1:12: error: unknown type shape 'matrix'"},
+      {"type 1 x : scalar i7\n", "rows.ops:1:19: error: unknown element 'i7'"},
+      {"type 1 x : fixed-vector i32\n",
+       "rows.ops:1:28: error: expected a length or an address space"},
+      {"type 1 x : local\n",
+       "rows.ops:1:12: error: a local number has no name: no shared function checks it"},
+      {"type 1 : scalar i32\n", "rows.ops:1:10: error: a shared type constraint needs a name"},
+      {"attr 1 x : integer 32\n",
+       "rows.ops:1:22: error: expected the constraint's summary as a quoted string"},
+      {"attr 1 x : regex \"s\"\n",
+       "rows.ops:1:12: error: unknown attribute test 'regex' (expected integer, kind, array-of, "
+       "cache-policy or enum)"},
+      {"attr 1 x : enum Nope\n",
+       "rows.ops:1:1: error: attribute constraint 1 names the unknown enumeration 'Nope'"},
+      {"attr 1 x : cache-policy E \"s\"\nenum E e plain \"s\" {\n  a = 0\n}\n",
+       "rows.ops:1:1: error: a cache policy is a bit set; 'E' is plain"},
+      {"enum E e plain \"s\" {\n  a = 0\n  b = 1 group\n}\n",
+       "rows.ops:3:3: error: a case of a plain enumeration is no group"},
+      {"enum E e bits \"s\" {\n  zero = 0\n}\n",
+       "rows.ops:2:3: error: the zero case of a bit set is 'none'"},
+      {"enum E e bits \"s\" {\n  none = 0x1\n}\n",
+       "rows.ops:2:3: error: 'none' is the zero case of a bit set"},
+      {"enum E e bits u16 \"s\" {\n  none = 0\n  big = 0x10000\n}\n",
+       "rows.ops:3:9: error: '0x10000' is not a value of 16 bits"},
+      {"enum E e plain \"s\" {\n  a = 0\n  a = 1\n}\n",
+       "rows.ops:3:3: error: the keyword 'a' is already a case of E"},
+      {"enum E e plain \"s\" {\n  a = 0\n}\nenum E f plain \"s\" {\n  a = 0\n}\n",
+       "rows.ops:4:1: error: the enumeration 'E' is defined twice"},
+      {"enum E e plain \"s\" {\n  a = 0\n", "rows.ops:3:1: error: the enumeration 'E' is not "
+                                            "closed by '}'"},
+      {"enum E e sparse \"s\" {\n}\n", "rows.ops:1:10: error: expected 'plain' or 'bits'"},
+      {"flag 1\n", "rows.ops:1:1: error: expected a 'type', 'attr' or 'enum' row"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(firstRowError(c.text), c.expected) << c.text;
+}
+
+// A definition names a constraint by its row's name or by its number; both give the number.
+TEST(VocabularyTest, DefinitionsNameConstraintsThroughTheDialectRows) {
+  Family f;
+  ASSERT_EQ(firstOpError("family T\nop A \"korax.a\" {\n  operand x : type ptr8\n"
+                         "  operand y : type 33\n"
+                         "  attr p : enum MFMAPermB required constraint MFMAPermB\n"
+                         "  attr q : enum MFMAPermB default none constraint 13\n"
+                         "  format $x, $y, $p dict : type($x, $y)\n}\n",
+                         f),
+            "");
+  ASSERT_EQ(f.ops.size(), 1u);
+  EXPECT_EQ(f.ops[0].operands[0].constraint.number, 33u);
+  EXPECT_EQ(f.ops[0].operands[1].constraint.number, 33u);
+  EXPECT_EQ(f.ops[0].attrs[0].constraint, 13u);
+  EXPECT_EQ(f.ops[0].attrs[1].constraint, 13u);
+
+  const std::pair<std::string, std::string> errors[] = {
+      {"  operand x : type ptr9\n", "defs.ops:3:20: error: no type constraint is named 'ptr9'"},
+      {"  attr p : i32 required constraint ptr8\n",
+       "defs.ops:3:36: error: no attribute constraint is named 'ptr8'"},
+      {"  operand x : type ,\n",
+       "defs.ops:3:20: error: expected a type constraint's name or number"},
+      {"  attr p : enum Nope required constraint 13\n",
+       "defs.ops:3:3: error: 'A': 'Nope' is not an enumeration of the vocabulary"},
+      {"  attr p : enum MFMAPermB default bcast_fifth constraint 13\n",
+       "defs.ops:3:3: error: 'A': the default of 'p' must be an enumerant of MFMAPermB"},
+  };
+  for (const auto &[body, expected] : errors) {
+    Family g;
+    EXPECT_EQ(firstOpError("family T\nop A \"korax.a\" {\n" + body + "  format dict\n}\n", g),
+              expected)
+        << body;
+  }
+}
+
+// What the generator writes from the dialect's rows reads like written code: every line within
+// the column limit, and each enumeration's conversions and attribute class present once.
+TEST(VocabularyTest, DialectOutputsAreWrapped) {
+  const Vocabulary &vocab = dialectVocabulary();
+  ASSERT_FALSE(vocab.enums.empty());
+  std::map<std::string, std::string> files = emitVocabulary(vocab);
+  for (const auto &[name, text] : files) {
+    std::istringstream lines(text);
+    unsigned n = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++n;
+      EXPECT_LE(line.size(), 100u) << name << ":" << n << ": " << line;
+    }
+  }
+  const std::string &attrs = files.at("KORAXAttributes.h.inc");
+  EXPECT_NE(attrs.find("class BufferOOBModeAttr : public EnumAttrBase<BufferOOBModeAttr, "
+                       "BufferOOBMode> {"),
+            std::string::npos);
+  EXPECT_NE(attrs.find("static constexpr bool angled = true;"), std::string::npos);
+  const std::string &enums = files.at("KORAXEnums.h.inc");
+  EXPECT_NE(enums.find("  volatile_ = 0x80000000,"), std::string::npos);
+  EXPECT_NE(enums.find("static constexpr uint16_t validBits = 0x3;"), std::string::npos);
+}
+
+} // namespace
