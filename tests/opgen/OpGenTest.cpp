@@ -314,3 +314,28 @@ TEST_F(ImportTest, MisplacedAndConflictingImportsAreRefused) {
 }
 
 } // namespace
+
+// What the generator writes for every family of the dialect reads like written code: lines
+// wrapped (none past 120 columns), no casts to void to silence unused parameters.
+TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {
+  unsigned families = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(KORAX_OPS_DIR)) {
+    if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
+      continue;
+    Family f;
+    Diagnostics diags;
+    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), f, diags)) << diags.text();
+    ++families;
+    for (const std::string &text : {emitDeclarations(f), emitDefinitions(f)}) {
+      std::istringstream in(text);
+      unsigned lineNo = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        EXPECT_LE(line.size(), 120u) << f.name << ":" << lineNo << ": " << line;
+        EXPECT_EQ(line.find("(void)"), std::string::npos) << f.name << ": " << line;
+        EXPECT_NE(line.back(), ' ') << f.name << ":" << lineNo << ": " << line;
+      }
+    }
+  }
+  EXPECT_GT(families, 0u);
+}
