@@ -5,8 +5,10 @@
 #   generate nothing, and every generation step depends on them.
 #   For each definition file <Family>.ops (or <Family>Ops.ops) writes, in the current binary
 #   directory,
+#     include/korax/<Family>Ops.h       the public header, described by the file's leading comment
 #     include/korax/<Family>Ops.h.inc   the class declarations (included by the public header)
-#     opgen/<Family>Ops.cpp.inc         descriptors and members (included by lib/ops/<Family>.cpp)
+#     opgen/<Family>Ops.cpp             the family's source, compiled into <target>
+#     opgen/<Family>Ops.cpp.inc         descriptors and members (included by the source)
 #   and, over all the files given,
 #     opgen/KORAXOpsRegistry.inc        the classes in registration order
 #     opgen/korax/KORAXOpsAll.h.inc     includes of every family's declarations
@@ -30,8 +32,18 @@ function(korax_opgen_target target)
     get_filename_component(def ${def} ABSOLUTE)
     get_filename_component(stem ${def} NAME_WE)
     string(REGEX REPLACE "Ops$" "" family ${stem})
+    set(header ${inc_dir}/${family}Ops.h)
     set(decls ${inc_dir}/${family}Ops.h.inc)
+    set(source ${src_dir}/${family}Ops.cpp)
     set(members ${src_dir}/${family}Ops.cpp.inc)
+    add_custom_command(OUTPUT ${header}
+      COMMAND korax-opgen header ${def} ${header}
+      DEPENDS korax-opgen ${def} ${shapes}
+      COMMENT "Generating ${family}Ops.h")
+    add_custom_command(OUTPUT ${source}
+      COMMAND korax-opgen source ${def} ${source}
+      DEPENDS korax-opgen ${def} ${shapes}
+      COMMENT "Generating ${family}Ops.cpp")
     add_custom_command(OUTPUT ${decls}
       COMMAND korax-opgen decls ${def} ${decls}
       DEPENDS korax-opgen ${def} ${shapes}
@@ -40,7 +52,7 @@ function(korax_opgen_target target)
       COMMAND korax-opgen defs ${def} ${members}
       DEPENDS korax-opgen ${def} ${shapes}
       COMMENT "Generating ${family}Ops.cpp.inc")
-    list(APPEND outputs ${decls} ${members})
+    list(APPEND outputs ${header} ${decls} ${source} ${members})
     list(APPEND defs ${def})
   endforeach()
   if(defs)

@@ -245,6 +245,9 @@ bool FileParser::op(const Token &head) {
 bool parseDefinitionText(const std::string &text, const std::string &path, Family &family,
                          Diagnostics &diags) {
   family.file = path;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line) && line.rfind('#', 0) == 0;)
+    family.description.push_back(line.substr(line.rfind("# ", 0) == 0 ? 2 : 1));
   Lexer lex(text, path);
   ShapeMap shapes;
   FileParser p(lex, family, diags, shapes);
