@@ -69,7 +69,7 @@ const Hook kHooks[] = {
     {When::WithAttrs, true, "::zelk::LogicalResult", "readProperties",
      "::vyra::DialectBytecodeReader &reader, ::vyra::OperationState &state",
      "return opmodel::readProperties($desc, reader, state);"},
-    {When::WithAttrs, true, "::zelk::LogicalResult", "readProperties",
+    {When::WithAttrs, true, "::zelk::LogicalResult", "readPropertiesRecord",
      "::vyra::DialectBytecodeReader &reader, Properties &props",
      "return opmodel::readProperties($desc, reader, &props);"},
     {When::WithAttrs, false, "void", "writeProperties", "::vyra::DialectBytecodeWriter &writer",
