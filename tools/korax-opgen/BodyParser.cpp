@@ -264,6 +264,19 @@ bool BodyParser::statement(const Token &head) {
         break;
       lex_.next();
     }
+    // The interface's arrays, declared here in the definition order.
+    static const std::pair<const char *, unsigned> arrays[] = {
+        {"alias_scopes", 5}, {"noalias_scopes", 5}, {"tbaa", 6}};
+    for (const auto &[name, constraint] : arrays) {
+      op_.definition.push_back({true, static_cast<unsigned>(op_.attrs.size())});
+      Attr a;
+      a.name = name;
+      a.kind = AttrKind::Array;
+      a.presence = Presence::Optional;
+      a.constraint = constraint;
+      a.loc = head.loc;
+      op_.attrs.push_back(std::move(a));
+    }
     return expectLineEnd();
   }
   if (w == "builder") {

@@ -317,13 +317,8 @@ bool OpChecker::run() {
     if (a < 0 || op_.attrs[static_cast<unsigned>(a)].kind != AttrKind::Array)
       err(op_.loc, std::string(why) + " needs the array attribute '" + name + "'");
   };
-  if (op_.aliasAnalysis) {
-    needArray("alias_scopes", "alias-analysis");
-    needArray("noalias_scopes", "alias-analysis");
-    needArray("tbaa", "alias-analysis");
-    if (op_.accessed.empty())
-      err(op_.loc, "alias-analysis names at least one accessed operand");
-  }
+  if (op_.aliasAnalysis && op_.accessed.empty())
+    err(op_.loc, "alias-analysis names at least one accessed operand");
   if (op_.argResAttrs) {
     needArray("arg_attrs", "arg-res-attrs");
     needArray("res_attrs", "arg-res-attrs");
