@@ -11,7 +11,7 @@
 #     opgen/<Family>Ops.cpp.inc         descriptors and members (included by the source)
 #   and, over all the files given,
 #     opgen/KORAXOpsRegistry.inc        the classes in registration order
-#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's declarations
+#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's public header
 #   The outputs become sources of <target>; its include path gets include/ (public) and opgen/
 #   (private, so that the registration files of one target are not seen by another).
 include_guard(GLOBAL)

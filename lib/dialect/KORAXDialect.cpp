@@ -9,8 +9,6 @@
 
 // The operation classes of every family and the registration list that names them, both written
 // by korax-opgen from lib/ops/*.ops.
-#include "korax/OpSupport.h"
-
 #include "korax/KORAXOpsAll.h.inc"
 
 VYRA_DEFINE_EXPLICIT_TYPE_ID(vyra::KORAX::KORAXDialect)

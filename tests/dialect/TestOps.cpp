@@ -2,6 +2,9 @@
 // TestOps.ops.
 #include "TestOps.h"
 
+// The classes of every test family, which the registration list names.
+#include "korax/KORAXOpsAll.h.inc"
+
 namespace vyra::KORAX {
 
 void KxOptionalOp::build(vyra::OpBuilder &, vyra::OperationState &state, vyra::Type res) {

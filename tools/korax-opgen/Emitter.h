@@ -19,7 +19,7 @@ std::string emitFamilySource(const Family &family);
 // The dialect's registration list over all families: the classes marked register-first in
 // definition order, then every other class in ASCII order of the class names.
 std::string emitRegistry(const std::vector<Family> &families);
-// Includes of every family's declarations, for the dialect's registration.
+// Includes of every family's public header, for the dialect's registration.
 std::string emitIncludes(const std::vector<Family> &families);
 
 } // namespace opgen

@@ -8,7 +8,7 @@
 //   korax-opgen header <defs> <out.h>            the public header of one family
 //   korax-opgen source <defs> <out.cpp>          the source that compiles one family
 //   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
-//   korax-opgen includes <out.inc> <defs>...     includes of every family's declarations
+//   korax-opgen includes <out.inc> <defs>...     includes of every family's public header
 //
 // Outputs are rewritten only when their text changes.
 #include <cstdio>
