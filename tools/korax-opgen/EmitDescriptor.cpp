@@ -33,18 +33,12 @@ std::string valueRef(bool isResult, unsigned index) {
   return row("", {{"isResult", isResult ? "true" : "false"}, {"index", std::to_string(index)}}, "");
 }
 
+// A type expression as a part of an identifier: "vector<4xi32>" gives "Vector4xi32".
 std::string identOf(const std::string &t) {
-  std::string out;
-  bool upper = true;
-  for (char c : t) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      upper = true;
-      continue;
-    }
-    out.push_back(upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
-    upper = false;
-  }
-  return out;
+  std::string words;
+  for (char c : t)
+    words.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  return capName(words);
 }
 
 std::string impliedExpr(const std::string &t) {
