@@ -315,6 +315,19 @@ TEST_F(ImportTest, MisplacedAndConflictingImportsAreRefused) {
 
 } // namespace
 
+// The descriptor's word of required fields bounds the attributes of an operation.
+TEST(OpGenTest, AnOperationHasAtMost64Attributes) {
+  auto withAttrs = [](unsigned n) {
+    std::string text = "family T\nop A \"korax.a\" {\n";
+    for (unsigned i = 0; i < n; ++i)
+      text += "  attr a" + std::to_string(i) + " : i32 required constraint 1\n";
+    return text + "  format dict\n}\n";
+  };
+  EXPECT_EQ(firstError(withAttrs(64)), "");
+  EXPECT_EQ(firstError(withAttrs(65)),
+            "defs.ops:2:1: error: 'A': an operation has at most 64 attributes");
+}
+
 // `alias-analysis` declares the interface's three arrays where it stands in the definition order.
 TEST(OpGenTest, AliasAnalysisDeclaresItsArrays) {
   Family f;

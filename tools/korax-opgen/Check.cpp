@@ -275,6 +275,9 @@ bool OpChecker::run() {
     err(op_.loc, "operation names begin with \"" + prefix + "\"");
   if (op_.results.size() > 1)
     err(op_.loc, "an operation has at most one result");
+  // The descriptor keeps a bit per required field in one 64-bit word.
+  if (op_.attrs.size() > 64)
+    err(op_.loc, "an operation has at most 64 attributes");
   std::set<std::string> names;
   for (const Operand &o : op_.operands) {
     if (!names.insert(o.name).second)
