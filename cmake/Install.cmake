@@ -15,11 +15,11 @@ install(DIRECTORY
   ${PROJECT_SOURCE_DIR}/platform/gpu/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")
-# Headers generated from the operation definitions and the vocabulary rows (the enumerations
-# and their attributes), present once the generator has run.
+# Headers generated from the operation definitions (the families' public headers and the
+# declarations they include) and from the vocabulary rows (the enumerations and their attributes).
 install(DIRECTORY ${PROJECT_BINARY_DIR}/lib/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  OPTIONAL FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")
+  FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")
 
 set(KORAX_INSTALLED_LIBRARIES korax vyra_zelk vyra_gpu vyra_ir zelk_support)
 # The libraries are built without RTTI, and their headers define polymorphic classes inline

@@ -5,14 +5,26 @@
 #   generate nothing, and every generation step depends on them.
 #   For each definition file <Family>.ops (or <Family>Ops.ops) writes, in the current binary
 #   directory,
+#     include/korax/<Family>Ops.h       the public header, described by the file's leading comment
 #     include/korax/<Family>Ops.h.inc   the class declarations (included by the public header)
-#     opgen/<Family>Ops.cpp.inc         descriptors and members (included by lib/ops/<Family>.cpp)
+#     opgen/<Family>Ops.cpp             the family's source, compiled into <target>
+#     opgen/<Family>Ops.cpp.inc         descriptors and members (included by the source)
 #   and, over all the files given,
 #     opgen/KORAXOpsRegistry.inc        the classes in registration order
-#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's declarations
+#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's public header
 #   The outputs become sources of <target>; its include path gets include/ (public) and opgen/
 #   (private, so that the registration files of one target are not seen by another).
 include_guard(GLOBAL)
+
+# One output of one family, written by the generator's MODE (header, decls, source, defs); the
+# files after OUTPUT are the shapes it depends on.
+function(_korax_opgen_family_output mode def output)
+  get_filename_component(name ${output} NAME)
+  add_custom_command(OUTPUT ${output}
+    COMMAND korax-opgen ${mode} ${def} ${output}
+    DEPENDS korax-opgen ${def} ${ARGN}
+    COMMENT "Generating ${name}")
+endfunction()
 
 function(korax_opgen_target target)
   cmake_parse_arguments(PARSE_ARGV 1 opgen "" "" "SHAPES")
@@ -30,17 +42,15 @@ function(korax_opgen_target target)
     get_filename_component(def ${def} ABSOLUTE)
     get_filename_component(stem ${def} NAME_WE)
     string(REGEX REPLACE "Ops$" "" family ${stem})
+    set(header ${inc_dir}/${family}Ops.h)
     set(decls ${inc_dir}/${family}Ops.h.inc)
+    set(source ${src_dir}/${family}Ops.cpp)
     set(members ${src_dir}/${family}Ops.cpp.inc)
-    add_custom_command(OUTPUT ${decls}
-      COMMAND korax-opgen decls ${def} ${decls}
-      DEPENDS korax-opgen ${def} ${shapes}
-      COMMENT "Generating ${family}Ops.h.inc")
-    add_custom_command(OUTPUT ${members}
-      COMMAND korax-opgen defs ${def} ${members}
-      DEPENDS korax-opgen ${def} ${shapes}
-      COMMENT "Generating ${family}Ops.cpp.inc")
-    list(APPEND outputs ${decls} ${members})
+    _korax_opgen_family_output(header ${def} ${header} ${shapes})
+    _korax_opgen_family_output(decls ${def} ${decls} ${shapes})
+    _korax_opgen_family_output(source ${def} ${source} ${shapes})
+    _korax_opgen_family_output(defs ${def} ${members} ${shapes})
+    list(APPEND outputs ${header} ${decls} ${source} ${members})
     list(APPEND defs ${def})
   endforeach()
   if(defs)

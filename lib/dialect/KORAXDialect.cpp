@@ -8,13 +8,8 @@
 #include "vyra/ZELK/ZELKDialect.h"
 
 // The operation classes of every family and the registration list that names them, both written
-// by korax-opgen from lib/ops/*.ops. Without them the dialect registers no operations.
-#if __has_include("KORAXOpsRegistry.inc")
-#include "korax/OpSupport.h"
-
+// by korax-opgen from lib/ops/*.ops.
 #include "korax/KORAXOpsAll.h.inc"
-#define KORAX_HAVE_OPERATION_LIST 1
-#endif
 
 VYRA_DEFINE_EXPLICIT_TYPE_ID(vyra::KORAX::KORAXDialect)
 
@@ -63,9 +58,7 @@ void KORAXDialect::initialize() {
   // One list of every operation class: the nine unary math classes first, then all others in
   // ASCII order of their class names.
   addOperations<
-#ifdef KORAX_HAVE_OPERATION_LIST
 #include "KORAXOpsRegistry.inc"
-#endif
       >();
 
   // The enumeration attributes of the vocabulary, then the hand-written ones.

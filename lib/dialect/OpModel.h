@@ -41,12 +41,12 @@ struct FieldDesc {
   const AttrKind *kind;
   Presence presence;
   // Integer and flag fields: the width of their signless integer type; 0 otherwise.
-  unsigned width;
+  unsigned width = 0;
   AttrConstraintFn constraint;
   // The constraint's test without its report: whether the attribute (or its absence) passes.
   bool (*holds)(Attribute);
   // Default-valued fields: makes the default in a context.
-  Attribute (*makeDefault)(VYRAContext *);
+  Attribute (*makeDefault)(VYRAContext *) = nullptr;
 };
 
 // A check of one operand or result type. A type that fails the test is reported by the shared
@@ -54,9 +54,9 @@ struct FieldDesc {
 struct ValueCheck {
   enum class Kind : uint8_t { Shared, LocalSignless, LocalPointer };
   Kind kind;
-  TypeConstraintFn shared;
-  bool (*test)(Type);      // Whether the type passes.
-  zelk::StringRef summary; // Local checks: the text after " must be ".
+  TypeConstraintFn shared = nullptr;
+  bool (*test)(Type);           // Whether the type passes.
+  zelk::StringRef summary = {}; // Local checks: the text after " must be ".
 };
 
 // An operand (isResult false) or a result, by index.
@@ -107,13 +107,13 @@ struct FormatElem {
     OptionalGroup, // index: the anchor field; count: the number of elements that follow in it
   };
   Kind kind;
-  unsigned index;
-  unsigned count;
-  zelk::StringRef text;
-  TypeParseFn parseType;
-  ImpliedTypeFn implied;
-  const ValueRef *values;
-  unsigned numValues;
+  unsigned index = 0;
+  unsigned count = 0;
+  zelk::StringRef text = {};
+  TypeParseFn parseType = nullptr;
+  ImpliedTypeFn implied = nullptr;
+  const ValueRef *values = nullptr;
+  unsigned numValues = 0;
 };
 
 // One attribute's test in definition order: the field and its constraint's test.
@@ -143,23 +143,23 @@ struct OpDesc {
   unsigned numOperands;
   unsigned numResults;
   unsigned numSameType;
-  uint64_t requiredFields;
-  const FieldTest *fieldTests;
-  bool (*const *valueTests)(Type);
+  uint64_t requiredFields = 0;
+  const FieldTest *fieldTests = nullptr;
+  bool (*const *valueTests)(Type) = nullptr;
 
   zelk::StringRef opName;
   // Fields in ASCII order of the names, and the field indices in definition order.
-  const FieldDesc *fields;
-  const unsigned *definitionOrder;
+  const FieldDesc *fields = nullptr;
+  const unsigned *definitionOrder = nullptr;
   // A field of a properties record, as a reference to its attribute handle (as `fieldOf`).
-  Attribute &(*field)(void *props, unsigned index);
+  Attribute &(*field)(void *props, unsigned index) = nullptr;
   // The properties record of an operation state, created on first use.
-  void *(*stateProperties)(OperationState &);
-  const ValueCheck *operands;
-  const ValueCheck *results;
-  const SameTypeDesc *sameType;
-  const EffectDesc *effects;
-  unsigned numEffects;
+  void *(*stateProperties)(OperationState &) = nullptr;
+  const ValueCheck *operands = nullptr;
+  const ValueCheck *results = nullptr;
+  const SameTypeDesc *sameType = nullptr;
+  const EffectDesc *effects = nullptr;
+  unsigned numEffects = 0;
   const FormatElem *format;
   unsigned numFormat;
 };

@@ -1,11 +1,6 @@
-// The identifier and lane-mask bit-count operation classes, generated from Identifiers.ops,
-// and the identifiers' builder that takes only the result type.
+// The identifiers' builder that takes only the result type, which Identifiers.ops declares with
+// a `builder` statement; the rest of the family is generated.
 #include "korax/IdentifiersOps.h"
-
-#include "dialect/Constraints.h"
-#include "dialect/OpModel.h"
-
-#include "IdentifiersOps.cpp.inc"
 
 namespace vyra::KORAX {
 

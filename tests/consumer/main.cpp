@@ -8,6 +8,7 @@
 #if __has_include("korax/KORAXDialect.h")
 #include "korax/KORAXAttributes.h"
 #include "korax/KORAXDialect.h"
+#include "korax/MathOps.h"
 #endif
 
 int main() {
@@ -34,6 +35,16 @@ int main() {
   std::string out;
   zelk::raw_string_ostream os(out);
   module.get().getOperation()->print(os);
+#if __has_include("korax/KORAXDialect.h")
+  // The family's public header, generated and installed, declares the class the text names.
+  bool typed = false;
+  module.get().getOperation()->walk(
+      [&](vyra::Operation *op) { typed |= vyra::isa<vyra::KORAX::KORAXCos>(op); });
+  if (!typed) {
+    std::fprintf(stderr, "consumer: korax.cos is not a KORAXCos\n");
+    return 1;
+  }
+#endif
   if (out.find(expected) == std::string::npos) {
     std::fprintf(stderr, "consumer: unexpected output:\n%s", out.c_str());
     return 1;

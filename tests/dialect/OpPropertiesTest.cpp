@@ -306,5 +306,12 @@ TEST_F(PropertiesTest, BytecodeReadIntoARecordMatchesTheStateForm) {
   EXPECT_EQ(viaRecord.consumed(), stream.size());
 }
 
+// `&Op::readProperties` names the one state form; the record form has a name of its own.
+static_assert(std::is_same_v<decltype(&KxDefaultOp::readProperties),
+                             zelk::LogicalResult (*)(DialectBytecodeReader &, OperationState &)>);
+static_assert(
+    std::is_same_v<decltype(&KxDefaultOp::readPropertiesRecord),
+                   zelk::LogicalResult (*)(DialectBytecodeReader &, KxDefaultOp::Properties &)>);
+
 } // namespace
 } // namespace korax_test

@@ -1,10 +1,9 @@
-// The test operation classes, generated from TestOps.ops, and their dialect.
+// The test operations' hand-written builder and their dialect; the classes are generated from
+// TestOps.ops.
 #include "TestOps.h"
 
-#include "dialect/Constraints.h"
-#include "dialect/OpModel.h"
-
-#include "TestOps.cpp.inc"
+// The classes of every test family, which the registration list names.
+#include "korax/KORAXOpsAll.h.inc"
 
 namespace vyra::KORAX {
 

@@ -2,10 +2,9 @@
 // default-valued attributes of every storage kind and every element of the assembly formats.
 #pragma once
 
-#include "korax/OpSupport.h"
 #include "vyra/IR/Dialect.h"
 
-#include "korax/TestOps.h.inc"
+#include "korax/TestOps.h"
 
 namespace vyra::KORAX {
 

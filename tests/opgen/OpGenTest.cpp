@@ -162,9 +162,9 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
        "f32, f64, vector<NxT>, ptr<A>)"},
       {"family T\nop A \"korax.a\" {\n  format dict dict\n}\n",
        "defs.ops:2:1: error: 'A': the format needs exactly one dict"},
-      {"family T\nop A \"korax.a\" {\n  alias-analysis accessed p\n  operand p : type 4\n  "
-       "format $p dict : type($p)\n}\n",
-       "defs.ops:2:1: error: 'A': alias-analysis needs the array attribute 'alias_scopes'"},
+      {"family T\nop A \"korax.a\" {\n  attr tbaa : array optional constraint 6\n  "
+       "alias-analysis accessed p\n  operand p : type 4\n  format $p dict : type($p)\n}\n",
+       "defs.ops:4:3: error: 'A': the name 'tbaa' is used twice"},
       {"family T\nop A \"korax.a\" : Nope\n", "defs.ops:2:18: error: unknown shape 'Nope'"},
       {std::string(kShapes) + "op A \"korax.a\" : Id(16)\n",
        "defs.ops:6:18: error: shape 'Id' needs an argument for 'C'"},
@@ -314,3 +314,61 @@ TEST_F(ImportTest, MisplacedAndConflictingImportsAreRefused) {
 }
 
 } // namespace
+
+// The descriptor's word of required fields bounds the attributes of an operation.
+TEST(OpGenTest, AnOperationHasAtMost64Attributes) {
+  auto withAttrs = [](unsigned n) {
+    std::string text = "family T\nop A \"korax.a\" {\n";
+    for (unsigned i = 0; i < n; ++i)
+      text += "  attr a" + std::to_string(i) + " : i32 required constraint 1\n";
+    return text + "  format dict\n}\n";
+  };
+  EXPECT_EQ(firstError(withAttrs(64)), "");
+  EXPECT_EQ(firstError(withAttrs(65)),
+            "defs.ops:2:1: error: 'A': an operation has at most 64 attributes");
+}
+
+// `alias-analysis` declares the interface's three arrays where it stands in the definition order.
+TEST(OpGenTest, AliasAnalysisDeclaresItsArrays) {
+  Family f;
+  ASSERT_EQ(read("family T\nop A \"korax.a\" {\n  operand p : type 4\n  alias-analysis accessed p\n"
+                 "  attr x : i32 required constraint 1\n  format $p, $x dict : type($p)\n}\n",
+                 f),
+            "");
+  const Op &op = f.ops[0];
+  std::vector<std::string> order;
+  for (const DefItem &d : op.definition)
+    order.push_back(d.isAttr ? op.attrs[d.index].name : op.operands[d.index].name);
+  EXPECT_EQ(order, (std::vector<std::string>{"p", "alias_scopes", "noalias_scopes", "tbaa", "x"}));
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(op.attrs[i].kind, AttrKind::Array);
+    EXPECT_EQ(op.attrs[i].presence, Presence::Optional);
+    EXPECT_EQ(op.attrs[i].constraint, i < 2 ? 5u : 6u);
+  }
+  EXPECT_EQ(op.accessed, (std::vector<unsigned>{0}));
+}
+
+// What the generator writes for every family of the dialect reads like written code: lines
+// wrapped (none past 120 columns), no casts to void to silence unused parameters.
+TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {
+  unsigned families = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(KORAX_OPS_DIR)) {
+    if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
+      continue;
+    Family f;
+    Diagnostics diags;
+    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), f, diags)) << diags.text();
+    ++families;
+    for (const std::string &text : {emitDeclarations(f), emitDefinitions(f)}) {
+      std::istringstream in(text);
+      unsigned lineNo = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        EXPECT_LE(line.size(), 120u) << f.name << ":" << lineNo << ": " << line;
+        EXPECT_EQ(line.find("(void)"), std::string::npos) << f.name << ": " << line;
+        EXPECT_NE(line.back(), ' ') << f.name << ":" << lineNo << ": " << line;
+      }
+    }
+  }
+  EXPECT_GT(families, 0u);
+}

@@ -285,6 +285,9 @@ bool OpChecker::run() {
     err(op_.loc, "operation names begin with \"" + prefix + "\"");
   if (op_.results.size() > 1)
     err(op_.loc, "an operation has at most one result");
+  // The descriptor keeps a bit per required field in one 64-bit word.
+  if (op_.attrs.size() > 64)
+    err(op_.loc, "an operation has at most 64 attributes");
   std::set<std::string> names;
   for (const Operand &o : op_.operands) {
     if (!names.insert(o.name).second)
@@ -327,13 +330,8 @@ bool OpChecker::run() {
     if (a < 0 || op_.attrs[static_cast<unsigned>(a)].kind != AttrKind::Array)
       err(op_.loc, std::string(why) + " needs the array attribute '" + name + "'");
   };
-  if (op_.aliasAnalysis) {
-    needArray("alias_scopes", "alias-analysis");
-    needArray("noalias_scopes", "alias-analysis");
-    needArray("tbaa", "alias-analysis");
-    if (op_.accessed.empty())
-      err(op_.loc, "alias-analysis names at least one accessed operand");
-  }
+  if (op_.aliasAnalysis && op_.accessed.empty())
+    err(op_.loc, "alias-analysis names at least one accessed operand");
   if (op_.argResAttrs) {
     needArray("arg_attrs", "arg-res-attrs");
     needArray("res_attrs", "arg-res-attrs");

@@ -138,6 +138,9 @@ struct Family {
   std::string name;              // e.g. "Math"
   std::string dialect = "korax"; // the namespace the operation names begin with
   std::string file;
+  // The comment the file opens with, its lines without the "# ": the family's description in
+  // its public header.
+  std::vector<std::string> description;
   std::vector<Op> ops;
 };
 

@@ -5,8 +5,10 @@
 //                                                shared shapes is checked for its syntax)
 //   korax-opgen decls <defs> <out.h.inc>         class declarations of one family
 //   korax-opgen defs <defs> <out.cpp.inc>        descriptors and definitions of one family
+//   korax-opgen header <defs> <out.h>            the public header of one family
+//   korax-opgen source <defs> <out.cpp>          the source that compiles one family
 //   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
-//   korax-opgen includes <out.inc> <defs>...     includes of every family's declarations
+//   korax-opgen includes <out.inc> <defs>...     includes of every family's public header
 //   korax-opgen vocabulary <rows> <inc> <src>    enumerations, attributes and constraint
 //                                                tables (public parts into inc/korax)
 //
@@ -28,6 +30,8 @@ using namespace opgen;
 static const char kUsage[] = "usage: korax-opgen check <defs>...\n"
                              "       korax-opgen decls <defs> <out.h.inc>\n"
                              "       korax-opgen defs <defs> <out.cpp.inc>\n"
+                             "       korax-opgen header <defs> <out.h>\n"
+                             "       korax-opgen source <defs> <out.cpp>\n"
                              "       korax-opgen registry <out.inc> <defs>...\n"
                              "       korax-opgen includes <out.inc> <defs>...\n"
                              "       korax-opgen vocabulary <rows> <include-dir> <source-dir>\n";
@@ -101,7 +105,7 @@ int main(int argc, char **argv) {
       return usage();
     return readAll({args.begin() + 1, args.end()}, families) ? 0 : 1;
   }
-  if (mode == "decls" || mode == "defs") {
+  if (mode == "decls" || mode == "defs" || mode == "header" || mode == "source") {
     if (args.size() != 3)
       return usage();
     if (!readAll({args[1]}, families))
@@ -118,8 +122,11 @@ int main(int argc, char **argv) {
                 << "' is named " << families[0].name << ".ops\n";
       return 1;
     }
-    std::string text =
-        mode == "decls" ? emitDeclarations(families[0]) : emitDefinitions(families[0]);
+    const Family &f = families[0];
+    std::string text = mode == "decls"    ? emitDeclarations(f)
+                       : mode == "defs"   ? emitDefinitions(f)
+                       : mode == "header" ? emitPublicHeader(f)
+                                          : emitFamilySource(f);
     return writeIfChanged(args[2], text) ? 0 : 1;
   }
   if (mode == "registry" || mode == "includes") {

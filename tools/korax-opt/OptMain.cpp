@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "VerifyDiagnostics.h"
+#include "korax/KORAXDialect.h"
 #include "vyra/IR/Bytecode.h"
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/VYRAContext.h"
@@ -22,19 +23,12 @@
 #include "vyra/ZELK/ZELKDialect.h"
 #include "zelk/PageMemory.h"
 #include "zelk/Sanitizers.h"
-// The driver also builds in a tree without the korax dialect (the platform alone).
-#if __has_include("korax/KORAXDialect.h")
-#include "korax/KORAXDialect.h"
-#define KORAX_OPT_HAVE_KORAX 1
-#endif
 
 namespace korax::opt {
 
 void loadDefaultDialects(vyra::VYRAContext &ctx) {
   ctx.getOrLoadDialect<vyra::ZELK::ZELKDialect>();
-#ifdef KORAX_OPT_HAVE_KORAX
   ctx.getOrLoadDialect<vyra::KORAX::KORAXDialect>();
-#endif
 }
 
 namespace {

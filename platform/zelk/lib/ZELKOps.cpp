@@ -259,10 +259,11 @@ zelk::hash_code ZELKFuncOp::computePropertiesHash(const Properties &props) {
 
 zelk::LogicalResult ZELKFuncOp::readProperties(DialectBytecodeReader &reader,
                                                OperationState &state) {
-  return readProperties(reader, state.getOrAddProperties<Properties>());
+  return readPropertiesRecord(reader, state.getOrAddProperties<Properties>());
 }
 
-zelk::LogicalResult ZELKFuncOp::readProperties(DialectBytecodeReader &reader, Properties &props) {
+zelk::LogicalResult ZELKFuncOp::readPropertiesRecord(DialectBytecodeReader &reader,
+                                                     Properties &props) {
   if (failed(reader.readAttribute(props.function_type)) ||
       failed(reader.readAttribute(props.sym_name)))
     return zelk::failure();

@@ -83,7 +83,7 @@ struct BytecodeOpInterfaceConcept {
   void (*writeProperties)(Operation *, DialectBytecodeWriter &);
   // Null, or makes an all-absent record in `storage` (the class's properties size, 16-byte
   // aligned) and reads the properties into it, without an OperationState: for classes with
-  // `readProperties(reader, Properties &)`. The record is made even when the read fails.
+  // `readPropertiesRecord(reader, Properties &)`. The record is made even when the read fails.
   zelk::LogicalResult (*readPropertiesRecord)(DialectBytecodeReader &, OpaqueProperties storage);
 };
 
@@ -112,11 +112,11 @@ public:
     using RecordReader = zelk::LogicalResult (*)(DialectBytecodeReader &, OpaqueProperties);
     static RecordReader recordReader() {
       if constexpr (requires(DialectBytecodeReader & r, typename ConcreteOp::Properties & p) {
-                      ConcreteOp::readProperties(r, p);
+                      ConcreteOp::readPropertiesRecord(r, p);
                     })
         return [](DialectBytecodeReader &r, OpaqueProperties storage) {
           using Props = typename ConcreteOp::Properties;
-          return ConcreteOp::readProperties(r, *new (storage.get()) Props());
+          return ConcreteOp::readPropertiesRecord(r, *new (storage.get()) Props());
         };
       else
         return nullptr;

@@ -59,7 +59,7 @@ public:
   static Attribute getPropertiesAsAttr(VYRAContext *ctx, const Properties &props);
   static zelk::hash_code computePropertiesHash(const Properties &props);
   static zelk::LogicalResult readProperties(DialectBytecodeReader &reader, OperationState &state);
-  static zelk::LogicalResult readProperties(DialectBytecodeReader &reader, Properties &props);
+  static zelk::LogicalResult readPropertiesRecord(DialectBytecodeReader &reader, Properties &props);
   void writeProperties(DialectBytecodeWriter &writer);
 
 private:

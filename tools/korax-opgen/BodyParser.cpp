@@ -1,0 +1,341 @@
+// Reading the statements of an operation body: values, attributes, predicates, traits,
+// builders, the format and shape uses.
+#include <cctype>
+
+#include "ParserImpl.h"
+#include "Vocabulary.h"
+
+namespace opgen {
+
+bool BodyParser::skipLine() {
+  for (;;) {
+    Token t = lex_.peek();
+    if (t.kind == Token::Kind::End)
+      return false;
+    lex_.next();
+    if (t.kind == Token::Kind::Newline)
+      return false;
+  }
+}
+
+bool BodyParser::expectLineEnd() {
+  Token t = lex_.peek();
+  if (t.kind == Token::Kind::Newline || t.kind == Token::Kind::End) {
+    if (t.kind == Token::Kind::Newline)
+      lex_.next();
+    return true;
+  }
+  err(t.loc, "expected end of line, found '" + t.text + "'");
+  skipLine();
+  return false;
+}
+
+bool BodyParser::expectWord(Token &t, const char *what) {
+  t = lex_.next();
+  if (t.kind != Token::Kind::Word)
+    return err(t.loc, std::string("expected ") + what);
+  return true;
+}
+
+bool BodyParser::expectPunct(const char *p) {
+  Token t = lex_.next();
+  if (!t.isPunct(p))
+    return err(t.loc, std::string("expected '") + p + "'");
+  return true;
+}
+
+bool BodyParser::expectNumber(unsigned &value, const char *what) {
+  Token t = lex_.next();
+  if (t.kind != Token::Kind::Word || t.text.empty() || t.text.size() > 9 ||
+      t.text.find_first_not_of("0123456789") != std::string::npos)
+    return err(t.loc, std::string("expected ") + what);
+  value = static_cast<unsigned>(std::stoul(t.text));
+  return true;
+}
+
+// A reference to a shared constraint after `type` in a value row or after `constraint` in an
+// attribute row: its short name in the vocabulary, or its number.
+bool BodyParser::constraintRef(unsigned &number, bool attribute) {
+  return readConstraintRef(lex_, attribute, number, diags_);
+}
+
+bool BodyParser::parse() {
+  bool ok = true;
+  for (;;) {
+    Token t = lex_.next();
+    if (t.kind == Token::Kind::End)
+      return ok;
+    if (t.kind == Token::Kind::Newline)
+      continue;
+    if (t.kind != Token::Kind::Word) {
+      err(t.loc, t.kind == Token::Kind::Error ? t.text : "expected a statement");
+      skipLine();
+      ok = false;
+      continue;
+    }
+    if (!statement(t)) {
+      ok = false;
+      skipLine();
+    }
+  }
+}
+
+bool BodyParser::typeConstraint(TypeConstraint &c) {
+  Token t;
+  if (!expectWord(t, "'type' or 'local'"))
+    return false;
+  if (t.text == "type") {
+    c.kind = TypeConstraint::Kind::Shared;
+    return constraintRef(c.number, false);
+  }
+  if (t.text != "local")
+    return err(t.loc, "expected 'type' or 'local'");
+  Token k;
+  if (!expectWord(k, "'int' or 'ptr'"))
+    return false;
+  if (k.text == "int")
+    c.kind = TypeConstraint::Kind::LocalSignless;
+  else if (k.text == "ptr")
+    c.kind = TypeConstraint::Kind::LocalPointer;
+  else
+    return err(k.loc, "expected 'int' or 'ptr'");
+  if (!expectNumber(c.param, "a width or an address space"))
+    return false;
+  Token s = lex_.next();
+  if (s.kind != Token::Kind::String)
+    return err(s.loc, "expected the constraint's summary as a quoted string");
+  c.summary = s.text;
+  return true;
+}
+
+bool BodyParser::attrStatement(const Token &head) {
+  Attr a;
+  Token name;
+  if (!expectWord(name, "an attribute name"))
+    return false;
+  a.name = name.text;
+  a.loc = head.loc;
+  if (!expectPunct(":"))
+    return false;
+  Token kind;
+  if (!expectWord(kind, "a storage kind"))
+    return false;
+  if (kind.text == "i32")
+    a.kind = AttrKind::I32;
+  else if (kind.text == "i16")
+    a.kind = AttrKind::I16;
+  else if (kind.text == "i1" || kind.text == "flag")
+    a.kind = AttrKind::Flag;
+  else if (kind.text == "array")
+    a.kind = AttrKind::Array;
+  else if (kind.text == "range")
+    a.kind = AttrKind::Range;
+  else if (kind.text == "untyped")
+    a.kind = AttrKind::Untyped;
+  else if (kind.text == "enum") {
+    a.kind = AttrKind::Enum;
+    Token e;
+    if (!expectWord(e, "an enumeration name"))
+      return false;
+    if (!isIdent(e.text))
+      return err(e.loc, "'" + e.text + "' is not an enumeration name");
+    a.enumName = e.text;
+  } else {
+    return err(kind.loc, "unknown storage kind '" + kind.text +
+                             "' (expected i32, i16, i1, enum, array, range or untyped)");
+  }
+  Token presence;
+  if (!expectWord(presence, "'required', 'optional' or 'default'"))
+    return false;
+  if (presence.text == "required") {
+    a.presence = Presence::Required;
+  } else if (presence.text == "optional") {
+    a.presence = Presence::Optional;
+  } else if (presence.text == "default") {
+    a.presence = Presence::Default;
+    Token v;
+    if (!expectWord(v, "a default value"))
+      return false;
+    a.defaultValue = v.text;
+  } else {
+    return err(presence.loc, "expected 'required', 'optional' or 'default'");
+  }
+  Token c;
+  if (!expectWord(c, "'constraint'") || c.text != "constraint")
+    return err(c.loc, "expected 'constraint'");
+  if (!constraintRef(a.constraint, true))
+    return false;
+  op_.definition.push_back({true, static_cast<unsigned>(op_.attrs.size())});
+  op_.attrs.push_back(std::move(a));
+  return expectLineEnd();
+}
+
+bool BodyParser::statement(const Token &head) {
+  const std::string &w = head.text;
+  if (w == "operand" || w == "result") {
+    Token name;
+    if (!expectWord(name, "a value name") || !expectPunct(":"))
+      return false;
+    TypeConstraint c;
+    if (!typeConstraint(c))
+      return false;
+    if (w == "operand") {
+      op_.definition.push_back({false, static_cast<unsigned>(op_.operands.size())});
+      op_.operands.push_back({name.text, c, head.loc});
+      return expectLineEnd();
+    }
+    Result r{name.text, c, ResultClass::Type, head.loc};
+    if (lex_.peek().isWord("as")) {
+      lex_.next();
+      Token k;
+      if (!expectWord(k, "a result class"))
+        return false;
+      if (k.text == "integer")
+        r.typedAs = ResultClass::Integer;
+      else if (k.text == "float")
+        r.typedAs = ResultClass::Float;
+      else if (k.text == "vector")
+        r.typedAs = ResultClass::Vector;
+      else if (k.text == "struct")
+        r.typedAs = ResultClass::Struct;
+      else if (k.text == "ptr")
+        r.typedAs = ResultClass::Pointer;
+      else if (k.text == "type")
+        r.typedAs = ResultClass::Type;
+      else
+        return err(k.loc, "expected 'type', 'integer', 'float', 'vector', 'struct' or 'ptr'");
+    }
+    op_.results.push_back(std::move(r));
+    return expectLineEnd();
+  }
+  if (w == "attr")
+    return attrStatement(head);
+  if (w == "same-type") {
+    std::vector<std::string> names;
+    for (;;) {
+      Token n;
+      if (!expectWord(n, "a value name"))
+        return false;
+      names.push_back(n.text);
+      if (!lex_.peek().isPunct(","))
+        break;
+      lex_.next();
+    }
+    if (names.size() < 2)
+      return err(head.loc, "same-type needs at least two values");
+    op_.sameType.push_back(std::move(names));
+    return expectLineEnd();
+  }
+  if (w == "pure") {
+    op_.pure = true;
+    return expectLineEnd();
+  }
+  if (w == "arg-res-attrs") {
+    op_.argResAttrs = true;
+    return expectLineEnd();
+  }
+  if (w == "register-first") {
+    op_.registerFirst = true;
+    return expectLineEnd();
+  }
+  if (w == "effects") {
+    op_.hasEffectsInterface = true;
+    while (lex_.peek().kind == Token::Kind::Word) {
+      Token e = lex_.next();
+      if (e.text != "read" && e.text != "write")
+        return err(e.loc, "expected 'read' or 'write'");
+      Token n;
+      if (!expectPunct("(") || !expectWord(n, "an operand name") || !expectPunct(")"))
+        return false;
+      op_.effects.push_back({e.text == "write", 0, n.text, n.loc});
+    }
+    return expectLineEnd();
+  }
+  if (w == "alias-analysis") {
+    op_.aliasAnalysis = true;
+    Token a;
+    if (!expectWord(a, "'accessed'") || a.text != "accessed")
+      return err(a.loc, "expected 'accessed' and the accessed operands");
+    for (;;) {
+      Token n;
+      if (!expectWord(n, "an operand name"))
+        return false;
+      op_.accessedNames.push_back({n.text, n.loc});
+      if (!lex_.peek().isPunct(","))
+        break;
+      lex_.next();
+    }
+    // The interface's arrays, declared here in the definition order, with the vocabulary's
+    // constraints of their rows (a missing row leaves 0, which the checks report).
+    static const std::pair<const char *, const char *> arrays[] = {
+        {"alias_scopes", "alias-scopes"}, {"noalias_scopes", "alias-scopes"}, {"tbaa", "tbaa"}};
+    const std::map<std::string, unsigned> &rows = dialectVocabulary().attrNames;
+    for (const auto &[name, row] : arrays) {
+      auto found = rows.find(row);
+      unsigned constraint = found == rows.end() ? 0 : found->second;
+      op_.definition.push_back({true, static_cast<unsigned>(op_.attrs.size())});
+      Attr a;
+      a.name = name;
+      a.kind = AttrKind::Array;
+      a.presence = Presence::Optional;
+      a.constraint = constraint;
+      a.loc = head.loc;
+      op_.attrs.push_back(std::move(a));
+    }
+    return expectLineEnd();
+  }
+  if (w == "builder") {
+    if (!expectPunct("("))
+      return false;
+    ExtraBuilder b;
+    b.loc = head.loc;
+    SourceLoc start;
+    if (!lex_.captureParens(b.params, start))
+      return err(head.loc, "expected ')' closing the builder's parameters");
+    b.params = trim(b.params);
+    for (const std::string &p : splitArgs(b.params)) {
+      size_t end = p.size();
+      while (end > 0 && (std::isalnum(static_cast<unsigned char>(p[end - 1])) || p[end - 1] == '_'))
+        --end;
+      std::string name = p.substr(end);
+      if (!isIdent(name) || end == 0)
+        return err(head.loc, "builder parameter '" + p + "' needs a type and a name");
+      b.paramNames.push_back(name);
+    }
+    op_.builders.push_back(std::move(b));
+    return expectLineEnd();
+  }
+  if (w == "format") {
+    if (op_.hasFormat)
+      return err(head.loc, "the operation already has a format");
+    op_.hasFormat = true;
+    op_.format.clear();
+    if (lex_.peek().isPunct("{")) {
+      lex_.next();
+      if (!formatElems(op_.format, "}", false))
+        return false;
+      return expectLineEnd();
+    }
+    if (!formatElems(op_.format, nullptr, true))
+      return false;
+    return expectLineEnd();
+  }
+  if (w == "use") {
+    Token name;
+    if (!expectWord(name, "a shape name"))
+      return false;
+    std::string args;
+    if (lex_.peek().isPunct("(")) {
+      lex_.next();
+      SourceLoc start;
+      if (!lex_.captureParens(args, start))
+        return err(head.loc, "expected ')' closing the shape's arguments");
+    }
+    if (!expectLineEnd())
+      return false;
+    return instantiate(name.text, args, head.loc, op_, shapes_, diags_, depth_ + 1);
+  }
+  return err(head.loc, "unknown statement '" + w + "'");
+}
+
+} // namespace opgen

@@ -1,0 +1,43 @@
+// The writer of the classes' descriptors and of the helpers they point at.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "EmitSupport.h"
+
+namespace opgen {
+
+// Writes the descriptor of each class of a family, collecting what the descriptors need besides
+// (attribute kinds, type parses, implied types and local checks, each once per family), which
+// emitHelpers then writes ahead of them.
+class DescriptorEmitter {
+public:
+  explicit DescriptorEmitter(std::ostream &os) : os_(os) {}
+  void emit(const Op &op);
+  void emitHelpers(std::ostream &os) const;
+
+private:
+  void fieldTables(const Op &op);
+  void defaultMaker(const Op &op, const Attr &a);
+  std::string valueCheck(const TypeConstraint &c);
+  std::string valueTest(const TypeConstraint &c);
+  std::string typeParse(const FormatElem &e);
+  void formatElems(const Op &op, const std::vector<FormatElem> &elems,
+                   std::vector<std::string> &rows, unsigned &valueArrays);
+
+  struct Helpers {
+    std::set<std::string> attrKinds;                   // qualified attribute classes
+    std::set<std::pair<std::string, bool>> typeParses; // (ZELK type class, stripped)
+    std::map<std::string, std::string> implied;        // type expression -> function name
+    std::map<std::string, std::string> locals;         // predicate body -> function name
+  };
+  std::ostream &os_;
+  Helpers helpers_;
+  std::string defaults_; // the default makers of the class being written
+};
+
+} // namespace opgen
