@@ -43,8 +43,6 @@ struct FieldDesc {
   // Integer and flag fields: the width of their signless integer type; 0 otherwise.
   unsigned width = 0;
   AttrConstraintFn constraint;
-  // The constraint's test without its report: whether the attribute (or its absence) passes.
-  bool (*holds)(Attribute);
   // Default-valued fields: makes the default in a context.
   Attribute (*makeDefault)(VYRAContext *) = nullptr;
 };
@@ -55,7 +53,6 @@ struct ValueCheck {
   enum class Kind : uint8_t { Shared, LocalSignless, LocalPointer };
   Kind kind;
   TypeConstraintFn shared = nullptr;
-  bool (*test)(Type);           // Whether the type passes.
   zelk::StringRef summary = {}; // Local checks: the text after " must be ".
 };
 
@@ -133,12 +130,9 @@ struct OpDesc {
   // What verification reads of an operation that passes, kept together at the start: the
   // counts, a bit per required field (ASCII order), the fields' tests in definition order and
   // the type tests of the operands, then of the results.
-  //
-  // These tests, and `fieldOf` for the fields, are the fast path, which the runtime takes
-  // wherever it tests a value or reads a field. The full descriptions below repeat two facts in
-  // the class's own terms: `FieldDesc::holds` and `ValueCheck::test` are the same tests (a
-  // report runs only once the test here failed), and `field` reaches a field through the
-  // record's type where `fieldOf` reads it in place.
+  // These are the only tests of a value or a field that the runtime runs; the descriptions
+  // below (`fields`, `operands`, `results`) report a failure once a test here has found it, and
+  // a field is read in place with `fieldOf`.
   unsigned numFields;
   unsigned numOperands;
   unsigned numResults;
@@ -151,8 +145,6 @@ struct OpDesc {
   // Fields in ASCII order of the names, and the field indices in definition order.
   const FieldDesc *fields = nullptr;
   const unsigned *definitionOrder = nullptr;
-  // A field of a properties record, as a reference to its attribute handle (as `fieldOf`).
-  Attribute &(*field)(void *props, unsigned index) = nullptr;
   // The properties record of an operation state, created on first use.
   void *(*stateProperties)(OperationState &) = nullptr;
   const ValueCheck *operands = nullptr;

@@ -107,15 +107,14 @@ std::string DescriptorEmitter::valueTest(const TypeConstraint &c) {
 
 std::string DescriptorEmitter::valueCheck(const TypeConstraint &c) {
   if (c.kind == TypeConstraint::Kind::Shared)
-    return row("    ",
-               {{"kind", "CheckKind::Shared"},
-                {"shared", "&__vyra_bex_local_type_constraint_KORAXOps" + std::to_string(c.number)},
-                {"test", valueTest(c)}},
-               ",");
+    return row(
+        "    ",
+        {{"kind", "CheckKind::Shared"},
+         {"shared", "&__vyra_bex_local_type_constraint_KORAXOps" + std::to_string(c.number)}},
+        ",");
   return row("    ",
              {{"kind", c.kind == TypeConstraint::Kind::LocalSignless ? "CheckKind::LocalSignless"
                                                                      : "CheckKind::LocalPointer"},
-              {"test", valueTest(c)},
               {"summary", quote(c.summary)}},
              ",");
 }
@@ -231,24 +230,11 @@ void DescriptorEmitter::fieldTables(const Op &op) {
       fields.push_back({"width", std::to_string(widthOf(a.kind))});
     std::string n = std::to_string(a.constraint);
     fields.push_back({"constraint", "&__vyra_bex_local_attr_constraint_KORAXOps" + n});
-    fields.push_back({"holds", "&attrConstraintHolds<" + n + ">"});
     if (a.presence == Presence::Default) {
       fields.push_back({"makeDefault", "&" + C + "_default_" + a.name});
       defaultMaker(op, a);
     }
     rows.push_back(row("    ", fields, ","));
-  }
-  // A field by its index; the last one closes the switch.
-  if (order.size() == 1) {
-    os_ << "::vyra::Attribute &" << C << "_field(void *p, unsigned) {\n"
-        << "  return static_cast<" << P << " *>(p)->" << op.attrs[order[0]].name << ";\n}\n";
-  } else {
-    os_ << "::vyra::Attribute &" << C << "_field(void *p, unsigned i) {\n"
-        << "  auto &r = *static_cast<" << P << " *>(p);\n  switch (i) {\n";
-    for (unsigned f = 0; f < order.size(); ++f)
-      os_ << (f + 1 < order.size() ? "  case " + std::to_string(f) + ":\n" : "  default:\n")
-          << "    return r." << op.attrs[order[f]].name << ";\n";
-    os_ << "  }\n}\n";
   }
   // The runtime reads a field in place: the record is the handles in field order.
   os_ << wrapStatement(0, "static_assert(sizeof(" + P + ") == " + std::to_string(order.size()) +
@@ -367,7 +353,6 @@ void DescriptorEmitter::emit(const Op &op) {
   if (op.hasAttrs()) {
     fields.push_back({"fields", C + "_fields"});
     fields.push_back({"definitionOrder", C + "_definitionOrder"});
-    fields.push_back({"field", "&" + C + "_field"});
     fields.push_back({"stateProperties", "&" + C + "_stateProperties"});
   }
   if (!operands.empty())
