@@ -366,7 +366,7 @@ TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {
         ++lineNo;
         EXPECT_LE(line.size(), 120u) << f.name << ":" << lineNo << ": " << line;
         EXPECT_EQ(line.find("(void)"), std::string::npos) << f.name << ": " << line;
-        EXPECT_NE(line.back(), ' ') << f.name << ":" << lineNo << ": " << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << f.name << ":" << lineNo << ": " << line;
       }
     }
   }
