@@ -153,4 +153,13 @@ bool Lexer::captureParens(std::string &body, SourceLoc &start) {
   return capture('(', ')', body, start);
 }
 
+bool isIdent(const std::string &s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_'))
+    return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+      return false;
+  return true;
+}
+
 } // namespace opgen

@@ -53,4 +53,7 @@ private:
   Token peekTok_;
 };
 
+// Whether `s` is a C++ identifier: letters, digits and `_`, not starting with a digit.
+bool isIdent(const std::string &s);
+
 } // namespace opgen

@@ -23,7 +23,6 @@ using ShapeMap = std::map<std::string, Shape>;
 std::string trim(const std::string &s);
 // Splits raw argument text at top-level commas.
 std::vector<std::string> splitArgs(const std::string &raw);
-bool isIdent(const std::string &s);
 
 // Reads the statements of an operation body (a row's own or a shape's, parameters substituted)
 // into the operation.

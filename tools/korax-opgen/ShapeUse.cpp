@@ -55,15 +55,6 @@ static std::string unbrace(const std::string &arg) {
   return trim(arg.substr(1, arg.size() - 2));
 }
 
-bool isIdent(const std::string &s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_'))
-    return false;
-  for (char c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-      return false;
-  return true;
-}
-
 static bool substitute(const Shape &shape, const std::string &argsRaw, const SourceLoc &useLoc,
                        std::string &out, Diagnostics &diags) {
   std::vector<std::string> args = splitArgs(argsRaw);
