@@ -70,43 +70,11 @@ FileLineColLocStorage *FileLineColLocTable::getElsewhere(StringAttr file, unsign
   return find(lastTable_->head(line, *allocator_), file, line, col);
 }
 
-// The columns of a line often step by a power of two: the key is mixed in full before the low
-// bits pick the slot.
-static size_t wideSlot(unsigned line, unsigned col, size_t mask) {
-  uint64_t key = (uint64_t(line) << 32) | col;
-  key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ull;
-  key = (key ^ (key >> 27)) * 0x94d049bb133111ebull;
-  return static_cast<size_t>(key ^ (key >> 31)) & mask;
-}
-
 FileLineColLocStorage *FileLineColLocTable::getWide(StringAttr file, unsigned line, unsigned col) {
-  std::vector<FileTable::WideSlot> &wide = lastTable_->wide;
-  if (!wide.empty()) {
-    size_t mask = wide.size() - 1;
-    for (size_t i = wideSlot(line, col, mask); wide[i].loc; i = (i + 1) & mask)
-      if (wide[i].line == line && wide[i].col == col)
-        return wide[i].loc;
-  }
-  // Grow to keep the table at most half full, then place the new location.
-  if (2 * (lastTable_->wideCount + 1) > wide.size()) {
-    std::vector<FileTable::WideSlot> grown(wide.empty() ? 64 : 2 * wide.size());
-    size_t mask = grown.size() - 1;
-    for (const FileTable::WideSlot &slot : wide)
-      if (slot.loc) {
-        size_t i = wideSlot(slot.line, slot.col, mask);
-        while (grown[i].loc)
-          i = (i + 1) & mask;
-        grown[i] = slot;
-      }
-    wide.swap(grown);
-  }
-  size_t mask = wide.size() - 1;
-  size_t i = wideSlot(line, col, mask);
-  while (wide[i].loc)
-    i = (i + 1) & mask;
-  ++lastTable_->wideCount;
-  wide[i] = {line, col, make(file, line, col)};
-  return wide[i].loc;
+  FileLineColLocStorage *&slot = lastTable_->wide[(uint64_t(line) << 32) | col];
+  if (!slot)
+    slot = make(file, line, col);
+  return slot;
 }
 
 } // namespace detail

@@ -48,16 +48,9 @@ private:
     std::vector<FileLineColLocStorage **> pages;
     std::unordered_map<unsigned, FileLineColLocStorage *> sparse;
     size_t count = 0;
-    // The locations of lines past their first kListedColumns, by line and column: an open
-    // addressing table of a power of two slots, at most half full, that holds the keys so that
-    // a probe reads no location.
-    struct WideSlot {
-      unsigned line = 0;
-      unsigned col = 0;
-      FileLineColLocStorage *loc = nullptr;
-    };
-    std::vector<WideSlot> wide;
-    size_t wideCount = 0;
+    // The locations of lines past their first kListedColumns, by line (high half of the key)
+    // and column (low half).
+    std::unordered_map<uint64_t, FileLineColLocStorage *> wide;
 
     // Where the list of the line's locations starts; pages come from `alloc`.
     FileLineColLocStorage **head(unsigned line, StorageAllocator &alloc);
