@@ -12,14 +12,11 @@ bool isBytecode(zelk::StringRef buffer) { return buffer.starts_with(kBytecodeMag
 
 namespace bytecode {
 
-static uint64_t sizeOfVarInt(uint64_t v) {
-  return v ? (64 - static_cast<unsigned>(__builtin_clzll(v)) + 6) / 7 : 1;
-}
-
-void ByteWriter::writeAPInt(const zelk::APInt &value) {
+uint64_t ByteWriter::writeAPInt(const zelk::APInt &value) {
+  size_t start = out_.size();
   if (value.getBitWidth() <= 64) {
     writeSignedVarInt(value.getSExtValue());
-    return;
+    return out_.size() - start;
   }
   // The held words, then the words of the width that repeat the last one's sign (all alike but
   // the top one, which is cut to the width).
@@ -35,20 +32,7 @@ void ByteWriter::writeAPInt(const zelk::APInt &value) {
   }
   if (held < numWords)
     writeVarInt(value.getWord(numWords - 1));
-}
-
-uint64_t ByteWriter::sizeOfAPInt(const zelk::APInt &value) {
-  if (value.getBitWidth() <= 64)
-    return sizeOfVarInt(zigzagEncode(value.getSExtValue()));
-  unsigned held = static_cast<unsigned>(value.significantWords().size());
-  unsigned numWords = value.getNumWords();
-  uint64_t size = 0;
-  for (unsigned i = 0; i < held; ++i)
-    size += sizeOfVarInt(value.getWord(i));
-  if (held == numWords)
-    return size;
-  return size + uint64_t(numWords - held - 1) * sizeOfVarInt(value.getWord(held)) +
-         sizeOfVarInt(value.getWord(numWords - 1));
+  return out_.size() - start;
 }
 
 } // namespace bytecode

@@ -74,9 +74,8 @@ public:
   void writeBytes(zelk::StringRef bytes) { out_.append(bytes.data(), bytes.size()); }
   // An integer value of a known width: up to 64 bits one signed varint of the value
   // sign-extended from its width; wider values their 64-bit words, low first, as varints.
-  void writeAPInt(const zelk::APInt &value);
-  // The bytes writeAPInt writes for `value`, counted without writing them.
-  static uint64_t sizeOfAPInt(const zelk::APInt &value);
+  // Gives the number of bytes written.
+  uint64_t writeAPInt(const zelk::APInt &value);
   std::string &buffer() { return out_; }
 
 private:

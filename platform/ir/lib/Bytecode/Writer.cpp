@@ -88,6 +88,12 @@ public:
   // those may be at most 64 for each other byte written so far (at least 2^20), as aliases may
   // expand the text, so that a small module cannot make a file of gigabytes.
   LogicalResult countIntegerValue(const zelk::APInt &value, Operation *op);
+  // Counts the bytes a value counted above took once written: a wide value's own bytes do not
+  // grow the budget of the values after it.
+  void countWrittenValue(const zelk::APInt &value, uint64_t bytes) {
+    if (value.getBitWidth() > 64)
+      wideValueBytes_ += bytes;
+  }
 
 private:
   LogicalResult numberValues(Operation *op, unsigned depth);
@@ -152,7 +158,6 @@ LogicalResult Writer::countIntegerValue(const zelk::APInt &value, Operation *op)
   if (expandedWords_ > budget)
     return fail(op) << "wide integer values expand too much: they take more than " << budget
                     << " words beyond the ones they need";
-  wideValueBytes_ += ByteWriter::sizeOfAPInt(value);
   return success();
 }
 
@@ -394,7 +399,7 @@ LogicalResult Writer::writeAttrEntry(Attribute attr, Operation *op) {
     out.writeVarInt(internOwnedString(text));
   } else if (auto integer = dyn_cast<IntegerAttr>(attr)) {
     out.writeVarInt(typeRef);
-    out.writeAPInt(integer.getValue());
+    countWrittenValue(integer.getValue(), out.writeAPInt(integer.getValue()));
   } else if (auto fp = dyn_cast<FloatAttr>(attr)) {
     out.writeVarInt(typeRef);
     double value = fp.getValueAsDouble();
@@ -745,7 +750,7 @@ void PropertiesWriter::writeAPIntWithKnownWidth(const zelk::APInt &value) {
     failed_ = true;
     return;
   }
-  out_.writeAPInt(value);
+  writer_.countWrittenValue(value, out_.writeAPInt(value));
 }
 
 void PropertiesWriter::writeOwnedString(StringRef s) {
