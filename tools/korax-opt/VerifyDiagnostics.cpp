@@ -63,7 +63,7 @@ void DiagnosticVerifier::scanLine(std::string_view line, unsigned lineNo) {
   if (comment == std::string_view::npos)
     return;
   auto malformed = [&](size_t col, const std::string &msg) {
-    malformed_.push_back({lineNo, static_cast<unsigned>(col + 1),
+    malformed_.push_back({true, lineNo, static_cast<unsigned>(col + 1),
                           bufferName_ + ":" + std::to_string(lineNo) + ":" +
                               std::to_string(col + 1) + ": error: " + msg});
   };
@@ -161,17 +161,9 @@ void DiagnosticVerifier::parsingStopped() {
 }
 
 bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
-  // The report lines with their positions, sorted before they are written.
-  struct Line {
-    bool inBuffer;
-    unsigned line;
-    unsigned col;
-    std::string text;
-  };
-  std::vector<Line> lines;
+  // The report lines, sorted before they are written.
+  std::vector<ReportLine> lines = malformed_;
   bool ok = malformed_.empty();
-  for (const Malformed &m : malformed_)
-    lines.push_back({true, m.line, m.col, m.text});
   for (const Reported &r : reported_) {
     Expected *match = nullptr;
     if (r.inBuffer) {
@@ -218,12 +210,12 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
                              : std::to_string(unchecked) + " expectations on later lines were") +
              " not checked"});
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
+  std::stable_sort(lines.begin(), lines.end(), [](const ReportLine &a, const ReportLine &b) {
     if (a.inBuffer != b.inBuffer)
       return a.inBuffer;
     return a.line != b.line ? a.line < b.line : a.col < b.col;
   });
-  for (const Line &l : lines)
+  for (const ReportLine &l : lines)
     os << l.text << "\n";
   return ok;
 }

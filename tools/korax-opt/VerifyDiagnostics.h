@@ -57,13 +57,14 @@ private:
   std::string bufferName_;
   std::vector<Expected> expected_;
   std::vector<Reported> reported_;
-  // Malformed expectations: line, column and the whole report.
-  struct Malformed {
+  // A line of the report with its position, by which finish() orders the lines.
+  struct ReportLine {
+    bool inBuffer; // positioned in this buffer; the others come last
     unsigned line;
     unsigned col;
     std::string text;
   };
-  std::vector<Malformed> malformed_;
+  std::vector<ReportLine> malformed_;
   bool sawError_ = false;
   // Where parsing stopped (the index of its error in `reported_`), when it did.
   std::optional<size_t> stop_;
