@@ -16,16 +16,6 @@
 #   (private, so that the registration files of one target are not seen by another).
 include_guard(GLOBAL)
 
-# One output of one family, written by the generator's MODE (header, decls, source, defs); the
-# files after OUTPUT are the shapes it depends on.
-function(_korax_opgen_family_output mode def output)
-  get_filename_component(name ${output} NAME)
-  add_custom_command(OUTPUT ${output}
-    COMMAND korax-opgen ${mode} ${def} ${output}
-    DEPENDS korax-opgen ${def} ${ARGN}
-    COMMENT "Generating ${name}")
-endfunction()
-
 function(korax_opgen_target target)
   cmake_parse_arguments(PARSE_ARGV 1 opgen "" "" "SHAPES")
   set(shapes)
@@ -46,10 +36,11 @@ function(korax_opgen_target target)
     set(decls ${inc_dir}/${family}Ops.h.inc)
     set(source ${src_dir}/${family}Ops.cpp)
     set(members ${src_dir}/${family}Ops.cpp.inc)
-    _korax_opgen_family_output(header ${def} ${header} ${shapes})
-    _korax_opgen_family_output(decls ${def} ${decls} ${shapes})
-    _korax_opgen_family_output(source ${def} ${source} ${shapes})
-    _korax_opgen_family_output(defs ${def} ${members} ${shapes})
+    # One run of the generator reads the file once and writes the family's four files.
+    add_custom_command(OUTPUT ${header} ${decls} ${source} ${members}
+      COMMAND korax-opgen family ${def} ${inc_dir}/${family}Ops ${src_dir}/${family}Ops
+      DEPENDS korax-opgen ${def} ${shapes}
+      COMMENT "Generating the classes of ${family}")
     list(APPEND outputs ${header} ${decls} ${source} ${members})
     list(APPEND defs ${def})
   endforeach()

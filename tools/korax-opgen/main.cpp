@@ -3,10 +3,10 @@
 //
 //   korax-opgen check <defs>...                  parse and check, write nothing (a file of
 //                                                shared shapes is checked for its syntax)
-//   korax-opgen decls <defs> <out.h.inc>         class declarations of one family
-//   korax-opgen defs <defs> <out.cpp.inc>        descriptors and definitions of one family
-//   korax-opgen header <defs> <out.h>            the public header of one family
-//   korax-opgen source <defs> <out.cpp>          the source that compiles one family
+//   korax-opgen family <defs> <inc> <src>        one family's C++: its public header inc.h and
+//                                                class declarations inc.h.inc, its source
+//                                                src.cpp and descriptors and definitions
+//                                                src.cpp.inc (inc, src: paths without suffix)
 //   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
 //   korax-opgen includes <out.inc> <defs>...     includes of every family's public header
 //   korax-opgen vocabulary <rows> <inc> <src>    enumerations, attributes and constraint
@@ -28,10 +28,7 @@
 using namespace opgen;
 
 static const char kUsage[] = "usage: korax-opgen check <defs>...\n"
-                             "       korax-opgen decls <defs> <out.h.inc>\n"
-                             "       korax-opgen defs <defs> <out.cpp.inc>\n"
-                             "       korax-opgen header <defs> <out.h>\n"
-                             "       korax-opgen source <defs> <out.cpp>\n"
+                             "       korax-opgen family <defs> <out-header> <out-source>\n"
                              "       korax-opgen registry <out.inc> <defs>...\n"
                              "       korax-opgen includes <out.inc> <defs>...\n"
                              "       korax-opgen vocabulary <rows> <include-dir> <source-dir>\n";
@@ -105,8 +102,8 @@ int main(int argc, char **argv) {
       return usage();
     return readAll({args.begin() + 1, args.end()}, families) ? 0 : 1;
   }
-  if (mode == "decls" || mode == "defs" || mode == "header" || mode == "source") {
-    if (args.size() != 3)
+  if (mode == "family") {
+    if (args.size() != 4)
       return usage();
     if (!readAll({args[1]}, families))
       return 1;
@@ -123,11 +120,13 @@ int main(int argc, char **argv) {
       return 1;
     }
     const Family &f = families[0];
-    std::string text = mode == "decls"    ? emitDeclarations(f)
-                       : mode == "defs"   ? emitDefinitions(f)
-                       : mode == "header" ? emitPublicHeader(f)
-                                          : emitFamilySource(f);
-    return writeIfChanged(args[2], text) ? 0 : 1;
+    const std::string &include = args[2], &source = args[3];
+    return writeIfChanged(include + ".h", emitPublicHeader(f)) &&
+                   writeIfChanged(include + ".h.inc", emitDeclarations(f)) &&
+                   writeIfChanged(source + ".cpp", emitFamilySource(f)) &&
+                   writeIfChanged(source + ".cpp.inc", emitDefinitions(f))
+               ? 0
+               : 1;
   }
   if (mode == "registry" || mode == "includes") {
     if (args.size() < 3)
