@@ -21,8 +21,6 @@ void Diagnostics::error(const SourceLoc &loc, const std::string &msg) {
     text_ += locText(it->loc) + ": note: " + it->msg + "\n";
 }
 
-namespace {
-
 bool readFile(const std::string &path, std::string &text) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
@@ -32,6 +30,8 @@ bool readFile(const std::string &path, std::string &text) {
   text = ss.str();
   return true;
 }
+
+namespace {
 
 // Reads a family's file, or (shapesOnly) a file of shared shapes that a family imports into its
 // own map of shapes.

@@ -30,6 +30,9 @@ private:
   unsigned errors_ = 0;
 };
 
+// The whole text of the file at `path`; false when it cannot be read.
+bool readFile(const std::string &path, std::string &text);
+
 // Reads one definition file. Returns false after reporting errors.
 bool parseDefinitionFile(const std::string &path, Family &family, Diagnostics &diags);
 bool parseDefinitionText(const std::string &text, const std::string &path, Family &family,

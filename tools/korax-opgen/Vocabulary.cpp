@@ -1,10 +1,8 @@
 // Reading the vocabulary rows: type constraints, attribute constraints and enumerations.
 #include "Vocabulary.h"
 
-#include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 
 namespace opgen {
 
@@ -434,14 +432,12 @@ bool parseVocabularyText(const std::string &text, const std::string &path, Vocab
 }
 
 bool parseVocabularyFile(const std::string &path, Vocabulary &vocab, Diagnostics &diags) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!readFile(path, text)) {
     diags.error({path, 0, 0}, "cannot open the file");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseVocabularyText(ss.str(), path, vocab, diags);
+  return parseVocabularyText(text, path, vocab, diags);
 }
 
 const char *dialectVocabularyPath() { return KORAX_OPGEN_VOCABULARY; }

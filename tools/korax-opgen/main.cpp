@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,15 +39,8 @@ static int usage() {
 }
 
 static bool writeIfChanged(const std::string &path, const std::string &text) {
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      if (ss.str() == text)
-        return true;
-    }
-  }
+  if (std::string old; readFile(path, old) && old == text)
+    return true;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
     std::cerr << path << ": error: cannot write the file\n";
