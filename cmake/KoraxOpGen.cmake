@@ -1,8 +1,10 @@
 # Generation of operation classes from definition files (see docs/op-definitions.md).
 #
-# korax_opgen_target(<target> <defs-file>... [SHAPES <shapes-file>...])
-#   The SHAPES files hold shared shapes that definition files import (`import Shapes`); they
-#   generate nothing, and every generation step depends on them.
+# korax_opgen_target(<target> <defs-file>... VOCABULARY <rows-file> [SHAPES <shapes-file>...])
+#   The definition files are read against the VOCABULARY rows (lib/dialect/Vocabulary.ops), which
+#   name their constraints and enumerations. The SHAPES files hold shared shapes that definition
+#   files import (`import Shapes`); they generate nothing. Every generation step depends on the
+#   rows and on the shapes.
 #   For each definition file <Family>.ops (or <Family>Ops.ops) writes, in the current binary
 #   directory,
 #     include/korax/<Family>Ops.h       the public header, described by the file's leading comment
@@ -17,7 +19,11 @@
 include_guard(GLOBAL)
 
 function(korax_opgen_target target)
-  cmake_parse_arguments(PARSE_ARGV 1 opgen "" "" "SHAPES")
+  cmake_parse_arguments(PARSE_ARGV 1 opgen "" "VOCABULARY" "SHAPES")
+  if(NOT opgen_VOCABULARY)
+    message(FATAL_ERROR "korax_opgen_target(${target}): the VOCABULARY rows are missing")
+  endif()
+  get_filename_component(rows ${opgen_VOCABULARY} ABSOLUTE)
   set(shapes)
   foreach(s ${opgen_SHAPES})
     get_filename_component(s ${s} ABSOLUTE)
@@ -38,8 +44,9 @@ function(korax_opgen_target target)
     set(members ${src_dir}/${family}Ops.cpp.inc)
     # One run of the generator reads the file once and writes the family's four files.
     add_custom_command(OUTPUT ${header} ${decls} ${source} ${members}
-      COMMAND korax-opgen family ${def} ${inc_dir}/${family}Ops ${src_dir}/${family}Ops
-      DEPENDS korax-opgen ${def} ${shapes}
+      COMMAND korax-opgen family --vocabulary ${rows} ${def} ${inc_dir}/${family}Ops
+              ${src_dir}/${family}Ops
+      DEPENDS korax-opgen ${rows} ${def} ${shapes}
       COMMENT "Generating the classes of ${family}")
     list(APPEND outputs ${header} ${decls} ${source} ${members})
     list(APPEND defs ${def})
@@ -48,12 +55,12 @@ function(korax_opgen_target target)
     set(registry ${src_dir}/KORAXOpsRegistry.inc)
     set(all ${src_dir}/korax/KORAXOpsAll.h.inc)
     add_custom_command(OUTPUT ${registry}
-      COMMAND korax-opgen registry ${registry} ${defs}
-      DEPENDS korax-opgen ${defs} ${shapes}
+      COMMAND korax-opgen registry --vocabulary ${rows} ${registry} ${defs}
+      DEPENDS korax-opgen ${rows} ${defs} ${shapes}
       COMMENT "Generating the operation registration list")
     add_custom_command(OUTPUT ${all}
-      COMMAND korax-opgen includes ${all} ${defs}
-      DEPENDS korax-opgen ${defs} ${shapes}
+      COMMAND korax-opgen includes --vocabulary ${rows} ${all} ${defs}
+      DEPENDS korax-opgen ${rows} ${defs} ${shapes}
       COMMENT "Generating KORAXOpsAll.h.inc")
     list(APPEND outputs ${registry} ${all})
   endif()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Emitter.h"
+#include "OpGenSupport.h"
 #include "Parser.h"
 
 namespace {
@@ -15,11 +16,7 @@ namespace {
 using namespace opgen;
 
 // Reads a definition text; returns the diagnostics ("" when there are none).
-std::string read(const std::string &text, Family &family) {
-  Diagnostics diags;
-  parseDefinitionText(text, "defs.ops", family, diags);
-  return diags.text();
-}
+std::string read(const std::string &text, Family &family) { return readDefinitions(text, family); }
 
 std::string firstError(const std::string &text) {
   Family f;
@@ -251,7 +248,7 @@ protected:
   // Reads the family file; its diagnostics with the directory written as "DIR".
   std::string readFamily(const std::string &text, Family &f) {
     Diagnostics diags;
-    parseDefinitionFile(write("Fam.ops", text), f, diags);
+    parseDefinitionFile(write("Fam.ops", text), dialectRows(), f, diags);
     std::string out = diags.text(), d = dir_.string() + "/";
     for (size_t at; (at = out.find(d)) != std::string::npos;)
       out.replace(at, d.size(), "DIR/");
@@ -269,7 +266,7 @@ TEST_F(ImportTest, ImportedShapesAreUsedLikeTheFamilysOwn) {
   // The shapes file alone checks without a family.
   Family shapes;
   Diagnostics diags;
-  EXPECT_TRUE(parseDefinitionFile((dir_ / "Shapes.ops").string(), shapes, diags));
+  EXPECT_TRUE(parseDefinitionFile((dir_ / "Shapes.ops").string(), dialectRows(), shapes, diags));
   EXPECT_EQ(diags.text(), "");
   EXPECT_EQ(shapes.name, "");
 }
@@ -357,7 +354,8 @@ TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {
       continue;
     Family f;
     Diagnostics diags;
-    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), f, diags)) << diags.text();
+    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
+        << diags.text();
     ++families;
     for (const std::string &text : {emitDeclarations(f), emitDefinitions(f)}) {
       std::istringstream in(text);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "OpGenSupport.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -26,9 +27,8 @@ std::string firstRowError(const std::string &text) {
 }
 
 std::string firstOpError(const std::string &text, Family &f) {
-  Diagnostics diags;
-  parseDefinitionText(text, "defs.ops", f, diags);
-  return diags.text().substr(0, diags.text().find('\n'));
+  std::string all = readDefinitions(text, f);
+  return all.substr(0, all.find('\n'));
 }
 
 TEST(VocabularyTest, RowsGiveConstraintsAndEnumerations) {
@@ -151,10 +151,33 @@ TEST(VocabularyTest, DefinitionsNameConstraintsThroughTheDialectRows) {
   }
 }
 
+// The rows are the reader's argument: a definition names what the given rows define, and only
+// that.
+TEST(ContradictionTest, DefinitionsAreReadAgainstTheRowsGiven) {
+  Vocabulary rows;
+  Diagnostics rowDiags;
+  ASSERT_TRUE(parseVocabularyText("type 1 word : scalar i32\n"
+                                  "attr 1 flag : integer 1 \"a flag\"\n",
+                                  "rows.ops", rows, rowDiags))
+      << rowDiags.text();
+  const std::string def = "family T\nop A \"korax.a\" {\n"
+                          "  operand x : type word\n"
+                          "  attr f : i1 required constraint flag\n"
+                          "  format $x, $f dict : implied($x : i32)\n}\n";
+  Family f;
+  Diagnostics diags;
+  EXPECT_TRUE(parseDefinitionText(def, "defs.ops", rows, f, diags)) << diags.text();
+  ASSERT_EQ(f.ops.size(), 1u);
+  EXPECT_EQ(f.ops[0].operands[0].constraint.number, 1u);
+  // The dialect's rows have no constraint of that name.
+  Family g;
+  EXPECT_EQ(firstOpError(def, g), "defs.ops:3:20: error: no type constraint is named 'word'");
+}
+
 // What the generator writes from the dialect's rows reads like written code: every line within
 // the column limit, and each enumeration's conversions and attribute class present once.
 TEST(VocabularyTest, DialectOutputsAreWrapped) {
-  const Vocabulary &vocab = dialectVocabulary();
+  const Vocabulary &vocab = dialectRows();
   ASSERT_FALSE(vocab.enums.empty());
   std::map<std::string, std::string> files = emitVocabulary(vocab);
   for (const auto &[name, text] : files) {

@@ -56,7 +56,7 @@ bool BodyParser::expectNumber(unsigned &value, const char *what) {
 // A reference to a shared constraint after `type` in a value row or after `constraint` in an
 // attribute row: its short name in the vocabulary, or its number.
 bool BodyParser::constraintRef(unsigned &number, bool attribute) {
-  return readConstraintRef(lex_, attribute, number, diags_);
+  return readConstraintRef(lex_, vocab_, attribute, number, diags_);
 }
 
 bool BodyParser::parse() {
@@ -115,6 +115,7 @@ bool BodyParser::attrStatement(const Token &head) {
     return false;
   a.name = name.text;
   a.loc = head.loc;
+  a.via = diags_.trail();
   if (!expectPunct(":"))
     return false;
   Token kind;
@@ -223,7 +224,7 @@ bool BodyParser::statement(const Token &head) {
     }
     if (names.size() < 2)
       return err(head.loc, "same-type needs at least two values");
-    op_.sameType.push_back(std::move(names));
+    op_.sameType.push_back({std::move(names), head.loc, diags_.trail()});
     return expectLineEnd();
   }
   if (w == "pure") {
@@ -269,7 +270,7 @@ bool BodyParser::statement(const Token &head) {
     // constraints of their rows (a missing row leaves 0, which the checks report).
     static const std::pair<const char *, const char *> arrays[] = {
         {"alias_scopes", "alias-scopes"}, {"noalias_scopes", "alias-scopes"}, {"tbaa", "tbaa"}};
-    const std::map<std::string, unsigned> &rows = dialectVocabulary().attrNames;
+    const std::map<std::string, unsigned> &rows = vocab_.attrNames;
     for (const auto &[name, row] : arrays) {
       auto found = rows.find(row);
       unsigned constraint = found == rows.end() ? 0 : found->second;
@@ -333,7 +334,7 @@ bool BodyParser::statement(const Token &head) {
     }
     if (!expectLineEnd())
       return false;
-    return instantiate(name.text, args, head.loc, op_, shapes_, diags_, depth_ + 1);
+    return instantiate(name.text, args, head.loc, op_, shapes_, vocab_, diags_, depth_ + 1);
   }
   return err(head.loc, "unknown statement '" + w + "'");
 }

@@ -1,8 +1,8 @@
 // Semantic checks of an operation definition, and resolution of the names its format uses.
 #include <algorithm>
-#include <regex>
 #include <set>
 
+#include "EmitSupport.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -45,33 +45,52 @@ int Op::findAttr(const std::string &name) const {
 
 namespace {
 
-// Type expressions of implied operand types: iN, f16, bf16, f32, f64, vector<NxT>, ptr<A>.
-bool validTypeExpr(const std::string &t) {
-  static const std::regex scalar("i([1-9][0-9]?)|f16|bf16|f32|f64");
-  static const std::regex vec("vector<([1-9][0-9]*)x(i[1-9][0-9]?|f16|bf16|f32|f64)>");
-  static const std::regex ptr("ptr<([0-9]+)>");
-  return std::regex_match(t, scalar) || std::regex_match(t, vec) || std::regex_match(t, ptr);
+// The values a same-type check names: two checks of the same values are the same check.
+std::set<std::string> sameTypeSet(const SameType &s) { return {s.names.begin(), s.names.end()}; }
+
+std::string storageText(const Attr &a) {
+  switch (a.kind) {
+  case AttrKind::I32:
+    return "i32";
+  case AttrKind::I16:
+    return "i16";
+  case AttrKind::Flag:
+    return "i1";
+  case AttrKind::Enum:
+    return "enum " + a.enumName;
+  case AttrKind::Array:
+    return "array";
+  case AttrKind::Range:
+    return "range";
+  case AttrKind::Untyped:
+    return "untyped";
+  }
+  return "";
 }
 
 class OpChecker {
 public:
-  OpChecker(Op &op, const std::string &dialect, Diagnostics &diags)
-      : op_(op), dialect_(dialect), diags_(diags) {}
+  OpChecker(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags)
+      : op_(op), dialect_(dialect), vocab_(vocab), diags_(diags) {}
   bool run();
 
 private:
-  bool err(const SourceLoc &loc, const std::string &msg) {
-    diags_.error(loc, "'" + op_.className + "': " + msg);
+  bool err(const SourceLoc &loc, const std::string &msg) { return err(loc, diags_.trail(), msg); }
+  // An error at a statement read through shapes: with the notes of the uses it came through.
+  bool err(const SourceLoc &loc, const SourceTrail &via, const std::string &msg) {
+    diags_.error(loc, "'" + op_.className + "': " + msg, via);
     ok_ = false;
     return false;
   }
   void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
   void checkAttr(const Attr &a);
+  void checkImplied(const FormatElem &e);
   void checkFormat();
   void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
 
   Op &op_;
   const std::string &dialect_;
+  const Vocabulary &vocab_;
   Diagnostics &diags_;
   bool ok_ = true;
   // Format bookkeeping.
@@ -82,11 +101,10 @@ private:
 void OpChecker::checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc) {
   if (c.kind == TypeConstraint::Kind::Shared) {
     // The bounds and the numbers without a shared function come from the rows (Vocabulary.h).
-    const Vocabulary &vocab = dialectVocabulary();
-    const TypeConstraintRow *row = vocab.findType(c.number);
+    const TypeConstraintRow *row = vocab_.findType(c.number);
     if (!row)
       err(loc, "type constraint " + std::to_string(c.number) + " does not exist (1 to " +
-                   std::to_string(vocab.types.size()) + ")");
+                   std::to_string(vocab_.types.size()) + ")");
     else if (row->local)
       err(loc, "type constraint " + std::to_string(c.number) +
                    " has no shared function; use a local check");
@@ -100,13 +118,17 @@ void OpChecker::checkTypeConstraint(const TypeConstraint &c, const SourceLoc &lo
 
 void OpChecker::checkAttr(const Attr &a) {
   // The bounds and the enumerations come from the rows (Vocabulary.h).
-  const Vocabulary &vocab = dialectVocabulary();
-  if (a.constraint < 1 || a.constraint > vocab.attrs.size())
+  bool known = a.constraint >= 1 && a.constraint <= vocab_.attrs.size();
+  if (!known)
     err(a.loc, "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to " +
-                   std::to_string(vocab.attrs.size()) + ")");
-  const EnumRow *enumRow = a.kind == AttrKind::Enum ? vocab.findEnum(a.enumName) : nullptr;
+                   std::to_string(vocab_.attrs.size()) + ")");
+  const EnumRow *enumRow = a.kind == AttrKind::Enum ? vocab_.findEnum(a.enumName) : nullptr;
   if (a.kind == AttrKind::Enum && !enumRow)
     err(a.loc, "'" + a.enumName + "' is not an enumeration of the vocabulary");
+  else if (known && !storageCanPass(a, vocab_.attrs[a.constraint - 1]))
+    err(a.loc, a.via,
+        "attribute '" + a.name + "' of storage kind " + storageText(a) +
+            " never satisfies its constraint '" + vocab_.attrs[a.constraint - 1].name + "'");
   if (a.presence != Presence::Default)
     return;
   const std::string &v = a.defaultValue;
@@ -131,6 +153,22 @@ void OpChecker::checkAttr(const Attr &a) {
   case AttrKind::Range:
     err(a.loc, "an array or range attribute cannot have a default");
     break;
+  }
+}
+
+// The type an implied element gives its operands must pass their own checks: otherwise the
+// custom form would print and read back what verification refuses.
+void OpChecker::checkImplied(const FormatElem &e) {
+  for (const auto &value : e.values) {
+    const Operand &o = op_.operands[value.second];
+    if (impliedTypePasses(e.text, o.constraint, vocab_).value_or(true))
+      continue;
+    const TypeConstraint &c = o.constraint;
+    std::string check = c.kind == TypeConstraint::Kind::Shared
+                            ? "type constraint '" + vocab_.findType(c.number)->name + "'"
+                            : "local check '" + c.summary + "'";
+    err(e.loc, e.via,
+        "implied type '" + e.text + "' of operand '" + o.name + "' fails its " + check);
   }
 }
 
@@ -194,10 +232,12 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
                          " named '" + n + "'");
         }
       }
-      if (e.kind == FormatElem::Kind::Implied && !validTypeExpr(e.text))
+      if (e.kind == FormatElem::Kind::Implied && !isImpliedTypeText(e.text))
         err(e.loc, "'" + e.text +
                        "' is not a type this generator can make (iN, f16, bf16, f32, "
                        "f64, vector<NxT>, ptr<A>)");
+      else if (e.kind == FormatElem::Kind::Implied)
+        checkImplied(e);
       break;
     case FormatElem::Kind::AttrDict:
       ++dictCount_;
@@ -304,10 +344,21 @@ bool OpChecker::run() {
       err(a.loc, "the name '" + a.name + "' is used twice");
     checkAttr(a);
   }
-  for (const auto &list : op_.sameType)
-    for (const std::string &n : list)
+  for (size_t i = 0; i < op_.sameType.size(); ++i) {
+    const SameType &s = op_.sameType[i];
+    for (const std::string &n : s.names)
       if (op_.findOperand(n) < 0 && op_.findResult(n) < 0)
         err(op_.loc, "same-type names '" + n + "', which is no operand or result");
+    // The same values in any order are the same check: the second never fails.
+    for (size_t j = 0; j < i; ++j)
+      if (sameTypeSet(op_.sameType[j]) == sameTypeSet(s)) {
+        const SourceLoc &first = op_.sameType[j].loc;
+        err(s.loc, s.via,
+            "same-type " + join(s.names) + " is already stated at " + first.file + ":" +
+                std::to_string(first.line));
+        break;
+      }
+  }
   for (Effect &e : op_.effects) {
     int idx = op_.findOperand(e.name);
     if (idx < 0)
@@ -342,8 +393,8 @@ bool OpChecker::run() {
 
 } // namespace
 
-bool checkOp(Op &op, const std::string &dialect, Diagnostics &diags) {
-  return OpChecker(op, dialect, diags).run();
+bool checkOp(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags) {
+  return OpChecker(op, dialect, vocab, diags).run();
 }
 
 } // namespace opgen

@@ -308,7 +308,7 @@ void DescriptorEmitter::emit(const Op &op) {
   std::vector<std::string> sameType;
   for (size_t s = 0; s < op.sameType.size(); ++s) {
     std::vector<std::string> refs;
-    for (const std::string &name : op.sameType[s]) {
+    for (const std::string &name : op.sameType[s].names) {
       int o = op.findOperand(name);
       refs.push_back(o < 0 ? valueRef(true, static_cast<unsigned>(op.findResult(name)))
                            : valueRef(false, static_cast<unsigned>(o)));
@@ -316,9 +316,9 @@ void DescriptorEmitter::emit(const Op &op) {
     std::string array = C + "_sameType" + std::to_string(s);
     os_ << wrapList("const opmodel::ValueRef " + array + "[] = {", refs, "};") << "\n";
     sameType.push_back(row("    ",
-                           {{"names", quote(join(op.sameType[s]))},
+                           {{"names", quote(join(op.sameType[s].names))},
                             {"values", array},
-                            {"numValues", std::to_string(op.sameType[s].size())}},
+                            {"numValues", std::to_string(op.sameType[s].names.size())}},
                            ","));
   }
   if (!sameType.empty())

@@ -118,6 +118,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
     } else if (call && w == "implied") {
       lex_.next();
       e.kind = FormatElem::Kind::Implied;
+      e.via = diags_.trail();
       if (!valueRefs(e))
         return false;
       if (!expectPunct(":"))

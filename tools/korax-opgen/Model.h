@@ -16,6 +16,14 @@ struct SourceLoc {
   unsigned col = 0;
 };
 
+// A note that an error carries: the shape use a statement came through.
+struct SourceNote {
+  SourceLoc loc;
+  std::string msg;
+};
+// The notes of the shape uses a statement was read in, outermost first.
+using SourceTrail = std::vector<SourceNote>;
+
 // How an operand or result type is checked.
 struct TypeConstraint {
   enum class Kind { Shared, LocalSignless, LocalPointer };
@@ -53,6 +61,7 @@ struct Attr {
   std::string defaultValue; // Default: "false"/"true", a number, or an enumerant.
   unsigned constraint = 0;  // The shared attribute constraint's number.
   SourceLoc loc;
+  SourceTrail via;
 };
 
 // One item of the definition order: an operand or an attribute.
@@ -102,6 +111,14 @@ struct FormatElem {
   std::vector<FormatElem> children;  // OptionalGroup
   std::vector<std::string> refNames; // Value names as written, resolved by the check.
   SourceLoc loc;
+  SourceTrail via; // Implied: the shape uses it was read in.
+};
+
+// `same-type V1, V2, ...`: the value names as listed.
+struct SameType {
+  std::vector<std::string> names;
+  SourceLoc loc;
+  SourceTrail via;
 };
 
 struct Op {
@@ -110,9 +127,9 @@ struct Op {
   SourceLoc loc;
   std::vector<Operand> operands;
   std::vector<Result> results;
-  std::vector<Attr> attrs;                        // Definition order.
-  std::vector<DefItem> definition;                // Operands and attributes interleaved.
-  std::vector<std::vector<std::string>> sameType; // Value names as listed.
+  std::vector<Attr> attrs;         // Definition order.
+  std::vector<DefItem> definition; // Operands and attributes interleaved.
+  std::vector<SameType> sameType;
   bool pure = false;
   bool hasEffectsInterface = false;
   std::vector<Effect> effects;

@@ -14,10 +14,10 @@ static std::string locText(const SourceLoc &loc) {
   return loc.file + ":" + std::to_string(loc.line) + ":" + std::to_string(loc.col);
 }
 
-void Diagnostics::error(const SourceLoc &loc, const std::string &msg) {
+void Diagnostics::error(const SourceLoc &loc, const std::string &msg, const SourceTrail &trail) {
   ++errors_;
   text_ += locText(loc) + ": error: " + msg + "\n";
-  for (auto it = notes_.rbegin(); it != notes_.rend(); ++it)
+  for (auto it = trail.rbegin(); it != trail.rend(); ++it)
     text_ += locText(it->loc) + ": note: " + it->msg + "\n";
 }
 
@@ -37,9 +37,10 @@ namespace {
 // own map of shapes.
 class FileParser {
 public:
-  FileParser(Lexer &lex, Family &family, Diagnostics &diags, ShapeMap &shapes,
-             bool shapesOnly = false)
-      : lex_(lex), family_(family), diags_(diags), shapes_(shapes), shapesOnly_(shapesOnly) {}
+  FileParser(Lexer &lex, const Vocabulary &vocab, Family &family, Diagnostics &diags,
+             ShapeMap &shapes, bool shapesOnly = false)
+      : lex_(lex), vocab_(vocab), family_(family), diags_(diags), shapes_(shapes),
+        shapesOnly_(shapesOnly) {}
   bool parse();
 
 private:
@@ -65,6 +66,7 @@ private:
   }
 
   Lexer &lex_;
+  const Vocabulary &vocab_;
   Family &family_;
   Diagnostics &diags_;
   ShapeMap &shapes_;
@@ -149,7 +151,7 @@ bool FileParser::import(const Token &head) {
     return false;
   Lexer lex(text, path);
   Family none;
-  FileParser shapes(lex, none, diags_, shapes_, true);
+  FileParser shapes(lex, vocab_, none, diags_, shapes_, true);
   shapes.parse();
   return true; // Errors in the imported file are reported at its own lines.
 }
@@ -218,7 +220,7 @@ bool FileParser::op(const Token &head) {
       if (!lex_.captureParens(args, start))
         return err(shapeName.loc, "expected ')' closing the shape's arguments");
     }
-    ok = instantiate(shapeName.text, args, shapeName.loc, op, shapes_, diags_, 0) && ok;
+    ok = instantiate(shapeName.text, args, shapeName.loc, op, shapes_, vocab_, diags_, 0) && ok;
     t = lex_.peek();
   }
   if (t.isPunct("{")) {
@@ -228,39 +230,40 @@ bool FileParser::op(const Token &head) {
     if (!lex_.captureBlock(body, start))
       return err(head.loc, "the operation's body is not closed by '}'");
     Lexer bodyLex(body, start.file, start.line, start.col);
-    BodyParser bp(bodyLex, op, shapes_, diags_, 0);
+    BodyParser bp(bodyLex, op, shapes_, vocab_, diags_, 0);
     ok = bp.parse() && ok;
   }
   if (!lineEnd())
     return false;
   if (!ok)
     return true; // Errors are reported; keep reading the file.
-  checkOp(op, family_.dialect, diags_);
+  checkOp(op, family_.dialect, vocab_, diags_);
   family_.ops.push_back(std::move(op));
   return true;
 }
 
 } // namespace
 
-bool parseDefinitionText(const std::string &text, const std::string &path, Family &family,
-                         Diagnostics &diags) {
+bool parseDefinitionText(const std::string &text, const std::string &path, const Vocabulary &vocab,
+                         Family &family, Diagnostics &diags) {
   family.file = path;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line) && line.rfind('#', 0) == 0;)
     family.description.push_back(line.substr(line.rfind("# ", 0) == 0 ? 2 : 1));
   Lexer lex(text, path);
   ShapeMap shapes;
-  FileParser p(lex, family, diags, shapes);
+  FileParser p(lex, vocab, family, diags, shapes);
   return p.parse();
 }
 
-bool parseDefinitionFile(const std::string &path, Family &family, Diagnostics &diags) {
+bool parseDefinitionFile(const std::string &path, const Vocabulary &vocab, Family &family,
+                         Diagnostics &diags) {
   std::string text;
   if (!readFile(path, text)) {
     diags.error({path, 0, 0}, "cannot open the file");
     return false;
   }
-  return parseDefinitionText(text, path, family, diags);
+  return parseDefinitionText(text, path, vocab, family, diags);
 }
 
 } // namespace opgen

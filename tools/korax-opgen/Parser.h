@@ -10,22 +10,23 @@
 
 namespace opgen {
 
+struct Vocabulary;
+
 // Collects errors as "FILE:LINE:COL: error: MESSAGE", each followed by the notes of the shape
 // instantiations it happened in.
 class Diagnostics {
 public:
-  void error(const SourceLoc &loc, const std::string &msg);
+  void error(const SourceLoc &loc, const std::string &msg) { error(loc, msg, notes_); }
+  // An error found after the statement was read, with the notes current when it was.
+  void error(const SourceLoc &loc, const std::string &msg, const SourceTrail &trail);
   void pushNote(const SourceLoc &loc, const std::string &msg) { notes_.push_back({loc, msg}); }
   void popNote() { notes_.pop_back(); }
+  const SourceTrail &trail() const { return notes_; }
   unsigned errorCount() const { return errors_; }
   const std::string &text() const { return text_; }
 
 private:
-  struct Note {
-    SourceLoc loc;
-    std::string msg;
-  };
-  std::vector<Note> notes_;
+  SourceTrail notes_;
   std::string text_;
   unsigned errors_ = 0;
 };
@@ -33,12 +34,14 @@ private:
 // The whole text of the file at `path`; false when it cannot be read.
 bool readFile(const std::string &path, std::string &text);
 
-// Reads one definition file. Returns false after reporting errors.
-bool parseDefinitionFile(const std::string &path, Family &family, Diagnostics &diags);
-bool parseDefinitionText(const std::string &text, const std::string &path, Family &family,
+// Reads one definition file against the vocabulary rows `vocab`, which name its constraints and
+// enumerations. Returns false after reporting errors.
+bool parseDefinitionFile(const std::string &path, const Vocabulary &vocab, Family &family,
                          Diagnostics &diags);
+bool parseDefinitionText(const std::string &text, const std::string &path, const Vocabulary &vocab,
+                         Family &family, Diagnostics &diags);
 
 // Checks an operation once its body is complete (references, presence rules, the format).
-bool checkOp(Op &op, const std::string &dialect, Diagnostics &diags);
+bool checkOp(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags);
 
 } // namespace opgen

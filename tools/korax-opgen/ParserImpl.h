@@ -28,8 +28,9 @@ std::vector<std::string> splitArgs(const std::string &raw);
 // into the operation.
 class BodyParser {
 public:
-  BodyParser(Lexer &lex, Op &op, const ShapeMap &shapes, Diagnostics &diags, unsigned depth)
-      : lex_(lex), op_(op), shapes_(shapes), diags_(diags), depth_(depth) {}
+  BodyParser(Lexer &lex, Op &op, const ShapeMap &shapes, const Vocabulary &vocab,
+             Diagnostics &diags, unsigned depth)
+      : lex_(lex), op_(op), shapes_(shapes), vocab_(vocab), diags_(diags), depth_(depth) {}
 
   bool parse();
 
@@ -59,12 +60,14 @@ private:
   Lexer &lex_;
   Op &op_;
   const ShapeMap &shapes_;
+  const Vocabulary &vocab_;
   Diagnostics &diags_;
   unsigned depth_;
 };
 
 // Reads the body of shape `shapeName`, its arguments bound, into `op`.
 bool instantiate(const std::string &shapeName, const std::string &argsRaw, const SourceLoc &useLoc,
-                 Op &op, const ShapeMap &shapes, Diagnostics &diags, unsigned depth);
+                 Op &op, const ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
+                 unsigned depth);
 
 } // namespace opgen

@@ -110,7 +110,8 @@ static bool substitute(const Shape &shape, const std::string &argsRaw, const Sou
 }
 
 bool instantiate(const std::string &shapeName, const std::string &argsRaw, const SourceLoc &useLoc,
-                 Op &op, const ShapeMap &shapes, Diagnostics &diags, unsigned depth) {
+                 Op &op, const ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
+                 unsigned depth) {
   auto it = shapes.find(shapeName);
   if (it == shapes.end()) {
     diags.error(useLoc, "unknown shape '" + shapeName + "'");
@@ -125,7 +126,7 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
     return false;
   diags.pushNote(useLoc, "in shape '" + shapeName + "' used here");
   Lexer lex(text, it->second.bodyLoc.file, it->second.bodyLoc.line, it->second.bodyLoc.col);
-  BodyParser body(lex, op, shapes, diags, depth);
+  BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
   diags.popNote();
   return ok;

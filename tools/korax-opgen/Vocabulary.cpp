@@ -1,7 +1,6 @@
 // Reading the vocabulary rows: type constraints, attribute constraints and enumerations.
 #include "Vocabulary.h"
 
-#include <iostream>
 #include <set>
 
 namespace opgen {
@@ -440,22 +439,8 @@ bool parseVocabularyFile(const std::string &path, Vocabulary &vocab, Diagnostics
   return parseVocabularyText(text, path, vocab, diags);
 }
 
-const char *dialectVocabularyPath() { return KORAX_OPGEN_VOCABULARY; }
-
-const Vocabulary &dialectVocabulary() {
-  static const Vocabulary vocab = [] {
-    Vocabulary v;
-    Diagnostics diags;
-    if (!parseVocabularyFile(dialectVocabularyPath(), v, diags)) {
-      std::cerr << diags.text();
-      v = Vocabulary();
-    }
-    return v;
-  }();
-  return vocab;
-}
-
-bool readConstraintRef(Lexer &lex, bool attribute, unsigned &number, Diagnostics &diags) {
+bool readConstraintRef(Lexer &lex, const Vocabulary &vocab, bool attribute, unsigned &number,
+                       Diagnostics &diags) {
   const char *what = attribute ? "attribute" : "type";
   Token t = lex.next();
   if (t.kind != Token::Kind::Word) {
@@ -466,7 +451,6 @@ bool readConstraintRef(Lexer &lex, bool attribute, unsigned &number, Diagnostics
     number = static_cast<unsigned>(std::stoul(t.text));
     return true;
   }
-  const Vocabulary &vocab = dialectVocabulary();
   const std::map<std::string, unsigned> &names = attribute ? vocab.attrNames : vocab.typeNames;
   auto it = names.find(t.text);
   if (it == names.end()) {

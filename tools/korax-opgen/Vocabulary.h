@@ -77,14 +77,23 @@ bool parseVocabularyText(const std::string &text, const std::string &path, Vocab
                          Diagnostics &diags);
 bool parseVocabularyFile(const std::string &path, Vocabulary &vocab, Diagnostics &diags);
 
-// The dialect's vocabulary, read on first use from the file the generator was built with. When
-// that fails, the errors go to the standard error stream and the vocabulary is empty.
-const Vocabulary &dialectVocabulary();
-const char *dialectVocabularyPath();
-
 // Reads a constraint reference after `type` or `constraint`: a number as it stands (checked
-// against the rows later) or the short name of a row. Reports and returns false otherwise.
-bool readConstraintRef(Lexer &lex, bool attribute, unsigned &number, Diagnostics &diags);
+// against the rows later) or the short name of a row of `vocab`. Reports and returns false
+// otherwise.
+bool readConstraintRef(Lexer &lex, const Vocabulary &vocab, bool attribute, unsigned &number,
+                       Diagnostics &diags);
+
+// What the generator decides from the rows (ConstraintEval.cpp). Whether `text` is an implied
+// type it can make: iN, f16, bf16, f32, f64, vector<NxT>, ptr<A>.
+bool isImpliedTypeText(const std::string &text);
+// Whether the implied type `text` passes the check `c` (a shared row of `vocab` or a local check),
+// decided for every shape of the rows; nullopt when `text` is no implied type or `c` names no
+// shared row.
+std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstraint &c,
+                                      const Vocabulary &vocab);
+// Whether some attribute of `a`'s storage kind can pass the attribute constraint `row`. What only
+// the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass.
+bool storageCanPass(const Attr &a, const AttrConstraintRow &row);
 
 // The generated files, by name: KORAXEnums.h.inc and KORAXAttributes.h.inc (public headers'
 // parts), KORAXConstraints.h.inc, KORAXConstraintTables.inc, KORAXConstraintList.inc,

@@ -1,5 +1,7 @@
 // korax-opgen: reads operation definition files (*.ops) and writes the per-class C++ of the
-// operations they define.
+// operations they define. The commands that read definition files read them against the
+// vocabulary rows given by --vocabulary ROWS (lib/dialect/Vocabulary.ops), which name their
+// constraints and enumerations; the option stands anywhere after the command.
 //
 //   korax-opgen check <defs>...                  parse and check, write nothing (a file of
 //                                                shared shapes is checked for its syntax)
@@ -26,11 +28,14 @@
 
 using namespace opgen;
 
-static const char kUsage[] = "usage: korax-opgen check <defs>...\n"
-                             "       korax-opgen family <defs> <out-header> <out-source>\n"
-                             "       korax-opgen registry <out.inc> <defs>...\n"
-                             "       korax-opgen includes <out.inc> <defs>...\n"
-                             "       korax-opgen vocabulary <rows> <include-dir> <source-dir>\n";
+static const char kUsage[] =
+    "usage: korax-opgen check --vocabulary <rows> <defs>...\n"
+    "       korax-opgen family --vocabulary <rows> <defs> <header> <source>\n"
+    "       korax-opgen registry --vocabulary <rows> <out.inc> <defs>...\n"
+    "       korax-opgen includes --vocabulary <rows> <out.inc> <defs>...\n"
+    "       korax-opgen vocabulary <rows> <include-dir> <source-dir>\n"
+    "family writes <header>.h, <header>.h.inc, <source>.cpp and <source>.cpp.inc: give both\n"
+    "paths without a suffix (build/lib/include/korax/MathOps, not MathOps.h).\n";
 
 // A wrong command line: the usage on standard error, status 2.
 static int usage() {
@@ -50,13 +55,15 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
   return static_cast<bool>(out);
 }
 
-// Reads every file; reports class and operation names defined twice across them.
-static bool readAll(const std::vector<std::string> &paths, std::vector<Family> &families) {
+// Reads every file against the rows; reports class and operation names defined twice across
+// them.
+static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &paths,
+                    std::vector<Family> &families) {
   Diagnostics diags;
   std::map<std::string, SourceLoc> classes, names, familyNames;
   for (const std::string &p : paths) {
     Family f;
-    parseDefinitionFile(p, f, diags);
+    parseDefinitionFile(p, vocab, f, diags);
     if (!f.name.empty() && !familyNames.emplace(f.name, SourceLoc{p, 1, 1}).second)
       diags.error({p, 1, 1}, "family '" + f.name + "' is defined by two files");
     for (const Op &op : f.ops) {
@@ -88,16 +95,55 @@ int main(int argc, char **argv) {
     std::cout << kUsage;
     return 0;
   }
+  // --- vocabulary: the rows of constraints and enumerations ---
+  if (mode == "vocabulary") {
+    if (args.size() != 4)
+      return usage();
+    Vocabulary vocab;
+    Diagnostics diags;
+    if (!parseVocabularyFile(args[1], vocab, diags)) {
+      std::cerr << diags.text();
+      return 1;
+    }
+    for (const auto &[name, text] : emitVocabulary(vocab))
+      if (!writeIfChanged(
+              (isPublicVocabularyFile(name) ? args[2] + "/korax/" : args[3] + "/") + name, text))
+        return 1;
+    return 0;
+  }
+  if (mode != "check" && mode != "family" && mode != "registry" && mode != "includes")
+    return usage();
+  // The other commands read definition files, against the rows that --vocabulary names.
+  std::string rows;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != "--vocabulary")
+      continue;
+    if (i + 1 == args.size() || !rows.empty())
+      return usage();
+    rows = args[i + 1];
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    --i;
+  }
+  if (rows.empty()) {
+    std::cerr << "korax-opgen: " << mode << " needs the vocabulary rows (--vocabulary ROWS)\n";
+    return usage();
+  }
+  Vocabulary vocab;
+  if (Diagnostics diags; !parseVocabularyFile(rows, vocab, diags)) {
+    std::cerr << diags.text();
+    return 1;
+  }
   std::vector<Family> families;
   if (mode == "check") {
     if (args.size() < 2)
       return usage();
-    return readAll({args.begin() + 1, args.end()}, families) ? 0 : 1;
+    return readAll(vocab, {args.begin() + 1, args.end()}, families) ? 0 : 1;
   }
   if (mode == "family") {
     if (args.size() != 4)
       return usage();
-    if (!readAll({args[1]}, families))
+    if (!readAll(vocab, {args[1]}, families))
       return 1;
     if (families[0].name.empty()) {
       std::cerr << args[1] << ":1:1: error: a file of shapes only is imported, not generated\n";
@@ -120,31 +166,13 @@ int main(int argc, char **argv) {
                ? 0
                : 1;
   }
-  if (mode == "registry" || mode == "includes") {
-    if (args.size() < 3)
-      return usage();
-    if (!readAll({args.begin() + 2, args.end()}, families))
-      return 1;
-    // Files of shapes only define no classes.
-    std::erase_if(families, [](const Family &f) { return f.name.empty(); });
-    std::string text = mode == "registry" ? emitRegistry(families) : emitIncludes(families);
-    return writeIfChanged(args[1], text) ? 0 : 1;
-  }
-  // --- vocabulary: the rows of constraints and enumerations ---
-  if (mode == "vocabulary") {
-    if (args.size() != 4)
-      return usage();
-    Vocabulary vocab;
-    Diagnostics diags;
-    if (!parseVocabularyFile(args[1], vocab, diags)) {
-      std::cerr << diags.text();
-      return 1;
-    }
-    for (const auto &[name, text] : emitVocabulary(vocab))
-      if (!writeIfChanged(
-              (isPublicVocabularyFile(name) ? args[2] + "/korax/" : args[3] + "/") + name, text))
-        return 1;
-    return 0;
-  }
-  return usage();
+  // registry, includes
+  if (args.size() < 3)
+    return usage();
+  if (!readAll(vocab, {args.begin() + 2, args.end()}, families))
+    return 1;
+  // Files of shapes only define no classes.
+  std::erase_if(families, [](const Family &f) { return f.name.empty(); });
+  std::string text = mode == "registry" ? emitRegistry(families) : emitIncludes(families);
+  return writeIfChanged(args[1], text) ? 0 : 1;
 }
