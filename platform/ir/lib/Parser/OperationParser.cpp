@@ -301,7 +301,13 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
 
 Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
   SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
-  std::string nameText = getStringValue(tok_);
+  // The name as written, decoded into a copy only when it holds escapes.
+  zelk::StringRef nameText = tok_.spelling().drop_front().drop_back();
+  std::string decoded;
+  if (stringHasEscapes(nameText)) {
+    decoded = getStringValue(tok_);
+    nameText = decoded;
+  }
   if (nameText.empty()) {
     (void)emitErrorHere("empty operation name is invalid");
     return nullptr;
