@@ -57,8 +57,8 @@ Attribute KORAXDialect::parseAttribute(DialectAsmParser &parser, Type type) cons
     if (mnemonic == table[i].mnemonic)
       return table[i].parse(parser, type);
   }
-  parser.emitError(loc) << "unknown attribute `" << mnemonic << "` in dialect `" << getNamespace()
-                        << "`";
+  parser.emitError(loc) << "unknown attribute `" << quotedInput(mnemonic) << "` in dialect `"
+                        << getNamespace() << "`";
   return {};
 }
 

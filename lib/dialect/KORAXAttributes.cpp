@@ -23,7 +23,8 @@ template <PlainEnum E> zelk::FailureOr<E> parsePlainField(AsmParser &parser) {
   std::optional<E> value = symbolizeEnum<E>(text);
   if (!value) {
     parser.emitError(loc, "expected one of [")
-        << getEnumKeywordList<E>() << "] for " << EnumTraits<E>::summary << ", got: " << text;
+        << getEnumKeywordList<E>() << "] for " << EnumTraits<E>::summary
+        << ", got: " << quotedInput(text);
     return zelk::failure();
   }
   return *value;
@@ -43,7 +44,8 @@ template <BitSetEnum E> zelk::FailureOr<E> parseBitSetField(AsmParser &parser) {
     std::optional<E> value = symbolizeEnum<E>(keyword);
     if (!value) {
       parser.emitError(loc, "expected one of [")
-          << getEnumKeywordList<E>() << "] for " << EnumTraits<E>::summary << ", got: " << keyword;
+          << getEnumKeywordList<E>() << "] for " << EnumTraits<E>::summary
+          << ", got: " << quotedInput(keyword);
       return zelk::failure();
     }
     bits = static_cast<U>(bits | static_cast<U>(*value));

@@ -185,7 +185,7 @@ zelk::LogicalResult parseParam(AsmParser &parser, zelk::StringRef name, TargetPa
       param = i;
   if (param == kNumParams) {
     parser.emitError(parser.getCurrentLocation(), "duplicate or unknown struct parameter name: ")
-        << name;
+        << quotedInput(name);
     return zelk::failure();
   }
   params.seen[param] = true;

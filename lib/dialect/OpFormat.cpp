@@ -157,7 +157,7 @@ zelk::ParseResult FormatParser::elem(const Elem &e) {
     // Inherent entries are checked where the dictionary begins, behind the operation's prefix.
     auto prefixed = [&] {
       InFlightDiagnostic d = p_.emitError(loc);
-      d << "'" << state_.name.getStringRef() << "' op ";
+      d << "'" << quotedInput(state_.name.getStringRef()) << "' op ";
       return d;
     };
     return verifyInherentAttrs(desc_, state_.name, state_.attributes, prefixed);

@@ -70,6 +70,69 @@ raw_ostream &raw_ostream::writeHex(uint64_t v) {
   return write(buf, static_cast<size_t>(n));
 }
 
+// The length of the printable UTF-8 character that starts at `p` (a byte of 0x80 or more), or 0
+// when the bytes there are not one: overlong forms, surrogates, code points past U+10FFFF and the
+// C1 controls count as not printable.
+static size_t printableUTF8Length(const unsigned char *p, const unsigned char *end) {
+  size_t avail = static_cast<size_t>(end - p);
+  auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < avail && p[i] >= lo && p[i] <= hi;
+  };
+  unsigned char c = p[0];
+  if (c >= 0xC2 && c <= 0xDF)
+    return cont(1, c == 0xC2 ? 0xA0 : 0x80) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return cont(1, lo, hi) && cont(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Copies the runs of bytes it keeps in one write each; the style is a template parameter so that
+// the printer's loop over a string tests no more per byte than it needs.
+template <EscapeStyle style> static void writeEscapedAs(raw_ostream &os, StringRef s) {
+  static const char hex[] = "0123456789ABCDEF";
+  const unsigned char *begin = reinterpret_cast<const unsigned char *>(s.begin());
+  const unsigned char *end = begin + s.size();
+  const unsigned char *runStart = begin;
+  for (const unsigned char *p = begin; p != end; ++p) {
+    unsigned char c = *p;
+    if (c >= 0x20 && c < 0x7f && (style == EscapeStyle::Message || (c != '"' && c != '\\')))
+      continue;
+    if (style == EscapeStyle::Message && c >= 0x80) {
+      if (size_t n = printableUTF8Length(p, end)) {
+        p += n - 1;
+        continue;
+      }
+    }
+    os.write(reinterpret_cast<const char *>(runStart), static_cast<size_t>(p - runStart));
+    runStart = p + 1;
+    if (c == '"' || c == '\\') {
+      char esc[2] = {'\\', static_cast<char>(c)};
+      os.write(esc, 2);
+    } else if (c == '\n') {
+      os << "\\n";
+    } else if (c == '\t') {
+      os << "\\t";
+    } else {
+      char esc[3] = {'\\', hex[c >> 4], hex[c & 15]};
+      os.write(esc, 3);
+    }
+  }
+  os.write(reinterpret_cast<const char *>(runStart), static_cast<size_t>(end - runStart));
+}
+
+void writeEscaped(raw_ostream &os, StringRef s, EscapeStyle style) {
+  if (style == EscapeStyle::StringLiteral)
+    writeEscapedAs<EscapeStyle::StringLiteral>(os, s);
+  else
+    writeEscapedAs<EscapeStyle::Message>(os, s);
+}
+
 raw_fd_ostream::raw_fd_ostream(StringRef path, std::string &error) : fd_(-1), owns_(true) {
   std::string p = path.str();
   if (p == "-") {

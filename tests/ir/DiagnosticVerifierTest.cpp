@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              ""},
         Case{"OnlyInComments", "\"expected-error {{x}}\" // plain comment\n", {}, true, ""},
+        // The expected text is the input's own: quoted with its control bytes escaped.
+        Case{"ExpectedTextQuotedEscaped",
+             "a // expected-error {{\x1b[2J}}\n",
+             {},
+             false,
+             "in.kir:1:6: error: expected error {{\\1B[2J}} was not produced\n"},
         Case{"OffsetBeforeFirstLine",
              "// expected-error@-1 {{x}}\n",
              {},

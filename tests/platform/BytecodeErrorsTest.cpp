@@ -354,7 +354,7 @@ TEST_F(BytecodeTypedReads, RightKindsReadBack) {
 struct MalformedCase {
   const char *name;
   std::string bytes;
-  const char *message; // the full diagnostic
+  std::string message; // the full diagnostic
 };
 // Printed by its name, so that test listings carry no raw bytes.
 void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.name; }
@@ -379,6 +379,7 @@ const std::string kNoTable = FB::varints({0});
 std::string i32Types(uint64_t kind) { return FB::table(1, FB::varints({kind, 32 << 2})); }
 
 std::vector<MalformedCase> malformedCases() {
+  using namespace std::string_literals;
   // A leaf "some.op" (string 0) with unknown location.
   std::string leaf = FB::varints({0, 0, 0});
   return {
@@ -431,6 +432,24 @@ std::vector<MalformedCase> malformedCases() {
        withOps({"zelk.tbaa_root", "5 : i32"}, kNoTable, FB::table(1, FB::varints({0, 1})), ""),
        "<bytecode>:0:36: error: attribute '5 : i32' is of kind 'builtin.integer', expected "
        "'zelk.tbaa_root'"},
+      // Strings of the file that a message quotes: NUL, control bytes and invalid UTF-8 escaped,
+      // a long one cut.
+      {"DictionaryEntryNameWithRawBytes",
+       withOps({"builtin.dictionary", "b", "a\0\xff\x1b"s, "builtin.unit"}, kNoTable,
+               FB::table(2, FB::varints({3, 0, 2, 1, 1, 2, 1})), ""),
+       "<bytecode>:0:56: error: dictionary entry 'a\\00\\FF\\1B' is out of order"},
+      {"TextKindWithRawBytes",
+       withOps({"zelk.x\0\xc2\x9b"s, "5 : i32"}, kNoTable, FB::table(1, FB::varints({0, 1})), ""),
+       "<bytecode>:0:31: error: attribute '5 : i32' is of kind 'builtin.integer', expected "
+       "'zelk.x\\00\\C2\\9B'"},
+      {"LongTextKind",
+       withOps({std::string(1000, 'k'), "5 : i32"}, kNoTable, FB::table(1, FB::varints({0, 1})),
+               ""),
+       "<bytecode>:0:1024: error: attribute '5 : i32' is of kind 'builtin.integer', expected '" +
+           std::string(100, 'k') + "... (1000 bytes)'"},
+      {"UnreadableTextWithRawBytes",
+       withOps({"zelk.x", "\x1b[2J\xff"}, kNoTable, FB::table(1, FB::varints({0, 1})), ""),
+       "<bytecode>:0:26: error: cannot read attribute '\\1B[2J\\FF': unexpected character"},
       {"UnregisteredOperationWithStreamProperties",
        withOps({"some.op"}, kNoTable, kNoTable, FB::varints({0, 0, 1 << 4, 0, 0})),
        "<bytecode>:0:25: error: operation 'some.op' has no bytecode encoding of properties"},
@@ -489,6 +508,15 @@ TEST_F(BytecodeErrors, UnregisteredOperationsNeedPermission) {
   ctx.allowUnregisteredDialects(false);
   expectReadFailure(bytes, "<bytecode>:0:22: error: operation 'some.op' is not registered "
                            "(unregistered operations are not allowed)");
+}
+
+TEST_F(BytecodeErrors, UnregisteredOperationNameIsQuotedEscaped) {
+  using namespace std::string_literals;
+  ctx.allowUnregisteredDialects(false);
+  expectReadFailure(
+      withOps({"some\0.op\xc3"s}, kNoTable, kNoTable, FB::varints({0, 0, 0, 0})),
+      "<bytecode>:0:24: error: operation 'some\\00.op\\C3' is not registered (unregistered "
+      "operations are not allowed)");
 }
 
 TEST_F(BytecodeErrors, NestingLimitOfTheReader) {

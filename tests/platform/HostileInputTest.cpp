@@ -348,5 +348,30 @@ TEST_F(HostileInput, DecimalFloatLiteralsMustFitTheirType) {
   }
 }
 
+// Names and strings from the input are quoted with the bytes that could drive a terminal escaped,
+// and cut to their first 100 bytes (never inside a UTF-8 character) with their length.
+TEST_F(HostileInput, MessagesQuoteInputEscapedAndCut) {
+  const std::string unregistered = "in.kir:1:1: error: unregistered operation '";
+  const std::string notAllowed = "' (unregistered operations are not allowed)";
+  std::string mb(1 << 20, 'a'), a99(99, 'a'), a100(100, 'a');
+  struct Case {
+    std::string in, error;
+  } cases[] = {
+      {"\"" + mb + "\"() : () -> ()", unregistered + a100 + "... (1048576 bytes)" + notAllowed},
+      {mb, "in.kir:1:1: error: custom op '" + a100 + "... (1048576 bytes)' is unknown"},
+      {"\"" + a100 + "\"() : () -> ()", unregistered + a100 + notAllowed},
+      // The two bytes of the character at bytes 100 and 101 are both left out.
+      {"\"" + a99 + "\xc3\xa9" + "aaaa\"() : () -> ()",
+       unregistered + a99 + "... (105 bytes)" + notAllowed},
+      // Raw bytes and escapes in the string token alike.
+      {"\"x\x1b[31m\xff\xc2\x9b\xc3\xa9\\\\\\\"\\1B\\00.y\"() : () -> ()",
+       unregistered + "x\\1B[31m\\FF\\C2\\9B\xc3\xa9\\\"\\1B\\00.y" + notAllowed},
+      {"\"test.add\"() {\"a\\0Ab\", \"a\\0Ab\"} : () -> ()",
+       "in.kir:1:24: error: duplicate key 'a\\nb' in dictionary attribute"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(firstError(c.in), c.error) << c.error.substr(0, 60);
+}
+
 } // namespace
 } // namespace vyra::test

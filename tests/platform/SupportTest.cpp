@@ -266,6 +266,40 @@ TEST(RawOstream, CountsWhatWasWritten) {
   EXPECT_EQ(os.tell(), s.size());
 }
 
+// The two styles: a string literal escapes every byte outside printable ASCII (and the quote and
+// the backslash); a message keeps those and whole printable UTF-8 characters, and escapes the
+// rest byte by byte.
+TEST(RawOstream, WriteEscapedByStyle) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string in, literal, message;
+  } cases[] = {
+      {"plain text", "plain text", "plain text"},
+      {"a\"b\\c", "a\\\"b\\\\c", "a\"b\\c"},
+      {"\x1b[31m\x7f\n\t"s + '\0', "\\1B[31m\\7F\\n\\t\\00", "\\1B[31m\\7F\\n\\t\\00"},
+      // Two-, three- and four-byte characters.
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\\C3\\A9\\E2\\82\\AC\\F0\\9F\\98\\80",
+       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      // A C1 control (U+009B, which terminals read as the start of a command), a lone
+      // continuation byte, a character cut short, an overlong form, a surrogate, a code point
+      // past U+10FFFF and a byte that never starts one.
+      {"\xc2\x9b", "\\C2\\9B", "\\C2\\9B"},
+      {"\x80z", "\\80z", "\\80z"},
+      {"\xe2\x82z", "\\E2\\82z", "\\E2\\82z"},
+      {"\xc0\xaf\xe0\x80\xaf", "\\C0\\AF\\E0\\80\\AF", "\\C0\\AF\\E0\\80\\AF"},
+      {"\xed\xa0\x80", "\\ED\\A0\\80", "\\ED\\A0\\80"},
+      {"\xf4\x90\x80\x80", "\\F4\\90\\80\\80", "\\F4\\90\\80\\80"},
+      {"\xff\xc2", "\\FF\\C2", "\\FF\\C2"},
+  };
+  for (const Case &c : cases) {
+    std::string literal, message;
+    raw_string_ostream l(literal), m(message);
+    writeEscaped(l, c.in, EscapeStyle::StringLiteral);
+    writeEscaped(m, c.in, EscapeStyle::Message);
+    EXPECT_EQ(literal, c.literal) << c.literal;
+    EXPECT_EQ(message, c.message) << c.literal;
+  }
+}
 // Prints the message and stops the process: with an abort when asked for a crash diagnostic,
 // else with exit status 1.
 TEST(ErrorHandlingDeathTest, ReportFatalErrorPrintsAndStops) {

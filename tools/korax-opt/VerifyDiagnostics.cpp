@@ -196,7 +196,13 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
     }
     std::string text = bufferName_ + ":" + std::to_string(e.srcLine) + ":" +
                        std::to_string(e.srcCol) + ": error: expected " + severityName(e.severity) +
-                       " {{" + e.text + "}}";
+                       " {{";
+    {
+      // The expected text is the input's own: quoted as diagnostics quote input.
+      zelk::raw_string_ostream os(text);
+      vyra::printQuotedInput(os, e.text);
+    }
+    text += "}}";
     if (e.line != e.srcLine)
       text += " on line " + std::to_string(e.line);
     lines.push_back({true, e.srcLine, e.srcCol, text + " was not produced"});

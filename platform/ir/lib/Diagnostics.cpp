@@ -10,6 +10,19 @@ namespace vyra {
 // DiagnosticArgument and Diagnostic
 //===----------------------------------------------------------------------===//
 
+void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text) {
+  if (text.size() <= kQuotedInputLimit) {
+    zelk::writeEscaped(os, text, zelk::EscapeStyle::Message);
+    return;
+  }
+  // Cut before a UTF-8 character that does not fit (up to three continuation bytes back).
+  size_t cut = kQuotedInputLimit;
+  while (cut > kQuotedInputLimit - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  zelk::writeEscaped(os, text.substr(0, cut), zelk::EscapeStyle::Message);
+  os << "... (" << static_cast<unsigned long long>(text.size()) << " bytes)";
+}
+
 void DiagnosticArgument::print(zelk::raw_ostream &os) const {
   switch (kind_) {
   case Kind::Attr:
@@ -58,12 +71,15 @@ Diagnostic &Diagnostic::operator<<(const DiagnosticArgument &arg) {
   arg.print(os);
   return *this;
 }
-// An operation is named, in quotes, rather than printed in full.
-Diagnostic &Diagnostic::operator<<(Operation &op) {
-  message_ += "'";
-  message_ += op.getName().getStringRef().str();
-  message_ += "'";
+Diagnostic &Diagnostic::operator<<(QuotedInput input) {
+  zelk::raw_string_ostream os(message_);
+  printQuotedInput(os, input.text);
   return *this;
+}
+// An operation is named, in quotes, rather than printed in full (an unregistered one has the name
+// it was read with).
+Diagnostic &Diagnostic::operator<<(Operation &op) {
+  return *this << "'" << quotedInput(op.getName().getStringRef()) << "'";
 }
 Diagnostic &Diagnostic::operator<<(Value v) {
   zelk::raw_string_ostream os(message_);

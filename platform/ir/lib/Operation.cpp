@@ -284,7 +284,7 @@ InFlightDiagnostic Operation::emitError(zelk::StringRef message) {
 
 InFlightDiagnostic Operation::emitOpError(zelk::StringRef message) {
   InFlightDiagnostic d = vyra::emitError(loc_);
-  d << "'" << name_.getStringRef() << "' op " << message;
+  d << "'" << quotedInput(name_.getStringRef()) << "' op " << message;
   return d;
 }
 

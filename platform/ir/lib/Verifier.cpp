@@ -59,7 +59,8 @@ static zelk::LogicalResult verifyOperation(Operation *op) {
   zelk::ArrayRef<NamedAttribute> discardable = op->getDiscardableAttrs();
   for (const NamedAttribute &attr : discardable)
     if (holdsNull(attr.getValue()))
-      return op->emitOpError() << "attribute '" << attr.getNameStr() << "' holds a null attribute";
+      return op->emitOpError() << "attribute '" << quotedInput(attr.getNameStr())
+                               << "' holds a null attribute";
   if (!op->isRegistered())
     if (Attribute props = op->getPropertiesAsAttribute(); props && holdsNull(props))
       return op->emitOpError() << "properties hold a null attribute";

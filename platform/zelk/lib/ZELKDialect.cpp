@@ -53,7 +53,7 @@ Attribute ZELKDialect::parseAttribute(DialectAsmParser &parser, Type type) const
   bool matched = false;
   Attribute result = ZELKAttrs::parse(keyword, parser, type, matched);
   if (!matched)
-    parser.emitError(loc, "unknown attribute `") << keyword << "` in dialect `zelk`";
+    parser.emitError(loc, "unknown attribute `") << quotedInput(keyword) << "` in dialect `zelk`";
   return result;
 }
 
@@ -78,7 +78,7 @@ Type ZELKDialect::parseType(DialectAsmParser &parser) const {
   }
   if (keyword == mnemonic<ZELKStructType>())
     return ZELKStructType::parse(parser);
-  parser.emitError(loc, "unknown type `") << keyword << "` in dialect `zelk`";
+  parser.emitError(loc, "unknown type `") << quotedInput(keyword) << "` in dialect `zelk`";
   return Type();
 }
 

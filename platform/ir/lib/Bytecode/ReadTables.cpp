@@ -228,12 +228,12 @@ LogicalResult Reader::readTextEntry(Cursor &c, StringRef kind, bool isType) {
   }
   const char *noun = isType ? "type" : "attribute";
   if (isType ? !type : !attr)
-    return error(at) << "cannot read " << noun << " '" << text << "': " << parseError;
+    return error(at) << "cannot read " << noun << " '" << quotedInput(text) << "': " << parseError;
   StringRef actual =
       isType ? type.getAbstractType().getName() : attr.getAbstractAttribute().getName();
   if (actual != kind)
-    return error(at) << noun << " '" << text << "' is of kind '" << actual << "', expected '"
-                     << kind << "'";
+    return error(at) << noun << " '" << quotedInput(text) << "' is of kind '" << actual
+                     << "', expected '" << quotedInput(kind) << "'";
   if (isType)
     types_.push_back(type);
   else
@@ -482,7 +482,7 @@ LogicalResult Reader::readAttr(Cursor &c) {
       if (name.empty())
         return error(nameAt) << "dictionary entry with an empty name";
       if (i > 0 && !(prev < name))
-        return error(nameAt) << "dictionary entry '" << name << "' is out of order";
+        return error(nameAt) << "dictionary entry '" << quotedInput(name) << "' is out of order";
       EntrySize size;
       if (zelk::failed(readNullableAttrRef(c, value, &size)))
         return failure();

@@ -107,7 +107,7 @@ LogicalResult Reader::resolveOperationName(const uint8_t *at, uint64_t index,
     OperationName opName(text, ctx_);
     bool registered = opName.isRegistered();
     if (!registered && !ctx_->allowsUnregisteredDialects())
-      return error(at) << "operation '" << text
+      return error(at) << "operation '" << quotedInput(text)
                        << "' is not registered (unregistered operations are not allowed)";
     const BytecodeOpInterfaceConcept *iface =
         registered ? opName.getInterface<BytecodeOpInterface>() : nullptr;
@@ -143,13 +143,15 @@ Reader::readPropertiesStream(Cursor props, const uint8_t *at, const OperationNam
   reader.reset(props);
   if (zelk::failed(read(reader))) {
     if (!reader.reported())
-      return error(at) << "cannot read the properties of '" << name.getStringRef() << "'";
+      return error(at) << "cannot read the properties of '" << quotedInput(name.getStringRef())
+                       << "'";
     return failure();
   }
   if (!reader.cursor().atEnd())
-    return error(reader.cursor().p) << "unexpected data at the end of the properties of '"
-                                    << name.getStringRef() << "' (" << reader.cursor().remaining()
-                                    << (reader.cursor().remaining() == 1 ? " byte)" : " bytes)");
+    return error(reader.cursor().p)
+           << "unexpected data at the end of the properties of '"
+           << quotedInput(name.getStringRef()) << "' (" << reader.cursor().remaining()
+           << (reader.cursor().remaining() == 1 ? " byte)" : " bytes)");
   return success();
 }
 
@@ -259,8 +261,9 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
     // The text form folds such an entry into the properties, so it cannot stay discardable.
     for (StringAttr inherent : name.getAttributeNames())
       if (attrs.get(inherent))
-        return error(at) << "the discardable attribute '" << inherent.getValue() << "' of '"
-                         << name.getStringRef() << "' is named like an inherent attribute";
+        return error(at) << "the discardable attribute '" << quotedInput(inherent.getValue())
+                         << "' of '" << quotedInput(name.getStringRef())
+                         << "' is named like an inherent attribute";
   }
   const uint8_t *propsAt = c.p;
   const BytecodeOpInterfaceConcept *iface = nameInfo->bytecode;
@@ -273,7 +276,7 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
     props = Cursor{c.p, c.p + length};
     c.p += length;
     if (!iface)
-      return error(propsAt) << "operation '" << name.getStringRef()
+      return error(propsAt) << "operation '" << quotedInput(name.getStringRef())
                             << "' has no bytecode encoding of properties";
   } else if (propsKind == uint64_t(PropertiesKind::Attribute)) {
     if (zelk::failed(readAttrRef(c, propsAttr)))
@@ -303,7 +306,8 @@ LogicalResult Reader::readOpWithoutRegions(Cursor &c, Block *parent, Operation *
     op->setDiscardableAttrs(attrs);
   if (propsAttr) {
     auto emitPropsError = [&]() -> InFlightDiagnostic {
-      return error(propsAt) << "invalid properties of '" << name.getStringRef() << "': ";
+      return error(propsAt) << "invalid properties of '" << quotedInput(name.getStringRef())
+                            << "': ";
     };
     if (zelk::failed(op->setPropertiesFromAttribute(propsAttr, emitPropsError)))
       return failure();

@@ -234,7 +234,7 @@ Attribute ParserImpl::parseAttribute(Type type) {
       return parseDialectAttribute(type);
     auto it = aliases_.find(std::string_view(name));
     if (it == aliases_.end()) {
-      (void)(emitErrorHere() << "undefined symbol alias id '" << name << "'");
+      (void)(emitErrorHere() << "undefined symbol alias id '" << quotedInput(name) << "'");
       return Attribute();
     }
     if (zelk::failed(useAlias(it->second)))
@@ -303,7 +303,8 @@ zelk::ParseResult ParserImpl::parseAttributeDict(NamedAttrList &attrs) {
       duplicate = !seenSet.insert(key.view()).second;
     }
     if (duplicate)
-      return emitError(nameLoc) << "duplicate key '" << key << "' in dictionary attribute";
+      return emitError(nameLoc) << "duplicate key '" << quotedInput(key)
+                                << "' in dictionary attribute";
     Attribute value;
     if (consumeIf(Token::equal)) {
       value = parseAttribute(Type());
@@ -321,7 +322,8 @@ zelk::ParseResult ParserImpl::parseAliasDefinition() {
   SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
   zelk::StringRef name = tok_.identifierBody();
   if (name.contains('.'))
-    return emitErrorHere() << "attribute alias names may not contain '.': '#" << name << "'";
+    return emitErrorHere() << "attribute alias names may not contain '.': '#" << quotedInput(name)
+                           << "'";
   consume();
   if (parseToken(Token::equal, "'=' in an attribute alias definition"))
     return zelk::failure();
@@ -336,7 +338,7 @@ zelk::ParseResult ParserImpl::parseAliasDefinition() {
     return zelk::failure();
   Alias alias{value, maxDepth_, nodes_ - nodesBefore};
   if (!aliases_.emplace(std::string_view(name), alias).second)
-    return emitError(nameLoc) << "redefinition of attribute alias id '" << name << "'";
+    return emitError(nameLoc) << "redefinition of attribute alias id '" << quotedInput(name) << "'";
   return zelk::success();
 }
 

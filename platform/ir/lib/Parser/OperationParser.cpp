@@ -38,7 +38,7 @@ zelk::ParseResult ParserImpl::defineValue(zelk::StringRef name, SMLoc loc, Opera
                                           Value value, unsigned firstResult, unsigned count) {
   uint32_t existing = names_.lookup(name);
   if (existing != NameTable::kNone && defs_[existing].scope >= visibleFrom())
-    return emitError(loc) << "redefinition of SSA value '" << name << "'";
+    return emitError(loc) << "redefinition of SSA value '" << quotedInput(name) << "'";
   defs_.push_back(ValueDef{name, op, value, firstResult, count, existing,
                            static_cast<uint32_t>(scopes_.size() - 1)});
   names_.set(name, static_cast<uint32_t>(defs_.size() - 1));
@@ -101,19 +101,20 @@ zelk::ParseResult ParserImpl::resolveOperand(const OpAsmParser::UnresolvedOperan
   uint32_t index = names_.lookup(operand.name);
   if (index == NameTable::kNone || defs_[index].scope < visibleFrom())
     return emitError(operand.location)
-           << "use of undeclared SSA value name '" << operand.name << "'";
+           << "use of undeclared SSA value name '" << quotedInput(operand.name) << "'";
   const ValueDef &def = defs_[index];
   if (operand.number >= def.count)
     return emitError(operand.location)
-           << "result number " << operand.number << " of '" << operand.name
+           << "result number " << operand.number << " of '" << quotedInput(operand.name)
            << "' is out of range: it names " << def.count << " value(s)";
   Value value = def.op ? Value(def.op->getResult(def.firstResult + operand.number)) : def.value;
   if (!type)
-    return emitError(operand.location) << "no type given for operand '" << operand.name << "'";
-  if (value.getType() != type)
     return emitError(operand.location)
-           << "use of value '" << operand.name << "' expects different type than prior uses: '"
-           << type << "' vs '" << value.getType() << "'";
+           << "no type given for operand '" << quotedInput(operand.name) << "'";
+  if (value.getType() != type)
+    return emitError(operand.location) << "use of value '" << quotedInput(operand.name)
+                                       << "' expects different type than prior uses: '" << type
+                                       << "' vs '" << value.getType() << "'";
   result.push_back(value);
   return zelk::success();
 }
@@ -300,7 +301,13 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
 
 Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
   SMLoc nameLoc = SMLoc::getFromPointer(tok_.begin);
-  std::string nameText = getStringValue(tok_);
+  // The name as written, decoded into a copy only when it holds escapes.
+  zelk::StringRef nameText = tok_.spelling().drop_front().drop_back();
+  std::string decoded;
+  if (stringHasEscapes(nameText)) {
+    decoded = getStringValue(tok_);
+    nameText = decoded;
+  }
   if (nameText.empty()) {
     (void)emitErrorHere("empty operation name is invalid");
     return nullptr;
@@ -312,7 +319,7 @@ Operation *ParserImpl::parseGenericOperation(Location loc, const char *start) {
   else if (ctx_->allowsUnregisteredDialects())
     name = OperationName(nameText, ctx_);
   else {
-    (void)(emitError(nameLoc) << "unregistered operation '" << nameText
+    (void)(emitError(nameLoc) << "unregistered operation '" << quotedInput(nameText)
                               << "' (unregistered operations are not allowed)");
     return nullptr;
   }
@@ -439,7 +446,7 @@ Operation *ParserImpl::parseCustomOperation(Location loc, size_t numResults) {
     }
   }
   if (!parseFn) {
-    (void)(emitErrorHere() << "custom op '" << opName << "' is unknown");
+    (void)(emitErrorHere() << "custom op '" << quotedInput(opName) << "' is unknown");
     return nullptr;
   }
   consume();
@@ -453,7 +460,7 @@ Operation *ParserImpl::parseCustomOperation(Location loc, size_t numResults) {
   unsigned errorsBefore = numErrors_;
   if (parseFn(parser, state)) {
     if (numErrors_ == errorsBefore)
-      (void)(emitError(nameLoc) << "failed to parse custom op '" << opName << "'");
+      (void)(emitError(nameLoc) << "failed to parse custom op '" << quotedInput(opName) << "'");
     return nullptr;
   }
   return Operation::create(state);
@@ -478,7 +485,7 @@ zelk::ParseResult ParserImpl::parseRegion(Region &region,
   for (const OpAsmParser::Argument &arg : arguments) {
     if (!arg.type)
       return emitError(arg.ssaName.location)
-             << "region argument '" << arg.ssaName.name << "' has no type";
+             << "region argument '" << quotedInput(arg.ssaName.name) << "' has no type";
     Location argLoc = arg.sourceLoc ? *arg.sourceLoc : getLocation(arg.ssaName.location);
     BlockArgument value = block->addArgument(arg.type, argLoc);
     if (defineValue(arg.ssaName.name, arg.ssaName.location, nullptr, value, 0, 1))

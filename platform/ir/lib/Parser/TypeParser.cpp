@@ -355,12 +355,14 @@ Type ParserImpl::parseDialectType() {
   zelk::StringRef full = tok_.spelling();
   auto [ns, mnemonic] = tok_.identifierBody().split('.');
   if (mnemonic.empty()) {
-    (void)(emitErrorHere() << "invalid type '" << full << "': expected '!dialect.mnemonic'");
+    (void)(emitErrorHere() << "invalid type '" << quotedInput(full)
+                           << "': expected '!dialect.mnemonic'");
     return Type();
   }
   Dialect *dialect = lookupDialect(ns);
   if (!dialect) {
-    (void)(emitErrorHere() << "unknown dialect '" << ns << "' in type '" << full << "'");
+    (void)(emitErrorHere() << "unknown dialect '" << quotedInput(ns) << "' in type '"
+                           << quotedInput(full) << "'");
     return Type();
   }
   const char *body = tok_.begin + 1 + ns.size() + 1;
@@ -377,7 +379,7 @@ Type ParserImpl::parseDialectType() {
     recordDepth(type.getAsOpaquePointer(), maxDepth_ - depth_ + 1);
   maxDepth_ = std::max(maxDepth_, outerMaxDepth);
   if (!type && numErrors_ == errorsBefore)
-    (void)(emitError(start) << "failed to parse type '" << full << "'");
+    (void)(emitError(start) << "failed to parse type '" << quotedInput(full) << "'");
   return type;
 }
 
@@ -387,11 +389,12 @@ Attribute ParserImpl::parseDialectAttribute(Type type) {
   auto [ns, mnemonic] = tok_.identifierBody().split('.');
   Dialect *dialect = lookupDialect(ns);
   if (!dialect) {
-    (void)(emitErrorHere() << "unknown dialect '" << ns << "' in attribute '" << full << "'");
+    (void)(emitErrorHere() << "unknown dialect '" << quotedInput(ns) << "' in attribute '"
+                           << quotedInput(full) << "'");
     return Attribute();
   }
   if (mnemonic.empty()) {
-    (void)(emitErrorHere() << "expected an attribute mnemonic after '" << full << "'");
+    (void)(emitErrorHere() << "expected an attribute mnemonic after '" << quotedInput(full) << "'");
     return Attribute();
   }
   const char *body = tok_.begin + 1 + ns.size() + 1;
@@ -408,7 +411,7 @@ Attribute ParserImpl::parseDialectAttribute(Type type) {
     recordDepth(attr.getAsOpaquePointer(), maxDepth_ - depth_ + 1);
   maxDepth_ = std::max(maxDepth_, outerMaxDepth);
   if (!attr && numErrors_ == errorsBefore)
-    (void)(emitError(start) << "failed to parse attribute '" << full << "'");
+    (void)(emitError(start) << "failed to parse attribute '" << quotedInput(full) << "'");
   return attr;
 }
 

@@ -249,28 +249,8 @@ void AsmPrinterImpl::printStrippedTypeText(Type type) {
 //===----------------------------------------------------------------------===//
 
 void AsmPrinterImpl::printString(zelk::StringRef s) {
-  static const char hex[] = "0123456789ABCDEF";
   os << '"';
-  const char *runStart = s.begin();
-  for (const char *p = s.begin(); p != s.end(); ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
-      continue;
-    os.write(runStart, static_cast<size_t>(p - runStart));
-    runStart = p + 1;
-    if (c == '"' || c == '\\') {
-      char esc[2] = {'\\', static_cast<char>(c)};
-      os.write(esc, 2);
-    } else if (c == '\n') {
-      os << "\\n";
-    } else if (c == '\t') {
-      os << "\\t";
-    } else {
-      char esc[3] = {'\\', hex[c >> 4], hex[c & 15]};
-      os.write(esc, 3);
-    }
-  }
-  os.write(runStart, static_cast<size_t>(s.end() - runStart));
+  zelk::writeEscaped(os, s, zelk::EscapeStyle::StringLiteral);
   os << '"';
 }
 
@@ -575,7 +555,9 @@ zelk::raw_ostream &operator<<(zelk::raw_ostream &os, Attribute a) {
 
 void Location::print(zelk::raw_ostream &os) const {
   if (FileLineColLoc loc = dyn_cast<FileLineColLoc>(Attribute(impl_))) {
-    os << loc.getFilename() << ':' << loc.getLine() << ':' << loc.getColumn();
+    // The name may come from a bytecode file: escaped like any input a message quotes.
+    zelk::writeEscaped(os, loc.getFilename(), zelk::EscapeStyle::Message);
+    os << ':' << loc.getLine() << ':' << loc.getColumn();
     return;
   }
   if (isa_and_nonnull<UnknownLoc>(Attribute(impl_))) {

@@ -115,4 +115,19 @@ private:
 raw_ostream &outs();
 raw_ostream &errs();
 
+// How writeEscaped treats the bytes it may keep.
+enum class EscapeStyle {
+  // The body of a string literal the parser reads back: printable ASCII other than '"' and '\\'
+  // is kept; every other byte is escaped.
+  StringLiteral,
+  // Input quoted in a message: printable ASCII (quotes and backslashes too) and valid UTF-8
+  // characters are kept; control bytes, DEL, the C1 controls (U+0080 to U+009F) and bytes that
+  // are not part of a valid UTF-8 character are escaped.
+  Message,
+};
+
+// Writes `s` with the escapes the printer writes in strings: `\n`, `\t`, `\"`, `\\` and `\XX`
+// (two upper-case hexadecimal digits) for any other byte.
+void writeEscaped(raw_ostream &os, StringRef s, EscapeStyle style);
+
 } // namespace zelk

@@ -19,6 +19,20 @@ class Value;
 
 enum class DiagnosticSeverity { Note, Warning, Error, Remark };
 
+// Text from the input (a name, keyword, token or string, read from text or bytecode) that a
+// message quotes. It is written with the bytes that could drive a terminal escaped (control
+// bytes, DEL, the C1 controls and invalid UTF-8, as `\1B`, `\n`, `\t`; see zelk::writeEscaped),
+// and text longer than kQuotedInputLimit bytes is cut to its first kQuotedInputLimit bytes (fewer,
+// to end on a whole UTF-8 character), followed by `... (N bytes)` with its full length. Printable
+// ASCII and valid UTF-8 within the bound are written as they are. Nothing is copied until the
+// diagnostic is made.
+struct QuotedInput {
+  zelk::StringRef text;
+};
+inline QuotedInput quotedInput(zelk::StringRef text) { return QuotedInput{text}; }
+inline constexpr size_t kQuotedInputLimit = 100;
+void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text);
+
 // One value streamed into a diagnostic; printed into the message text when appended.
 class DiagnosticArgument {
 public:
@@ -68,6 +82,7 @@ public:
   Diagnostic &operator<<(Type t);
   Diagnostic &operator<<(Attribute a);
   Diagnostic &operator<<(const DiagnosticArgument &arg);
+  Diagnostic &operator<<(QuotedInput input);
   Diagnostic &operator<<(Operation &op);
   Diagnostic &operator<<(Value v);
 

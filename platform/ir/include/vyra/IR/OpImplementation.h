@@ -467,7 +467,7 @@ public:
       return std::move(*result_);
     if (!hasKeyword_)
       return parser_.emitError(loc_, "expected keyword");
-    return parser_.emitError(loc_, "unexpected keyword: ") << keyword_;
+    return parser_.emitError(loc_, "unexpected keyword: ") << quotedInput(keyword_);
   }
   bool hasValue() const { return result_.has_value(); }
 
