@@ -409,6 +409,22 @@ std::vector<MalformedCase> malformedCases() {
       {"VectorDimensionZero",
        withOps({"builtin.vector"}, FB::table(1, FB::varints({0, 1, 0, 0, 0})), kNoTable, ""),
        "<bytecode>:0:27: error: invalid dimension 0"},
+      // Dimensions as zigzag varints (2d for d >= 0, 2^64 - 1 for the dynamic marker); the
+      // entries are i16, then the shaped type over it. Counted in 64 bits, the vector would
+      // wrap to 2 elements.
+      {"VectorElementCountOverflows",
+       withOps({"builtin.integer", "builtin.vector"},
+               FB::table(2, FB::varints({0, 16 << 2}) +
+                                FB::varints({1, 2, 2 * 3, 2 * 6148914691236517206ULL, 0, 0})),
+               kNoTable, ""),
+       "<bytecode>:0:43: error: vector type has more elements than fit in 64 bits"},
+      {"TensorElementCountOverflows",
+       withOps(
+           {"builtin.integer", "builtin.tensor"},
+           FB::table(2, FB::varints({0, 16 << 2}) +
+                            FB::varints({1, 3, UINT64_MAX, 2 * 4611686018427387904ULL, 2 * 2, 0})),
+           kNoTable, ""),
+       "<bytecode>:0:43: error: tensor type has more elements than fit in 64 bits"},
       {"IntegerTooWide",
        withOps({"builtin.integer"},
                FB::table(1, FB::varints({0, uint64_t(IntegerType::kMaxWidth + 1) << 2})), kNoTable,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vyra/IR/Builders.h"
+#include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/VYRAContext.h"
 
 using namespace vyra;
@@ -95,6 +96,88 @@ TEST(CoreTypes, ShapedAndFunctionViews) {
   EXPECT_FALSE(isa<BFloat16Type>(b.getF16Type()));
   EXPECT_FALSE(dyn_cast<BFloat16Type>(b.getI32Type()));
   EXPECT_TRUE(isa<FloatType>(BFloat16Type::get(&ctx)));
+}
+
+// Shapes at and past the largest element count (INT64_MAX = 3 * 3074457345618258602 + 1):
+// getChecked refuses what get stops on, with the same one message.
+struct ShapeCase {
+  bool tensor;
+  std::vector<int64_t> shape;
+  const char *problem; // null: the shape is valid, with `count` elements
+  int64_t count = 0;
+};
+std::vector<ShapeCase> shapeCases() {
+  constexpr int64_t dyn = ShapedType::kDynamic;
+  const char *vectorTooMany = "vector type has more elements than fit in 64 bits";
+  const char *tensorTooMany = "tensor type has more elements than fit in 64 bits";
+  // The count of a shape with a dynamic dimension is kDynamic.
+  return {
+      {false, {3074457345618258602, 3}, nullptr, INT64_MAX - 1},
+      {false, {3, 6148914691236517206}, vectorTooMany}, // wraps to 2
+      {false, {4, 4611686018427387905}, vectorTooMany}, // wraps to 4
+      {false, {1 << 16, 1 << 16, 1 << 16, 1 << 16}, vectorTooMany},
+      // A dimension that is not positive is reported before the count.
+      {false, {6148914691236517206, 3, 0}, "vector type with a dimension that is not positive"},
+      {true, {4611686018427387903, 2}, nullptr, INT64_MAX - 1},
+      {true, {4611686018427387904, 2}, tensorTooMany},
+      // Dynamic dimensions do not count; a zero one makes the count zero.
+      {true, {dyn, 4611686018427387903, 2}, nullptr, dyn},
+      {true, {dyn, 4611686018427387904, 2}, tensorTooMany},
+      {true, {4611686018427387904, 4, 0}, nullptr, 0},
+      {true, {4611686018427387904, -2}, "tensor type with a negative dimension"},
+  };
+}
+
+Type makeChecked(VYRAContext &ctx, const ShapeCase &c) {
+  auto emit = [&] { return emitError(UnknownLoc::get(&ctx)); };
+  Type i16 = IntegerType::get(&ctx, 16);
+  if (c.tensor)
+    return RankedTensorType::getChecked(emit, c.shape, i16);
+  return VectorType::getChecked(emit, c.shape, i16);
+}
+Type make(VYRAContext &ctx, const ShapeCase &c) {
+  Type i16 = IntegerType::get(&ctx, 16);
+  if (c.tensor)
+    return RankedTensorType::get(c.shape, i16);
+  return VectorType::get(c.shape, i16);
+}
+
+TEST(CoreTypes, CheckedShapesReportWhatGetStopsOn) {
+  VYRAContext ctx;
+  for (const ShapeCase &c : shapeCases()) {
+    SCOPED_TRACE(testing::PrintToString(c.shape));
+    DiagnosticCollector diags(&ctx);
+    Type checked = makeChecked(ctx, c);
+    if (!c.problem) {
+      EXPECT_TRUE(diags.messages().empty()) << diags.joined();
+      ASSERT_TRUE(checked);
+      EXPECT_EQ(checked, make(ctx, c));
+      EXPECT_EQ(ShapedType(checked).getNumElements(), c.count);
+      continue;
+    }
+    EXPECT_FALSE(checked);
+    ASSERT_EQ(diags.messages().size(), 1u) << diags.joined();
+    EXPECT_EQ(diags.messages()[0], std::string("error: ") + c.problem);
+    // Without a way to report, the type is refused all the same.
+    EXPECT_FALSE(
+        c.tensor ? Type(RankedTensorType::getChecked(nullptr, c.shape, IntegerType::get(&ctx, 16)))
+                 : Type(VectorType::getChecked(nullptr, c.shape, IntegerType::get(&ctx, 16))));
+    EXPECT_EQ(diags.messages().size(), 1u);
+  }
+}
+
+TEST(CoreTypesDeathTest, GetStopsOnWhatGetCheckedRefuses) {
+  for (const ShapeCase &c : shapeCases()) {
+    if (!c.problem)
+      continue;
+    SCOPED_TRACE(testing::PrintToString(c.shape));
+    EXPECT_EXIT(
+        {
+          VYRAContext ctx;
+          (void)make(ctx, c);
+        },
+        ::testing::ExitedWithCode(1), std::string("fatal error: ") + c.problem);
+  }
 }
 
 TEST(CoreAttributes, EqualValuesGiveOneHandle) {

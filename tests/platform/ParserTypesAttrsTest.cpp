@@ -76,6 +76,11 @@ TEST_F(ParserTypesAttrs, MalformedTypes) {
       {"vector<[4xf32>", "<string>:1:10: error: expected ']'"},
       {"vector<99999999999999999999xf32>", "<string>:1:8: error: dimension size too large"},
       {"vector<4xf32", "<string>:1:13: error: expected '>'"},
+      // Element counts past INT64_MAX, reported at the type.
+      {"vector<3x6148914691236517206xi16>",
+       "<string>:1:1: error: vector type has more elements than fit in 64 bits"},
+      {"tensor<?x4611686018427387904x2xf32>",
+       "<string>:1:1: error: tensor type has more elements than fit in 64 bits"},
       {"vector<4xi16777217>", "<string>:1:10: error: integer bitwidth is limited to 16777216 bits"},
       {"vector<4xnone>", "<string>:1:10: error: vector elements must be integer, index or "
                          "floating-point types, but found none"},

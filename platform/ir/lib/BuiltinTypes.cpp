@@ -4,7 +4,9 @@
 #include <tuple>
 #include <utility>
 
+#include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/VYRAContext.h"
+#include "zelk/CheckedArithmetic.h"
 
 namespace vyra {
 namespace detail {
@@ -222,12 +224,96 @@ NoneType NoneType::get(VYRAContext *ctx) { return Base::get(ctx); }
 // Shaped types
 //===----------------------------------------------------------------------===//
 
-static int64_t productOf(zelk::ArrayRef<int64_t> shape) {
+namespace {
+
+constexpr const char *kVectorTooManyElements = "vector type has more elements than fit in 64 bits";
+constexpr const char *kTensorTooManyElements = "tensor type has more elements than fit in 64 bits";
+
+// The product of the dimensions other than dynamic ones, in `count`; false when it does not fit
+// in int64_t. A zero dimension makes the product zero whatever the others are.
+bool countElements(zelk::ArrayRef<int64_t> shape, int64_t &count) {
   int64_t n = 1;
-  for (int64_t d : shape)
-    n *= d;
-  return n;
+  bool fits = true;
+  for (int64_t d : shape) {
+    if (d == ShapedType::kDynamic)
+      continue;
+    if (d == 0) {
+      count = 0;
+      return true;
+    }
+    fits &= zelk::checkedMul(n, d, n);
+  }
+  count = n;
+  return fits;
 }
+
+// Why a vector of these parts cannot be made, or null when it can: the message of get's fatal
+// error and of getChecked's diagnostic. One pass over the dimensions.
+const char *vectorProblem(zelk::ArrayRef<int64_t> shape, Type elementType,
+                          zelk::ArrayRef<bool> scalableDims) {
+  if (!elementType)
+    return "vector type with a null element type";
+  if (!scalableDims.empty() && scalableDims.size() != shape.size())
+    return "vector type with a scalable flag count other than its rank";
+  int64_t count = 1;
+  bool fits = true;
+  for (int64_t d : shape) {
+    if (d <= 0)
+      return "vector type with a dimension that is not positive";
+    fits &= zelk::checkedMul(count, d, count);
+  }
+  return fits ? nullptr : kVectorTooManyElements;
+}
+
+const char *tensorProblem(zelk::ArrayRef<int64_t> shape, Type elementType) {
+  if (!elementType)
+    return "tensor type with a null element type";
+  for (int64_t d : shape)
+    if (d < 0 && d != ShapedType::kDynamic)
+      return "tensor type with a negative dimension";
+  int64_t count;
+  return countElements(shape, count) ? nullptr : kTensorTooManyElements;
+}
+
+// The product of the dimensions of a type that was made, kDynamic when one is dynamic. The
+// product fits (countElements held it to int64_t), so multiplying modulo 2^64 gives it exactly,
+// also where the partial product before a zero dimension would not fit.
+int64_t productOf(zelk::ArrayRef<int64_t> shape) {
+  uint64_t n = 1;
+  for (int64_t d : shape) {
+    if (d == ShapedType::kDynamic)
+      return ShapedType::kDynamic;
+    n *= static_cast<uint64_t>(d);
+  }
+  return static_cast<int64_t>(n);
+}
+
+// A vector of valid parts (see vectorProblem).
+VectorType uniqueVector(zelk::ArrayRef<int64_t> shape, Type elementType,
+                        zelk::ArrayRef<bool> scalableDims) {
+  // No scalable dimension is stored as no flags, so both spellings give one type.
+  bool anyScalable = false;
+  for (bool b : scalableDims)
+    anyScalable |= b;
+  if (!anyScalable)
+    scalableDims = {};
+  if (shape.size() != 1 || anyScalable)
+    return VectorType::Base::get(elementType.getContext(), shape, elementType, scalableDims);
+  // One dimension, not scalable: most vectors written; try the context's table first.
+  VYRAContext *ctx = elementType.getContext();
+  uint64_t key = reinterpret_cast<uintptr_t>(elementType.getAsOpaquePointer()) ^
+                 (static_cast<uint64_t>(shape[0]) << 32);
+  Type &cached = ctx->getVectorTypeCache(static_cast<unsigned>(key * 0x9E3779B97F4A7C15ull >> 56) %
+                                         VYRAContext::kVectorTypeCacheSize);
+  if (auto v = vyra::dyn_cast_or_null<VectorType>(cached))
+    if (v.getElementType() == elementType && v.getShape()[0] == shape[0])
+      return v;
+  VectorType v = VectorType::Base::get(ctx, shape, elementType, scalableDims);
+  cached = v;
+  return v;
+}
+
+} // namespace
 
 bool ShapedType::classof(Type t) { return vyra::isa<VectorType, RankedTensorType>(t); }
 
@@ -251,33 +337,19 @@ bool ShapedType::hasStaticShape() const {
 
 VectorType VectorType::get(zelk::ArrayRef<int64_t> shape, Type elementType,
                            zelk::ArrayRef<bool> scalableDims) {
-  if (!elementType)
-    zelk::report_fatal_error("vector type with a null element type", false);
-  if (!scalableDims.empty() && scalableDims.size() != shape.size())
-    zelk::report_fatal_error("vector type with a scalable flag count other than its rank", false);
-  for (int64_t d : shape)
-    if (d <= 0)
-      zelk::report_fatal_error("vector type with a dimension that is not positive", false);
-  // No scalable dimension is stored as no flags, so both spellings give one type.
-  bool anyScalable = false;
-  for (bool b : scalableDims)
-    anyScalable |= b;
-  if (!anyScalable)
-    scalableDims = {};
-  if (shape.size() != 1 || anyScalable)
-    return Base::get(elementType.getContext(), shape, elementType, scalableDims);
-  // One dimension, not scalable: most vectors written; try the context's table first.
-  VYRAContext *ctx = elementType.getContext();
-  uint64_t key = reinterpret_cast<uintptr_t>(elementType.getAsOpaquePointer()) ^
-                 (static_cast<uint64_t>(shape[0]) << 32);
-  Type &cached = ctx->getVectorTypeCache(static_cast<unsigned>(key * 0x9E3779B97F4A7C15ull >> 56) %
-                                         VYRAContext::kVectorTypeCacheSize);
-  if (auto v = vyra::dyn_cast_or_null<VectorType>(cached))
-    if (v.getElementType() == elementType && v.getShape()[0] == shape[0])
-      return v;
-  VectorType v = Base::get(ctx, shape, elementType, scalableDims);
-  cached = v;
-  return v;
+  if (const char *problem = vectorProblem(shape, elementType, scalableDims))
+    zelk::report_fatal_error(problem, false);
+  return uniqueVector(shape, elementType, scalableDims);
+}
+VectorType VectorType::getChecked(zelk::function_ref<InFlightDiagnostic()> emitError,
+                                  zelk::ArrayRef<int64_t> shape, Type elementType,
+                                  zelk::ArrayRef<bool> scalableDims) {
+  if (const char *problem = vectorProblem(shape, elementType, scalableDims)) {
+    if (emitError)
+      emitError() << problem;
+    return VectorType();
+  }
+  return uniqueVector(shape, elementType, scalableDims);
 }
 zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.shape; }
 Type VectorType::getElementType() const { return getImpl()->key.elementType; }
@@ -289,11 +361,17 @@ bool VectorType::isValidElementType(Type t) {
 }
 
 RankedTensorType RankedTensorType::get(zelk::ArrayRef<int64_t> shape, Type elementType) {
-  if (!elementType)
-    zelk::report_fatal_error("tensor type with a null element type", false);
-  for (int64_t d : shape)
-    if (d < 0 && d != ShapedType::kDynamic)
-      zelk::report_fatal_error("tensor type with a negative dimension", false);
+  if (const char *problem = tensorProblem(shape, elementType))
+    zelk::report_fatal_error(problem, false);
+  return Base::get(elementType.getContext(), shape, elementType);
+}
+RankedTensorType RankedTensorType::getChecked(zelk::function_ref<InFlightDiagnostic()> emitError,
+                                              zelk::ArrayRef<int64_t> shape, Type elementType) {
+  if (const char *problem = tensorProblem(shape, elementType)) {
+    if (emitError)
+      emitError() << problem;
+    return RankedTensorType();
+  }
   return Base::get(elementType.getContext(), shape, elementType);
 }
 zelk::ArrayRef<int64_t> RankedTensorType::getShape() const { return getImpl()->key.shape; }

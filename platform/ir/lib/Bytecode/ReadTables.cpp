@@ -349,10 +349,13 @@ LogicalResult Reader::readType(Cursor &c) {
       return error(elementAt)
              << "vector elements must be integer, index or floating-point types, but found "
              << element;
-    if (isVector)
-      types_.push_back(VectorType::get(shape, element, scalable));
-    else
-      types_.push_back(RankedTensorType::get(shape, element));
+    // What is left to check (the element count) is the constructor's, with its message.
+    auto emitAtEntry = [&] { return error(entryAt); };
+    Type type = isVector ? Type(VectorType::getChecked(emitAtEntry, shape, element, scalable))
+                         : Type(RankedTensorType::getChecked(emitAtEntry, shape, element));
+    if (!type)
+      return failure();
+    types_.push_back(type);
     return addEntry(entryAt, true, above(children));
   }
   case TypeKind::Function: {

@@ -247,8 +247,9 @@ Type ParserImpl::parseType() {
   Type element = parseType();
   if (!element || parseToken(Token::greater, "'>'"))
     return Type();
+  auto emitAtType = [&] { return emitError(start); };
   if (!isVector)
-    return RankedTensorType::get(shape.dims, element);
+    return RankedTensorType::getChecked(emitAtType, shape.dims, element);
   for (int64_t d : shape.dims)
     if (d <= 0) {
       (void)emitError(start, "vector types must have positive constant sizes");
@@ -260,9 +261,9 @@ Type ParserImpl::parseType() {
                                  << element);
     return Type();
   }
-  return VectorType::get(shape.dims, element,
-                         shape.anyScalable ? zelk::ArrayRef<bool>(shape.scalable)
-                                           : zelk::ArrayRef<bool>());
+  return VectorType::getChecked(emitAtType, shape.dims, element,
+                                shape.anyScalable ? zelk::ArrayRef<bool>(shape.scalable)
+                                                  : zelk::ArrayRef<bool>());
 }
 
 Dialect *ParserImpl::lookupDialect(zelk::StringRef ns) {
@@ -342,12 +343,16 @@ Type ParserImpl::parseCompactVectorType() {
   Type element = scalarTypeOfKeyword(ctx_, zelk::StringRef(keyword, q - keyword));
   if (!element || !VectorType::isValidElementType(element))
     return Type();
+  // A shape whose element count does not fit is left to the full parse, which reports it.
+  VectorType vector = VectorType::getChecked(nullptr, dims, element);
+  if (!vector)
+    return Type();
   // The element type is one level and one node below the vector, as its own parse counts it.
   maxDepth_ = std::max(maxDepth_, depth_ + 1);
   nodes_ = saturatingAdd(nodes_, 1);
   prevEnd_ = q + 1;
   resetTo(q + 1);
-  return VectorType::get(dims, element);
+  return vector;
 }
 
 Type ParserImpl::parseDialectType() {

@@ -5,8 +5,11 @@
 #include <optional>
 
 #include "vyra/IR/Types.h"
+#include "zelk/FunctionRef.h"
 
 namespace vyra {
+
+class InFlightDiagnostic;
 
 namespace detail {
 struct IntegerTypeStorage;
@@ -94,7 +97,7 @@ public:
   zelk::ArrayRef<int64_t> getShape() const;
   Type getElementType() const;
   int64_t getRank() const { return static_cast<int64_t>(getShape().size()); }
-  // The product of the dimensions (1 for rank 0); only meaningful for a static shape.
+  // The product of the dimensions (1 for rank 0); kDynamic when a dimension is dynamic.
   int64_t getNumElements() const;
   bool hasStaticShape() const;
   int64_t getDimSize(unsigned i) const { return getShape()[i]; }
@@ -105,9 +108,15 @@ public:
   using Base::Base;
   static constexpr zelk::StringRef name = "builtin.vector";
 
-  // `scalableDims` is empty or has one flag per dimension.
+  // `scalableDims` is empty or has one flag per dimension. The dimensions must be positive and
+  // their product must fit in int64_t; any other shape is a fatal error.
   static VectorType get(zelk::ArrayRef<int64_t> shape, Type elementType,
                         zelk::ArrayRef<bool> scalableDims = {});
+  // As get, but what get stops on is reported through `emitError` (when given) and gives a
+  // null type.
+  static VectorType getChecked(zelk::function_ref<InFlightDiagnostic()> emitError,
+                               zelk::ArrayRef<int64_t> shape, Type elementType,
+                               zelk::ArrayRef<bool> scalableDims = {});
   zelk::ArrayRef<int64_t> getShape() const;
   Type getElementType() const;
   zelk::ArrayRef<bool> getScalableDims() const;
@@ -123,7 +132,13 @@ class RankedTensorType : public Type::TypeBase<RankedTensorType, Type, detail::T
 public:
   using Base::Base;
   static constexpr zelk::StringRef name = "builtin.tensor";
+  // Dimensions are non-negative or kDynamic; the product of the others must fit in int64_t.
+  // Any other shape is a fatal error.
   static RankedTensorType get(zelk::ArrayRef<int64_t> shape, Type elementType);
+  // As get, but what get stops on is reported through `emitError` (when given) and gives a
+  // null type.
+  static RankedTensorType getChecked(zelk::function_ref<InFlightDiagnostic()> emitError,
+                                     zelk::ArrayRef<int64_t> shape, Type elementType);
   zelk::ArrayRef<int64_t> getShape() const;
   Type getElementType() const;
 };
