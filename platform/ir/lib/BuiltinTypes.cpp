@@ -251,6 +251,9 @@ bool countElements(zelk::ArrayRef<int64_t> shape, int64_t &count) {
 // error and of getChecked's diagnostic. One pass over the dimensions.
 const char *vectorProblem(zelk::ArrayRef<int64_t> shape, Type elementType,
                           zelk::ArrayRef<bool> scalableDims) {
+  // Most vectors have one dimension and no scalable flags: one positive size always fits.
+  if (shape.size() == 1 && scalableDims.empty() && elementType && shape[0] > 0)
+    return nullptr;
   if (!elementType)
     return "vector type with a null element type";
   if (!scalableDims.empty() && scalableDims.size() != shape.size())
@@ -349,13 +352,19 @@ VectorType VectorType::getChecked(zelk::function_ref<InFlightDiagnostic()> emitE
       emitError() << problem;
     return VectorType();
   }
-  return uniqueVector(shape, elementType, scalableDims);
+  return get(shape, elementType, scalableDims);
 }
 zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.shape; }
 Type VectorType::getElementType() const { return getImpl()->key.elementType; }
 zelk::ArrayRef<bool> VectorType::getScalableDims() const { return getImpl()->key.scalable; }
 bool VectorType::isScalable() const { return !getImpl()->key.scalable.empty(); }
-int64_t VectorType::getNumElements() const { return productOf(getShape()); }
+int64_t VectorType::getNumElements() const {
+  // A vector's dimensions are positive and their product fits (vectorProblem).
+  int64_t n = 1;
+  for (int64_t d : getShape())
+    n *= d;
+  return n;
+}
 bool VectorType::isValidElementType(Type t) {
   return vyra::isa<IntegerType, FloatType, IndexType>(t);
 }

@@ -343,8 +343,10 @@ Type ParserImpl::parseCompactVectorType() {
   Type element = scalarTypeOfKeyword(ctx_, zelk::StringRef(keyword, q - keyword));
   if (!element || !VectorType::isValidElementType(element))
     return Type();
-  // A shape whose element count does not fit is left to the full parse, which reports it.
-  VectorType vector = VectorType::getChecked(nullptr, dims, element);
+  // One positive size always fits; a shape whose element count does not is left to the full
+  // parse, which reports it.
+  VectorType vector = dims.size() == 1 ? VectorType::get(dims, element)
+                                       : VectorType::getChecked(nullptr, dims, element);
   if (!vector)
     return Type();
   // The element type is one level and one node below the vector, as its own parse counts it.
