@@ -229,26 +229,23 @@ namespace {
 constexpr const char *kVectorTooManyElements = "vector type has more elements than fit in 64 bits";
 constexpr const char *kTensorTooManyElements = "tensor type has more elements than fit in 64 bits";
 
-// The product of the dimensions other than dynamic ones, in `count`; false when it does not fit
-// in int64_t. A zero dimension makes the product zero whatever the others are.
-bool countElements(zelk::ArrayRef<int64_t> shape, int64_t &count) {
+// Whether the product of the dimensions other than dynamic ones fits in int64_t. A zero
+// dimension makes the product zero whatever the others are.
+bool elementCountFits(zelk::ArrayRef<int64_t> shape) {
   int64_t n = 1;
   bool fits = true;
   for (int64_t d : shape) {
     if (d == ShapedType::kDynamic)
       continue;
-    if (d == 0) {
-      count = 0;
+    if (d == 0)
       return true;
-    }
     fits &= zelk::checkedMul(n, d, n);
   }
-  count = n;
   return fits;
 }
 
 // Why a vector of these parts cannot be made, or null when it can: the message of get's fatal
-// error and of getChecked's diagnostic. One pass over the dimensions.
+// error and of getChecked's diagnostic.
 const char *vectorProblem(zelk::ArrayRef<int64_t> shape, Type elementType,
                           zelk::ArrayRef<bool> scalableDims) {
   // Most vectors have one dimension and no scalable flags: one positive size always fits.
@@ -258,14 +255,10 @@ const char *vectorProblem(zelk::ArrayRef<int64_t> shape, Type elementType,
     return "vector type with a null element type";
   if (!scalableDims.empty() && scalableDims.size() != shape.size())
     return "vector type with a scalable flag count other than its rank";
-  int64_t count = 1;
-  bool fits = true;
-  for (int64_t d : shape) {
+  for (int64_t d : shape)
     if (d <= 0)
       return "vector type with a dimension that is not positive";
-    fits &= zelk::checkedMul(count, d, count);
-  }
-  return fits ? nullptr : kVectorTooManyElements;
+  return elementCountFits(shape) ? nullptr : kVectorTooManyElements;
 }
 
 const char *tensorProblem(zelk::ArrayRef<int64_t> shape, Type elementType) {
@@ -274,12 +267,11 @@ const char *tensorProblem(zelk::ArrayRef<int64_t> shape, Type elementType) {
   for (int64_t d : shape)
     if (d < 0 && d != ShapedType::kDynamic)
       return "tensor type with a negative dimension";
-  int64_t count;
-  return countElements(shape, count) ? nullptr : kTensorTooManyElements;
+  return elementCountFits(shape) ? nullptr : kTensorTooManyElements;
 }
 
 // The product of the dimensions of a type that was made, kDynamic when one is dynamic. The
-// product fits (countElements held it to int64_t), so multiplying modulo 2^64 gives it exactly,
+// product fits (elementCountFits held it to int64_t), so multiplying modulo 2^64 gives it exactly,
 // also where the partial product before a zero dimension would not fit.
 int64_t productOf(zelk::ArrayRef<int64_t> shape) {
   uint64_t n = 1;
@@ -352,6 +344,8 @@ VectorType VectorType::getChecked(zelk::function_ref<InFlightDiagnostic()> emitE
       emitError() << problem;
     return VectorType();
   }
+  // get checks the parts again, which for the common one-dimension vector is a few tests; the
+  // uniquing then has one caller and stays inlined in get, the text parser's common path.
   return get(shape, elementType, scalableDims);
 }
 zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.shape; }
