@@ -12,8 +12,6 @@ namespace {
 
 using namespace opgen;
 
-std::string diagnose(const std::string &text, Family &f) { return readDefinitions(text, f); }
-
 std::string diagnose(const std::string &text) {
   Family f;
   return readDefinitions(text, f);
@@ -195,16 +193,16 @@ TEST(ContradictionTest, ASameTypeCheckStatedTwiceIsRefused) {
             "defs.ops:12:3: note: in shape 'Same' used here\n");
   // Checks of different values stand side by side.
   Family f;
-  EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n"
-                     "  operand a : type any\n"
-                     "  operand b : type any\n"
-                     "  result res : type any\n"
-                     "  same-type res, a\n"
-                     "  same-type res, a, b\n"
-                     "  same-type a, b\n"
-                     "  format $a, $b dict : type($a, $res) type($b)\n"
-                     "}\n",
-                     f),
+  EXPECT_EQ(readDefinitions("family T\nop A \"korax.a\" {\n"
+                            "  operand a : type any\n"
+                            "  operand b : type any\n"
+                            "  result res : type any\n"
+                            "  same-type res, a\n"
+                            "  same-type res, a, b\n"
+                            "  same-type a, b\n"
+                            "  format $a, $b dict : type($a, $res) type($b)\n"
+                            "}\n",
+                            f),
             "");
   ASSERT_EQ(f.ops.size(), 1u);
   EXPECT_EQ(f.ops[0].sameType.size(), 3u);
@@ -214,22 +212,23 @@ TEST(ContradictionTest, ASameTypeCheckStatedTwiceIsRefused) {
 // its constraint, every check is stated once.
 TEST(ContradictionTest, ASoundFamilyIsAccepted) {
   Family f;
-  ASSERT_EQ(diagnose("family T\n"
-                     "op RawLoad \"korax.raw.load\" {\n"
-                     "  operand rsrc : type v4i32\n"
-                     "  operand ptr : type ptr8\n"
-                     "  operand stride : local int 16 \"16-bit signless integer\"\n"
-                     "  operand val : type float\n"
-                     "  result res : type any\n"
-                     "  attr clamp : i1 default false constraint i1\n"
-                     "  attr aux : i32 default 0 constraint policy\n"
-                     "  same-type res, val\n"
-                     "  format $rsrc, $ptr, $stride, $val, $clamp dict : type($val, $res) \\\n"
-                     "         implied($rsrc : vector<4xi32>) implied($ptr : ptr<8>) \\\n"
-                     "         implied($stride : i16)\n"
-                     "}\n",
-                     f),
-            "");
+  ASSERT_EQ(
+      readDefinitions("family T\n"
+                      "op RawLoad \"korax.raw.load\" {\n"
+                      "  operand rsrc : type v4i32\n"
+                      "  operand ptr : type ptr8\n"
+                      "  operand stride : local int 16 \"16-bit signless integer\"\n"
+                      "  operand val : type float\n"
+                      "  result res : type any\n"
+                      "  attr clamp : i1 default false constraint i1\n"
+                      "  attr aux : i32 default 0 constraint policy\n"
+                      "  same-type res, val\n"
+                      "  format $rsrc, $ptr, $stride, $val, $clamp dict : type($val, $res) \\\n"
+                      "         implied($rsrc : vector<4xi32>) implied($ptr : ptr<8>) \\\n"
+                      "         implied($stride : i16)\n"
+                      "}\n",
+                      f),
+      "");
   ASSERT_EQ(f.ops.size(), 1u);
   EXPECT_EQ(f.ops[0].sameType.size(), 1u);
   EXPECT_NE(emitDefinitions(f).find(".numSameType = 1,"), std::string::npos);

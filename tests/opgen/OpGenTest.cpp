@@ -15,12 +15,9 @@ namespace {
 
 using namespace opgen;
 
-// Reads a definition text; returns the diagnostics ("" when there are none).
-std::string read(const std::string &text, Family &family) { return readDefinitions(text, family); }
-
 std::string firstError(const std::string &text) {
   Family f;
-  std::string all = read(text, f);
+  std::string all = readDefinitions(text, f);
   return all.substr(0, all.find('\n'));
 }
 
@@ -33,11 +30,11 @@ shape Id(W, C) {
 
 TEST(OpGenTest, ShapesAreInstantiatedWithTheirArguments) {
   Family f;
-  ASSERT_EQ(read(std::string(kShapes) + "op A \"korax.a\" : Id(16, 2)\n"
-                                        "op B \"korax.b\" : Id(C = 1, W = 32) {\n"
-                                        "  attr extra : i32 optional constraint 1\n"
-                                        "}\n",
-                 f),
+  ASSERT_EQ(readDefinitions(std::string(kShapes) + "op A \"korax.a\" : Id(16, 2)\n"
+                                                   "op B \"korax.b\" : Id(C = 1, W = 32) {\n"
+                                                   "  attr extra : i32 optional constraint 1\n"
+                                                   "}\n",
+                            f),
             "");
   ASSERT_EQ(f.ops.size(), 2u);
   EXPECT_EQ(f.name, "T");
@@ -54,7 +51,7 @@ TEST(OpGenTest, ShapesAreInstantiatedWithTheirArguments) {
 TEST(OpGenTest, BracedShapeArgumentsHoldCommas) {
   Family f;
   ASSERT_EQ(
-      read(
+      readDefinitions(
           "family T\n"
           "shape Form(LAYOUT, TYPES) {\n"
           "  format dict @LAYOUT : @TYPES\n"
@@ -94,16 +91,16 @@ TEST(OpGenTest, BracedShapeArgumentsHoldCommas) {
 
 TEST(OpGenTest, FieldOrderIsTheAsciiOrderOfTheNames) {
   Family f;
-  ASSERT_EQ(read("family T\n"
-                 "op A \"korax.a\" {\n"
-                 "  attr size : i32 required constraint 1\n"
-                 "  attr offset : i32 required constraint 1\n"
-                 "  attr aux : untyped default 0 constraint 8\n"
-                 "  attr alias_scopes : array optional constraint 5\n"
-                 "  attr Zed : i1 optional constraint 7\n"
-                 "  format $size, $offset, cache-policy($aux) dict\n"
-                 "}\n",
-                 f),
+  ASSERT_EQ(readDefinitions("family T\n"
+                            "op A \"korax.a\" {\n"
+                            "  attr size : i32 required constraint 1\n"
+                            "  attr offset : i32 required constraint 1\n"
+                            "  attr aux : untyped default 0 constraint 8\n"
+                            "  attr alias_scopes : array optional constraint 5\n"
+                            "  attr Zed : i1 optional constraint 7\n"
+                            "  format $size, $offset, cache-policy($aux) dict\n"
+                            "}\n",
+                            f),
             "");
   std::vector<std::string> names;
   for (unsigned i : f.ops[0].fieldOrder())
@@ -176,7 +173,7 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
 
 TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {
   Family f;
-  std::string out = read(std::string(kShapes) + "op A \"korax.a\" : Id(8, 2)\n", f);
+  std::string out = readDefinitions(std::string(kShapes) + "op A \"korax.a\" : Id(8, 2)\n", f);
   EXPECT_EQ(out, "defs.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, enum, "
                  "array, range or untyped)\n"
                  "defs.ops:6:18: note: in shape 'Id' used here\n");
@@ -184,16 +181,16 @@ TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {
 
 TEST(OpGenTest, RegistrationListPutsRegisterFirstClassesFirst) {
   Family a, b;
-  ASSERT_EQ(read("family A\n"
-                 "op zeta \"korax.zeta\" {\n  format dict\n}\n"
-                 "op KORAXSin \"korax.sin\" {\n  register-first\n  format dict\n}\n"
-                 "op KORAXCos \"korax.cos\" {\n  register-first\n  format dict\n}\n",
-                 a),
+  ASSERT_EQ(readDefinitions("family A\n"
+                            "op zeta \"korax.zeta\" {\n  format dict\n}\n"
+                            "op KORAXSin \"korax.sin\" {\n  register-first\n  format dict\n}\n"
+                            "op KORAXCos \"korax.cos\" {\n  register-first\n  format dict\n}\n",
+                            a),
             "");
-  ASSERT_EQ(read("family B\n"
-                 "op Beta \"korax.beta\" {\n  format dict\n}\n"
-                 "op alpha \"korax.alpha\" {\n  format dict\n}\n",
-                 b),
+  ASSERT_EQ(readDefinitions("family B\n"
+                            "op Beta \"korax.beta\" {\n  format dict\n}\n"
+                            "op alpha \"korax.alpha\" {\n  format dict\n}\n",
+                            b),
             "");
   std::string list = emitRegistry({a, b});
   std::vector<std::string> classes;
@@ -209,9 +206,10 @@ TEST(OpGenTest, RegistrationListPutsRegisterFirstClassesFirst) {
 
 TEST(OpGenTest, EachClassHasOneCommentLine) {
   Family f;
-  ASSERT_EQ(read(std::string(kShapes) + "op BarrierLeaveOp \"korax.s.barrier.leave\" : Id(16, 2)\n"
-                                        "op BarrierJoinOp \"korax.s.barrier.join\" : Id(16, 2)\n",
-                 f),
+  ASSERT_EQ(readDefinitions(std::string(kShapes) +
+                                "op BarrierLeaveOp \"korax.s.barrier.leave\" : Id(16, 2)\n"
+                                "op BarrierJoinOp \"korax.s.barrier.join\" : Id(16, 2)\n",
+                            f),
             "");
   std::istringstream decls(emitDeclarations(f));
   unsigned comments = 0, members = 0;
@@ -328,9 +326,10 @@ TEST(OpGenTest, AnOperationHasAtMost64Attributes) {
 // `alias-analysis` declares the interface's three arrays where it stands in the definition order.
 TEST(OpGenTest, AliasAnalysisDeclaresItsArrays) {
   Family f;
-  ASSERT_EQ(read("family T\nop A \"korax.a\" {\n  operand p : type 4\n  alias-analysis accessed p\n"
-                 "  attr x : i32 required constraint 1\n  format $p, $x dict : type($p)\n}\n",
-                 f),
+  ASSERT_EQ(readDefinitions(
+                "family T\nop A \"korax.a\" {\n  operand p : type 4\n  alias-analysis accessed p\n"
+                "  attr x : i32 required constraint 1\n  format $p, $x dict : type($p)\n}\n",
+                f),
             "");
   const Op &op = f.ops[0];
   std::vector<std::string> order;

@@ -153,7 +153,7 @@ TEST(VocabularyTest, DefinitionsNameConstraintsThroughTheDialectRows) {
 
 // The rows are the reader's argument: a definition names what the given rows define, and only
 // that.
-TEST(ContradictionTest, DefinitionsAreReadAgainstTheRowsGiven) {
+TEST(VocabularyTest, DefinitionsAreReadAgainstTheRowsGiven) {
   Vocabulary rows;
   Diagnostics rowDiags;
   ASSERT_TRUE(parseVocabularyText("type 1 word : scalar i32\n"

@@ -128,8 +128,8 @@ std::vector<ShapeCase> shapeCases() {
   };
 }
 
-Type makeChecked(VYRAContext &ctx, const ShapeCase &c) {
-  auto emit = [&] { return emitError(UnknownLoc::get(&ctx)); };
+Type makeChecked(VYRAContext &ctx, const ShapeCase &c,
+                 zelk::function_ref<InFlightDiagnostic()> emit) {
   Type i16 = IntegerType::get(&ctx, 16);
   if (c.tensor)
     return RankedTensorType::getChecked(emit, c.shape, i16);
@@ -147,7 +147,7 @@ TEST(CoreTypes, CheckedShapesReportWhatGetStopsOn) {
   for (const ShapeCase &c : shapeCases()) {
     SCOPED_TRACE(testing::PrintToString(c.shape));
     DiagnosticCollector diags(&ctx);
-    Type checked = makeChecked(ctx, c);
+    Type checked = makeChecked(ctx, c, [&] { return emitError(UnknownLoc::get(&ctx)); });
     if (!c.problem) {
       EXPECT_TRUE(diags.messages().empty()) << diags.joined();
       ASSERT_TRUE(checked);
@@ -159,9 +159,7 @@ TEST(CoreTypes, CheckedShapesReportWhatGetStopsOn) {
     ASSERT_EQ(diags.messages().size(), 1u) << diags.joined();
     EXPECT_EQ(diags.messages()[0], std::string("error: ") + c.problem);
     // Without a way to report, the type is refused all the same.
-    EXPECT_FALSE(
-        c.tensor ? Type(RankedTensorType::getChecked(nullptr, c.shape, IntegerType::get(&ctx, 16)))
-                 : Type(VectorType::getChecked(nullptr, c.shape, IntegerType::get(&ctx, 16))));
+    EXPECT_FALSE(makeChecked(ctx, c, nullptr));
     EXPECT_EQ(diags.messages().size(), 1u);
   }
 }

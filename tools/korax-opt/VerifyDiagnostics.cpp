@@ -199,8 +199,8 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
                        " {{";
     {
       // The expected text is the input's own: quoted as diagnostics quote input.
-      zelk::raw_string_ostream os(text);
-      vyra::printQuotedInput(os, e.text);
+      zelk::raw_string_ostream quoted(text);
+      vyra::printQuotedInput(quoted, e.text);
     }
     text += "}}";
     if (e.line != e.srcLine)
