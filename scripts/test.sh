@@ -6,7 +6,9 @@
 #
 # A passing run prints only ctest's summary (the count of passed tests, the time per label and
 # the total time); ninja's progress lines and ctest's line per test go to logs in the build
-# directory, which are printed whole when the build or a test fails.
+# directory, which are printed whole when the build or a test fails. On a terminal, one status
+# line (the latest progress line of the log, rewritten in place) shows that the step is working;
+# into a pipe or a file nothing more is printed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${KORAX_BUILD_DIR:-$root/build}")"
@@ -15,15 +17,43 @@ cmake -S "$root" -B "$build" -G Ninja -DKORAX_BUILD_TESTS=ON -DKORAX_BUILD_BENCH
   >/dev/null
 build_log="$build/build-output.log"
 test_log="$build/test-output.log"
+
+# Runs a command with its output in LOG. On a terminal, the latest line of LOG that matches
+# PATTERN is shown in place while it runs, cut to the terminal's width, and cleared at the end.
+run_logged() {
+  local log="$1" pattern="$2"
+  shift 2
+  if [ ! -t 1 ]; then
+    "$@" >"$log" 2>&1
+    return
+  fi
+  # A background job of a script ignores SIGINT, so an interrupt is passed on to it.
+  "$@" >"$log" 2>&1 &
+  local pid=$! width line status=0
+  trap 'kill "$pid" 2>/dev/null; printf "\r\033[K"; exit 130' INT TERM
+  width="$(tput cols 2>/dev/null || true)"
+  [[ "$width" =~ ^[0-9]+$ ]] && [ "$width" -gt 1 ] || width=80
+  while kill -0 "$pid" 2>/dev/null; do
+    line="$(grep -a -E "$pattern" "$log" 2>/dev/null | tail -n 1 | tr -d '\r' |
+      cut -c "1-$((width - 1))" || true)"
+    [ -z "$line" ] || printf '\r\033[K%s' "$line"
+    sleep 0.5
+  done
+  wait "$pid" || status=$?
+  trap - INT TERM
+  printf '\r\033[K'
+  return "$status"
+}
+
 echo "building in $build"
-if ! ninja -C "$build" -j"$(nproc)" >"$build_log" 2>&1; then
+if ! run_logged "$build_log" '^\[[0-9]+/[0-9]+\] ' ninja -C "$build" -j"$(nproc)"; then
   cat "$build_log"
   echo "the build failed (its output: $build_log)" >&2
   exit 1
 fi
 echo "running the tests"
-if ! ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --no-tests=error \
-  >"$test_log" 2>&1; then
+if ! run_logged "$test_log" '^ *[0-9]+/[0-9]+ Test +#' \
+  ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --no-tests=error; then
   cat "$test_log"
   echo "tests failed (the output above: $test_log)" >&2
   exit 1
