@@ -222,19 +222,20 @@ TEST(OneTypeTest, ASameTypeListNamingAValueTwiceIsRefused) {
 }
 
 // Rows of `kind CLASS` constraints over the classes the generator knows, and enumerations.
-const char *const kClassRows = "type 1 any : zelk-compatible\n"
-                               "attr 1 bool : kind BoolAttr \"bool attribute\"\n"
-                               "attr 2 anyattr : kind Attribute \"any attribute\"\n"
-                               "attr 3 int-like : kind ZELK::IntrinsicIntegerAttrInterface \"x\"\n"
-                               "attr 4 flag : kind ZELK::ModuleFlagAttrInterface \"module flag\"\n"
-                               "attr 5 float : kind FloatAttr \"float attribute\"\n"
-                               "attr 6 p : kind PAttr \"P attribute\"\n"
-                               "attr 7 q : kind KORAX::QAttr \"Q attribute\"\n"
-                               "attr 8 int : kind vyra::IntegerAttr \"integer attribute\"\n"
-                               "attr 9 unknown : kind OtherAttr \"another attribute\"\n"
-                               "attr 10 range : kind ZELK::ConstantRangeAttr \"range\"\n"
-                               "enum P p plain \"P\" {\n  a = 0\n}\n"
-                               "enum Q q plain \"Q\" {\n  b = 0\n}\n";
+const char *const kClassRows =
+    "type 1 any : zelk-compatible\n"
+    "attr 1 bool : kind BoolAttr \"bool attribute\"\n"
+    "attr 2 anyattr : kind Attribute \"any attribute\"\n"
+    "attr 3 int-like : kind ZELK::IntrinsicIntegerAttrInterface \"integer-like\"\n"
+    "attr 4 flag : kind ZELK::ModuleFlagAttrInterface \"module flag\"\n"
+    "attr 5 float : kind FloatAttr \"float attribute\"\n"
+    "attr 6 p : kind PAttr \"P attribute\"\n"
+    "attr 7 q : kind KORAX::QAttr \"Q attribute\"\n"
+    "attr 8 int : kind vyra::IntegerAttr \"integer attribute\"\n"
+    "attr 9 unknown : kind OtherAttr \"another attribute\"\n"
+    "attr 10 range : kind ZELK::ConstantRangeAttr \"range\"\n"
+    "enum P p plain \"P\" {\n  a = 0\n}\n"
+    "enum Q q plain \"Q\" {\n  b = 0\n}\n";
 
 // The test is `isa<CLASS>`: a base (Attribute), a view (BoolAttr, the i1 integers) or an
 // interface (carried by the enumerations' attributes) passes where some value of the storage
