@@ -283,8 +283,9 @@ namespace {
 // each of which holds exactly its own class (platform/ir, platform/zelk, include/korax).
 // Attribute is every class's base; BoolAttr is the view of a signless i1 IntegerAttr (the
 // `integer 1` test); the enumerations' attributes, and no other field's class, carry the
-// IntrinsicIntegerAttrInterface trait, and interfaces come from a class's traits alone. The
-// classes after them are other classes' own, which no field holds.
+// IntrinsicIntegerAttrInterface trait, and interfaces come from a class's traits alone. Each
+// class after them is a concrete class (or a view or an interface of concrete classes) that
+// holds no attribute of another field's class.
 enum class ClassTest { Any, Flag, Enum, None };
 constexpr std::pair<const char *, ClassTest> kAttrClasses[] = {
     {"Attribute", ClassTest::Any},
