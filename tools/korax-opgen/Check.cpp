@@ -84,7 +84,10 @@ private:
   }
   void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
   void checkAttr(const Attr &a);
+  std::string checkText(const TypeConstraint &c) const;
   void checkImplied(const FormatElem &e);
+  std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied) const;
+  void checkSameTypes();
   void checkFormat();
   void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
 
@@ -95,6 +98,7 @@ private:
   bool ok_ = true;
   // Format bookkeeping.
   std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
+  std::vector<std::string> implied_; // By operand: the type the format implies, or empty.
   unsigned dictCount_ = 0, functionalCount_ = 0, operandListCount_ = 0;
 };
 
@@ -125,7 +129,7 @@ void OpChecker::checkAttr(const Attr &a) {
   const EnumRow *enumRow = a.kind == AttrKind::Enum ? vocab_.findEnum(a.enumName) : nullptr;
   if (a.kind == AttrKind::Enum && !enumRow)
     err(a.loc, "'" + a.enumName + "' is not an enumeration of the vocabulary");
-  else if (known && !storageCanPass(a, vocab_.attrs[a.constraint - 1]))
+  else if (known && !storageCanPass(a, vocab_.attrs[a.constraint - 1], vocab_))
     err(a.loc, a.via,
         "attribute '" + a.name + "' of storage kind " + storageText(a) +
             " never satisfies its constraint '" + vocab_.attrs[a.constraint - 1].name + "'");
@@ -156,6 +160,13 @@ void OpChecker::checkAttr(const Attr &a) {
   }
 }
 
+// A check as messages name it; a shared one's row exists.
+std::string OpChecker::checkText(const TypeConstraint &c) const {
+  return c.kind == TypeConstraint::Kind::Shared
+             ? "type constraint '" + vocab_.findType(c.number)->name + "'"
+             : "local check '" + c.summary + "'";
+}
+
 // The type an implied element gives its operands must pass their own checks: otherwise the
 // custom form would print and read back what verification refuses.
 void OpChecker::checkImplied(const FormatElem &e) {
@@ -163,12 +174,59 @@ void OpChecker::checkImplied(const FormatElem &e) {
     const Operand &o = op_.operands[value.second];
     if (impliedTypePasses(e.text, o.constraint, vocab_).value_or(true))
       continue;
-    const TypeConstraint &c = o.constraint;
-    std::string check = c.kind == TypeConstraint::Kind::Shared
-                            ? "type constraint '" + vocab_.findType(c.number)->name + "'"
-                            : "local check '" + c.summary + "'";
     err(e.loc, e.via,
-        "implied type '" + e.text + "' of operand '" + o.name + "' fails its " + check);
+        "implied type '" + e.text + "' of operand '" + o.name + "' fails its " +
+            checkText(o.constraint));
+  }
+}
+
+// Values that must have one type (isResult, index): the first two that no type can satisfy,
+// as "operand 'a' (type constraint 'i32') and ..., which have no type in common"; empty when
+// every two may share a type or it is not decided. With `implied`, the values the format
+// implies a type for are taken at that type, and only pairs with one are compared.
+std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &values,
+                                 bool implied) const {
+  auto check = [&](std::pair<bool, unsigned> v) -> const TypeConstraint & {
+    return v.first ? op_.results[v.second].constraint : op_.operands[v.second].constraint;
+  };
+  auto impliedOf = [&](std::pair<bool, unsigned> v) {
+    return implied && !v.first ? implied_[v.second] : std::string();
+  };
+  auto describe = [&](std::pair<bool, unsigned> v) {
+    std::string type = impliedOf(v);
+    return (v.first ? "result '" + op_.results[v.second].name
+                    : "operand '" + op_.operands[v.second].name) +
+           "' (" + (type.empty() ? checkText(check(v)) : "implied type '" + type + "'") + ")";
+  };
+  for (size_t i = 0; i < values.size(); ++i)
+    for (size_t j = i + 1; j < values.size(); ++j) {
+      std::pair<bool, unsigned> a = values[i], b = values[j];
+      std::string typeA = impliedOf(a), typeB = impliedOf(b);
+      if (a == b || (implied && typeA.empty() && typeB.empty()))
+        continue;
+      if (noTypeInCommon(check(a), typeA, check(b), typeB, vocab_))
+        return describe(a) + " and " + describe(b) + ", which have no type in common";
+    }
+  return "";
+}
+
+// A same-type check that no type can pass never verifies: its values' checks exclude each
+// other, or the format implies types that do.
+void OpChecker::checkSameTypes() {
+  for (const SameType &s : op_.sameType) {
+    std::vector<std::pair<bool, unsigned>> values;
+    for (const std::string &n : s.names) {
+      int o = op_.findOperand(n), r = op_.findResult(n);
+      if (o >= 0)
+        values.push_back({false, static_cast<unsigned>(o)});
+      else if (r >= 0)
+        values.push_back({true, static_cast<unsigned>(r)});
+    }
+    std::string conflict = noOneType(values, false);
+    if (conflict.empty())
+      conflict = noOneType(values, true);
+    if (!conflict.empty())
+      err(s.loc, s.via, "same-type " + join(s.names) + " asks one type of " + conflict);
   }
 }
 
@@ -232,6 +290,16 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
                          " named '" + n + "'");
         }
       }
+      if (e.kind != FormatElem::Kind::Implied) {
+        // The values take the one type the text writes: their checks must admit one.
+        std::string conflict = noOneType(e.values, false);
+        if (!conflict.empty())
+          err(e.loc, e.via, "one written type binds " + conflict);
+      } else if (isImpliedTypeText(e.text)) {
+        for (const auto &value : e.values)
+          if (implied_[value.second].empty())
+            implied_[value.second] = e.text;
+      }
       if (e.kind == FormatElem::Kind::Implied && !isImpliedTypeText(e.text))
         err(e.loc, "'" + e.text +
                        "' is not a type this generator can make (iN, f16, bf16, f32, "
@@ -285,6 +353,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
 }
 
 void OpChecker::checkFormat() {
+  implied_.assign(op_.operands.size(), "");
   if (!op_.hasFormat) {
     err(op_.loc, "the operation has no format");
     return;
@@ -349,6 +418,11 @@ bool OpChecker::run() {
     for (const std::string &n : s.names)
       if (op_.findOperand(n) < 0 && op_.findResult(n) < 0)
         err(op_.loc, "same-type names '" + n + "', which is no operand or result");
+    for (auto n = s.names.begin(); n != s.names.end(); ++n)
+      if (std::find(s.names.begin(), n, *n) != n) {
+        err(s.loc, s.via, "same-type " + join(s.names) + " names '" + *n + "' twice");
+        break;
+      }
     // The same values in any order are the same check: the second never fails.
     for (size_t j = 0; j < i; ++j)
       if (sameTypeSet(op_.sameType[j]) == sameTypeSet(s)) {
@@ -388,6 +462,7 @@ bool OpChecker::run() {
     needArray("res_attrs", "arg-res-attrs");
   }
   checkFormat();
+  checkSameTypes();
   return ok_;
 }
 

@@ -1,8 +1,10 @@
 // What the generator decides from the constraint rows alone, without the runtime's tests: whether
-// an implied type passes an operand's constraint, and whether an attribute's storage kind can
-// pass its attribute constraint at all.
+// an implied type passes an operand's constraint, whether two values' checks have a type in
+// common, and whether an attribute's storage kind can pass its attribute constraint at all.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <regex>
 
@@ -45,15 +47,177 @@ std::optional<ImpliedType> readImplied(const std::string &text) {
 
 // The runtime's element test (`Elem`, named as the rows' enumerators) on a scalar's text. Every
 // implied integer is signless and every implied float is one the ZELK dialect accepts.
+// A fixed element's enumerator as the type's text: `I32` is `i32`, `BF16` is `bf16`.
+std::string elemText(const std::string &elem) {
+  std::string word = elem;
+  std::transform(word.begin(), word.end(), word.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return word;
+}
+
 bool elemPasses(const std::string &elem, const std::string &scalar) {
   if (elem == "AnyInteger")
     return scalar[0] == 'i';
   if (elem == "ZelkFloat")
     return scalar[0] != 'i';
-  std::string word = elem;
-  std::transform(word.begin(), word.end(), word.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return word == scalar;
+  return elemText(elem) == scalar;
+}
+
+// The integer and float types, as the runtime's element tests tell them apart: the signless
+// integers of 1 to 64 bits one by one, the other integer types together (wider signless,
+// signed, unsigned), and the float kinds.
+struct Scalars {
+  uint64_t signless = 0;      // bit W-1: the signless integer of W bits
+  bool otherIntegers = false; // any integer type not in `signless`
+  unsigned floats = 0;        // bit I: kFloatBits[I]; bit 4: f80 and f128
+
+  static constexpr const char *kFloatBits[] = {"bf16", "f16", "f32", "f64"};
+  // The floats the ZELK dialect accepts: the four above, f80 and f128. No test passes the
+  // other kinds (tf32, the f8 kinds).
+  static constexpr unsigned kZelkFloats = 0x1f;
+
+  bool none() const { return !signless && !otherIntegers && !floats; }
+  Scalars operator&(const Scalars &o) const {
+    return {signless & o.signless, otherIntegers && o.otherIntegers, floats & o.floats};
+  }
+  static Scalars integers() { return {~uint64_t(0), true, 0}; }
+  // The scalars of the ZELK dialect: signless integers (the wider ones among the others) and
+  // its floats.
+  static Scalars zelk() { return {~uint64_t(0), true, kZelkFloats}; }
+};
+
+// The scalar type of an implied type's text (`iN`, `f16`, `bf16`, `f32`, `f64`).
+Scalars scalarOf(const std::string &text) {
+  Scalars s;
+  if (text[0] == 'i') {
+    unsigned width = static_cast<unsigned>(std::stoul(text.substr(1)));
+    if (width <= 64)
+      s.signless = uint64_t(1) << (width - 1);
+    else
+      s.otherIntegers = true;
+    return s;
+  }
+  for (unsigned i = 0; i < std::size(Scalars::kFloatBits); ++i)
+    if (text == Scalars::kFloatBits[i])
+      s.floats = 1u << i;
+  return s;
+}
+
+// The types an element test (`Elem`, named as the rows' enumerators) passes.
+std::optional<Scalars> elemScalars(const std::string &elem) {
+  if (elem == "AnyInteger")
+    return Scalars::integers();
+  if (elem == "ZelkFloat")
+    return Scalars{0, false, Scalars::kZelkFloats};
+  static const char *const fixed[] = {"I1", "I16", "I32", "I64", "F16", "BF16", "F32", "F64"};
+  for (const char *f : fixed)
+    if (elem == f)
+      return scalarOf(elemText(elem));
+  return std::nullopt;
+}
+
+// A set of types that holds every type a check passes, in the terms the runtime's tests use:
+// integer and float types, builtin vectors by element and length, ZELK pointers by address
+// space, ZELK structs. A check of any other form has no set: nothing is decided about it.
+struct TypeSet {
+  Scalars scalars;
+  Scalars elements;               // the vectors', by element type
+  std::optional<uint64_t> length; // every vector has this many elements
+  bool pointers = false;
+  std::optional<uint64_t> space; // every pointer is in this address space
+  bool structs = false;
+};
+
+bool disjoint(const TypeSet &a, const TypeSet &b) {
+  auto differ = [](const std::optional<uint64_t> &x, const std::optional<uint64_t> &y) {
+    return x && y && *x != *y;
+  };
+  bool vectors = !(a.elements & b.elements).none() && !differ(a.length, b.length);
+  bool pointers = a.pointers && b.pointers && !differ(a.space, b.space);
+  return (a.scalars & b.scalars).none() && !vectors && !pointers && !(a.structs && b.structs);
+}
+
+// A number of the implied type's text, when it fits the runtime's field (a vector's element
+// count, a pointer's 32-bit address space); otherwise none, which leaves it open.
+std::optional<uint64_t> numberOf(const std::string &digits, uint64_t max) {
+  if (digits.size() > 19)
+    return std::nullopt;
+  uint64_t n = std::stoull(digits);
+  return n <= max ? std::optional<uint64_t>(n) : std::nullopt;
+}
+
+std::optional<TypeSet> impliedSet(const std::string &text) {
+  std::optional<ImpliedType> t = readImplied(text);
+  if (!t)
+    return std::nullopt;
+  TypeSet s;
+  switch (t->kind) {
+  case ImpliedType::Kind::Scalar:
+    s.scalars = scalarOf(t->scalar);
+    break;
+  case ImpliedType::Kind::Vector:
+    s.elements = scalarOf(t->scalar);
+    s.length = numberOf(t->number, INT64_MAX);
+    break;
+  case ImpliedType::Kind::Pointer:
+    s.pointers = true;
+    s.space = numberOf(t->number, UINT32_MAX);
+    break;
+  }
+  return s;
+}
+
+std::optional<TypeSet> checkSet(const TypeConstraint &c, const Vocabulary &vocab) {
+  TypeSet s;
+  switch (c.kind) {
+  case TypeConstraint::Kind::LocalSignless:
+    if (c.param < 1 || c.param > 64)
+      return std::nullopt;
+    s.scalars.signless = uint64_t(1) << (c.param - 1);
+    return s;
+  case TypeConstraint::Kind::LocalPointer:
+    s.pointers = true;
+    s.space = c.param;
+    return s;
+  case TypeConstraint::Kind::Shared:
+    break;
+  }
+  const TypeConstraintRow *row = vocab.findType(c.number);
+  if (!row || row->local)
+    return std::nullopt;
+  // The runtime's shapes (lib/dialect/Constraints.cpp): a ZELK-compatible vector is a builtin
+  // vector whose element is a ZELK scalar.
+  const std::string &shape = row->shape;
+  if (shape == "AnyPointer" || (shape == "Pointer" && row->param)) {
+    s.pointers = true;
+    if (shape == "Pointer")
+      s.space = *row->param;
+    return s;
+  }
+  if (shape == "ZelkCompatible") {
+    s.scalars = s.elements = Scalars::zelk();
+    s.pointers = s.structs = true;
+    return s;
+  }
+  if (shape == "I32Pair") {
+    s.structs = true;
+    return s;
+  }
+  std::optional<Scalars> elem = elemScalars(row->elem);
+  bool scalar = shape == "Scalar" || shape == "ScalarOrZelkVector";
+  bool vector = shape == "ZelkVector" || shape == "ScalarOrZelkVector";
+  bool fixed = shape == "FixedVector" && row->param;
+  if (!elem || !(scalar || vector || fixed))
+    return std::nullopt;
+  if (scalar)
+    s.scalars = *elem;
+  if (vector)
+    s.elements = *elem & Scalars::zelk();
+  if (fixed) {
+    s.elements = *elem;
+    s.length = *row->param;
+  }
+  return s;
 }
 
 } // namespace
@@ -102,7 +266,76 @@ std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstra
   return std::nullopt;
 }
 
-bool storageCanPass(const Attr &a, const AttrConstraintRow &row) {
+bool noTypeInCommon(const TypeConstraint &a, const std::string &impliedA, const TypeConstraint &b,
+                    const std::string &impliedB, const Vocabulary &vocab) {
+  auto set = [&](const TypeConstraint &c, const std::string &implied) {
+    std::optional<TypeSet> s = implied.empty() ? std::nullopt : impliedSet(implied);
+    return s ? s : checkSet(c, vocab);
+  };
+  std::optional<TypeSet> x = set(a, impliedA), y = set(b, impliedB);
+  return x && y && disjoint(*x, *y);
+}
+
+namespace {
+
+// What `isa<CLASS>` passes for the attribute classes a `kind CLASS` row may name, among the
+// fields' classes (IntegerAttr, ArrayAttr, ZELK::ConstantRangeAttr and the enumerations'),
+// each of which holds exactly its own class (platform/ir, platform/zelk, include/korax).
+// Attribute is every class's base; BoolAttr is the view of a signless i1 IntegerAttr (the
+// `integer 1` test); the enumerations' attributes, and no other field's class, carry the
+// IntrinsicIntegerAttrInterface trait, and interfaces come from a class's traits alone. Each
+// class after them is a concrete class (or a view or an interface of concrete classes) that
+// holds no attribute of another field's class.
+enum class ClassTest { Any, Flag, Enum, None };
+constexpr std::pair<const char *, ClassTest> kAttrClasses[] = {
+    {"Attribute", ClassTest::Any},
+    {"BoolAttr", ClassTest::Flag},
+    {"IntrinsicIntegerAttrInterface", ClassTest::Enum},
+    {"IntegerAttr", ClassTest::None},
+    {"ArrayAttr", ClassTest::None},
+    {"ConstantRangeAttr", ClassTest::None},
+    {"FloatAttr", ClassTest::None},
+    {"StringAttr", ClassTest::None},
+    {"UnitAttr", ClassTest::None},
+    {"DictionaryAttr", ClassTest::None},
+    {"TypeAttr", ClassTest::None},
+    {"LocationAttr", ClassTest::None},
+    {"FileLineColLoc", ClassTest::None},
+    {"UnknownLoc", ClassTest::None},
+    {"AliasScopeDomainAttr", ClassTest::None},
+    {"AliasScopeAttr", ClassTest::None},
+    {"TBAARootAttr", ClassTest::None},
+    {"TBAATypeDescriptorAttr", ClassTest::None},
+    {"TBAATagAttr", ClassTest::None},
+    {"ModuleFlagAttrInterface", ClassTest::None},
+    {"KORAXTargetAttr", ClassTest::None},
+    {"BufferOOBModeModuleFlagAttr", ClassTest::None},
+    {"TBufferOOBModeModuleFlagAttr", ClassTest::None},
+};
+
+// Whether an attribute of `a`'s storage kind can pass `isa<CLASS>`, classes compared by their
+// names without namespaces. A class the generator does not know may be anything: it passes.
+bool kindCanPass(const Attr &a, const std::string &cls, const Vocabulary &vocab) {
+  auto last = [](const std::string &name) { return name.substr(name.rfind(':') + 1); };
+  std::string name = last(cls);
+  if (name == last(fieldType(a)))
+    return true;
+  bool enumClass = std::any_of(vocab.enums.begin(), vocab.enums.end(),
+                               [&](const EnumRow &e) { return name == e.name + "Attr"; });
+  for (const auto &[known, test] : kAttrClasses)
+    if (name == known)
+      // An enumeration's class of the same name would be found first from the dialect's
+      // namespace: which class the row means is not decided here.
+      return enumClass || test == ClassTest::Any ||
+             (test == ClassTest::Flag && a.kind == AttrKind::Flag) ||
+             (test == ClassTest::Enum && a.kind == AttrKind::Enum);
+  // Another enumeration's attribute class passes none but its own; any other class is unknown.
+  return !enumClass;
+}
+
+} // namespace
+
+bool storageCanPass(const Attr &a, const AttrConstraintRow &row, const Vocabulary &vocab) {
   using Test = AttrConstraintRow::Test;
   // An untyped attribute holds an attribute of any kind.
   if (a.kind == AttrKind::Untyped)
@@ -113,12 +346,8 @@ bool storageCanPass(const Attr &a, const AttrConstraintRow &row) {
     bool integer = a.kind == AttrKind::I32 || a.kind == AttrKind::I16 || a.kind == AttrKind::Flag;
     return integer && std::stoul(row.arg) == width;
   }
-  case Test::Kind: {
-    // The storage holds exactly its field's class; classes are compared by their names without
-    // namespaces.
-    auto last = [](const std::string &name) { return name.substr(name.rfind(':') + 1); };
-    return last(row.arg) == last(fieldType(a));
-  }
+  case Test::Kind:
+    return kindCanPass(a, row.arg, vocab);
   case Test::ArrayOf:
     // The elements are the values' own; any array may hold them.
     return a.kind == AttrKind::Array;

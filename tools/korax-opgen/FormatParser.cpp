@@ -88,6 +88,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
     } else if (call && (w == "type" || w == "stripped-type")) {
       lex_.next();
       e.kind = w == "type" ? FormatElem::Kind::Type : FormatElem::Kind::StrippedType;
+      e.via = diags_.trail();
       if (!valueRefs(e))
         return false;
       Token k = nextSkippingNewlines();

@@ -111,7 +111,7 @@ struct FormatElem {
   std::vector<FormatElem> children;  // OptionalGroup
   std::vector<std::string> refNames; // Value names as written, resolved by the check.
   SourceLoc loc;
-  SourceTrail via; // Implied: the shape uses it was read in.
+  SourceTrail via; // Type/StrippedType/Implied: the shape uses it was read in.
 };
 
 // `same-type V1, V2, ...`: the value names as listed.

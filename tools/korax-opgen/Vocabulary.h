@@ -91,9 +91,15 @@ bool isImpliedTypeText(const std::string &text);
 // shared row.
 std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstraint &c,
                                       const Vocabulary &vocab);
+// Whether no type passes both checks `a` and `b` (shared rows of `vocab` or local checks), each
+// narrowed to its implied type when `impliedA` / `impliedB` is not empty. Decided only where the
+// rows and the implied types describe the types exactly; false wherever it is not decided.
+bool noTypeInCommon(const TypeConstraint &a, const std::string &impliedA, const TypeConstraint &b,
+                    const std::string &impliedB, const Vocabulary &vocab);
 // Whether some attribute of `a`'s storage kind can pass the attribute constraint `row`. What only
-// the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass.
-bool storageCanPass(const Attr &a, const AttrConstraintRow &row);
+// the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass,
+// and so is a `kind CLASS` of a class the generator does not know.
+bool storageCanPass(const Attr &a, const AttrConstraintRow &row, const Vocabulary &vocab);
 
 // The generated files, by name: KORAXEnums.h.inc and KORAXAttributes.h.inc (public headers'
 // parts), KORAXConstraints.h.inc, KORAXConstraintTables.inc, KORAXConstraintList.inc,
