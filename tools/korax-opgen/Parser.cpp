@@ -149,7 +149,7 @@ bool FileParser::import(const Token &head) {
     return err(name.loc, "cannot open the file of shapes '" + path + "'");
   if (!lineEnd())
     return false;
-  Lexer lex(text, path);
+  Lexer lex(text, path, diags_);
   Family none;
   FileParser shapes(lex, vocab_, none, diags_, shapes_, true);
   shapes.parse();
@@ -229,7 +229,7 @@ bool FileParser::op(const Token &head) {
     SourceLoc start;
     if (!lex_.captureBlock(body, start))
       return err(head.loc, "the operation's body is not closed by '}'");
-    Lexer bodyLex(body, start.file, start.line, start.col);
+    Lexer bodyLex(body, start.file, diags_, start.line, start.col);
     BodyParser bp(bodyLex, op, shapes_, vocab_, diags_, 0);
     ok = bp.parse() && ok;
   }
@@ -250,7 +250,7 @@ bool parseDefinitionText(const std::string &text, const std::string &path, const
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line) && line.rfind('#', 0) == 0;)
     family.description.push_back(line.substr(line.rfind("# ", 0) == 0 ? 2 : 1));
-  Lexer lex(text, path);
+  Lexer lex(text, path, diags);
   ShapeMap shapes;
   FileParser p(lex, vocab, family, diags, shapes);
   return p.parse();
