@@ -25,10 +25,12 @@ bool readFile(const std::string &path, std::string &text) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return true;
+  // A read that fails (a directory opens, but does not read) is no empty file.
+  text.clear();
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    text.append(buf, static_cast<size_t>(in.gcount()));
+  return !in.bad();
 }
 
 namespace {
@@ -98,8 +100,10 @@ bool FileParser::parse() {
                                         : "a file defines exactly one family, before its ops");
       else if (!isIdent(n.text))
         good = err(n.loc, "'" + n.text + "' is not a family name");
-      else
+      else {
         family_.name = n.text;
+        family_.nameLoc = n.loc;
+      }
       good = good && lineEnd();
     } else if (t.isWord("dialect")) {
       Token n = lex_.next();
