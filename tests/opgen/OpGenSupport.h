@@ -2,21 +2,30 @@
 // against.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "Parser.h"
 #include "Vocabulary.h"
 
 namespace opgen {
 
-// The rows of lib/dialect/Vocabulary.ops, read once; empty when they cannot be read, which the
-// tests that read definitions then show as unknown names.
+// The rows of lib/dialect/Vocabulary.ops, read once. When they cannot be read, the rows are
+// empty and every test that asks for them fails, once, with the rows' diagnostics (rather than
+// later, with the definitions it reads naming unknown constraints).
 inline const Vocabulary &dialectRows() {
+  static Diagnostics diags;
   static const Vocabulary rows = [] {
     Vocabulary v;
-    Diagnostics diags;
     if (!parseVocabularyFile(KORAX_VOCABULARY_ROWS, v, diags))
       v = Vocabulary();
     return v;
   }();
+  static const ::testing::TestInfo *failed = nullptr;
+  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (diags.errorCount() && test != failed) {
+    failed = test;
+    ADD_FAILURE() << "the vocabulary rows cannot be read:\n" << diags.text();
+  }
   return rows;
 }
 
