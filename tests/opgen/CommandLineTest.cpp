@@ -11,23 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "OpGenSupport.h"
+
 namespace {
 
 // Runs korax-opgen in a directory of its own, written as "DIR" in the arguments and in what the
 // generator writes.
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public opgen::DirectoryTest {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("opgen-cli-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void write(const std::string &name, const std::string &text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
   bool exists(const std::string &name) const { return std::filesystem::exists(dir_ / name); }
 
   struct Result {
@@ -68,8 +59,6 @@ private:
       q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
   }
-
-  std::filesystem::path dir_;
 };
 
 const char kRows[] = KORAX_VOCABULARY_ROWS;

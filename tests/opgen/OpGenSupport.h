@@ -1,8 +1,12 @@
 // What the generator's tests share: the dialect's vocabulary rows, which definitions are read
-// against.
+// against, and a directory of a test's own for the files it writes.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "Parser.h"
 #include "Vocabulary.h"
@@ -36,5 +40,24 @@ inline std::string readDefinitions(const std::string &text, Family &family) {
   parseDefinitionText(text, "defs.ops", dialectRows(), family, diags);
   return diags.text();
 }
+
+// A test that writes files into a directory of its own, named after the test and removed after it.
+class DirectoryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("opgen-" + std::string(test->test_suite_name()) + "-" + test->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  // Writes the file `name` into the directory; its path.
+  std::string write(const std::string &name, const std::string &text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
 
 } // namespace opgen
