@@ -1,22 +1,35 @@
 // What the generator's tests share: the dialect's vocabulary rows, which definitions are read
-// against.
+// against, and a directory of a test's own for the files it writes.
 #pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "Parser.h"
 #include "Vocabulary.h"
 
 namespace opgen {
 
-// The rows of lib/dialect/Vocabulary.ops, read once; empty when they cannot be read, which the
-// tests that read definitions then show as unknown names.
+// The rows of lib/dialect/Vocabulary.ops, read once. When they cannot be read, the rows are
+// empty and every test that asks for them fails, once, with the rows' diagnostics (rather than
+// later, with the definitions it reads naming unknown constraints).
 inline const Vocabulary &dialectRows() {
+  static Diagnostics diags;
   static const Vocabulary rows = [] {
     Vocabulary v;
-    Diagnostics diags;
     if (!parseVocabularyFile(KORAX_VOCABULARY_ROWS, v, diags))
       v = Vocabulary();
     return v;
   }();
+  static const ::testing::TestInfo *failed = nullptr;
+  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (diags.errorCount() && test != failed) {
+    failed = test;
+    ADD_FAILURE() << "the vocabulary rows cannot be read:\n" << diags.text();
+  }
   return rows;
 }
 
@@ -27,5 +40,24 @@ inline std::string readDefinitions(const std::string &text, Family &family) {
   parseDefinitionText(text, "defs.ops", dialectRows(), family, diags);
   return diags.text();
 }
+
+// A test that writes files into a directory of its own, named after the test and removed after it.
+class DirectoryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("opgen-" + std::string(test->test_suite_name()) + "-" + test->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  // Writes the file `name` into the directory; its path.
+  std::string write(const std::string &name, const std::string &text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
 
 } // namespace opgen

@@ -229,20 +229,8 @@ TEST(OpGenTest, EachClassHasOneCommentLine) {
 }
 
 // A family beside a file of shared shapes, both written to a directory of their own.
-class ImportTest : public ::testing::Test {
+class ImportTest : public DirectoryTest {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("opgen-import-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string write(const std::string &name, const std::string &text) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
   // Reads the family file; its diagnostics with the directory written as "DIR".
   std::string readFamily(const std::string &text, Family &f) {
     Diagnostics diags;
@@ -252,7 +240,6 @@ protected:
       out.replace(at, d.size(), "DIR/");
     return out;
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(ImportTest, ImportedShapesAreUsedLikeTheFamilysOwn) {

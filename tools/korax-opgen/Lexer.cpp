@@ -2,11 +2,28 @@
 
 #include <cctype>
 
+#include "Parser.h"
+
 namespace opgen {
 
 static bool isWordStart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// A byte that no definition text holds, not even in a string or a comment: a control character
+// other than tab, line feed and carriage return.
+static bool isRefusedByte(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f;
+}
+
 void Lexer::advance() {
+  if (atEnd())
+    return;
+  if (isRefusedByte(cur())) {
+    static const char hex[] = "0123456789abcdef";
+    auto u = static_cast<unsigned char>(cur());
+    diags_.error(here(),
+                 std::string("unexpected control character 0x") + hex[u >> 4] + hex[u & 0xf]);
+  }
   if (cur() == '\n') {
     ++line_;
     col_ = 1;
@@ -35,12 +52,12 @@ Token Lexer::next() {
 Token Lexer::lex() {
   for (;;) {
     char c = cur();
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (c == ' ' || c == '\t' || c == '\r' || (isRefusedByte(c) && !atEnd())) {
       advance();
       continue;
     }
     if (c == '#') {
-      while (cur() != '\n' && cur() != '\0')
+      while (!atEnd() && cur() != '\n')
         advance();
       continue;
     }
@@ -57,7 +74,7 @@ Token Lexer::lex() {
   Token t;
   t.loc = here();
   char c = cur();
-  if (c == '\0') {
+  if (atEnd()) {
     t.kind = Token::Kind::End;
     return t;
   }
@@ -69,15 +86,15 @@ Token Lexer::lex() {
   if (c == '"') {
     advance();
     t.kind = Token::Kind::String;
-    while (cur() != '"') {
-      if (cur() == '\0' || cur() == '\n') {
+    while (atEnd() || cur() != '"') {
+      if (atEnd() || cur() == '\n') {
         t.kind = Token::Kind::Error;
         t.text = "unterminated string";
         return t;
       }
       if (cur() == '\\' && (at(1) == '"' || at(1) == '\\'))
         advance();
-      t.text.push_back(cur());
+      t.text.push_back(isRefusedByte(cur()) ? ' ' : cur());
       advance();
     }
     advance();
@@ -116,21 +133,21 @@ bool Lexer::capture(char open, char close, std::string &body, SourceLoc &start) 
   start = here();
   size_t begin = pos_;
   int depth = 1;
-  while (cur() != '\0') {
+  while (!atEnd()) {
     char c = cur();
     if (c == '#') {
-      while (cur() != '\n' && cur() != '\0')
+      while (!atEnd() && cur() != '\n')
         advance();
       continue;
     }
     if (c == '"') {
       advance();
-      while (cur() != '"' && cur() != '\0' && cur() != '\n') {
+      while (!atEnd() && cur() != '"' && cur() != '\n') {
         if (cur() == '\\')
           advance();
         advance();
       }
-      if (cur() == '"')
+      if (!atEnd() && cur() == '"')
         advance();
       continue;
     }
@@ -138,6 +155,9 @@ bool Lexer::capture(char open, char close, std::string &body, SourceLoc &start) 
       ++depth;
     if (c == close && --depth == 0) {
       body = std::string(text_.substr(begin, pos_ - begin));
+      for (char &b : body)
+        if (isRefusedByte(b))
+          b = ' ';
       advance();
       return true;
     }

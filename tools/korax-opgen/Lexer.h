@@ -18,20 +18,27 @@ struct Token {
   bool isWord(std::string_view t) const { return is(Kind::Word, t); }
 };
 
+class Diagnostics;
+
 // Splits a text into tokens. Words are letters, digits and '_', with '.' and inner '-' allowed
 // after the first character ("same-type", "korax.cos" unquoted is one word, "4xi32" too).
 // Punctuation: { } ( ) [ ] , : = < > ? $ @ and "->". '#' starts a comment to the end of the line.
+// The text ends at its size only: a control character other than tab, line feed and carriage
+// return (a NUL byte among them) is reported to `diags` where it stands, in strings and comments
+// too, and read as a blank, so that the statement around it reads on.
 class Lexer {
 public:
-  Lexer(std::string_view text, std::string file, unsigned line = 1, unsigned col = 1)
-      : text_(text), file_(std::move(file)), line_(line), col_(col) {}
+  Lexer(std::string_view text, std::string file, Diagnostics &diags, unsigned line = 1,
+        unsigned col = 1)
+      : text_(text), file_(std::move(file)), diags_(diags), line_(line), col_(col) {}
 
   Token next();
   Token peek();
 
   // After a '{' token: returns the raw text up to the matching '}' (which is consumed) and the
   // location of its first character. Strings and comments are skipped over while counting.
-  // Returns false when the text ends first.
+  // Returns false when the text ends first. The control characters it reports are blanks in the
+  // text returned, which is read again later (or never, for a shape nothing uses).
   bool captureBlock(std::string &body, SourceLoc &start);
   // After a '(' token: the raw text up to the matching ')', which is consumed.
   bool captureParens(std::string &body, SourceLoc &start);
@@ -40,13 +47,17 @@ public:
 
 private:
   Token lex();
+  bool atEnd() const { return pos_ >= text_.size(); }
+  // The byte at the position, '\0' past the end (which atEnd tells from a NUL byte).
   char cur() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   char at(size_t off) const { return pos_ + off < text_.size() ? text_[pos_ + off] : '\0'; }
+  // Steps over the current byte, reporting it when it is a control character that no text holds.
   void advance();
   bool capture(char open, char close, std::string &body, SourceLoc &start);
 
   std::string_view text_;
   std::string file_;
+  Diagnostics &diags_;
   size_t pos_ = 0;
   unsigned line_, col_;
   bool peeked_ = false;

@@ -153,6 +153,7 @@ struct Op {
 
 struct Family {
   std::string name;              // e.g. "Math"
+  SourceLoc nameLoc;             // the name in the `family` line
   std::string dialect = "korax"; // the namespace the operation names begin with
   std::string file;
   // The comment the file opens with, its lines without the "# ": the family's description in

@@ -25,10 +25,12 @@ bool readFile(const std::string &path, std::string &text) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return true;
+  // A read that fails (a directory opens, but does not read) is no empty file.
+  text.clear();
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    text.append(buf, static_cast<size_t>(in.gcount()));
+  return !in.bad();
 }
 
 namespace {
@@ -98,8 +100,10 @@ bool FileParser::parse() {
                                         : "a file defines exactly one family, before its ops");
       else if (!isIdent(n.text))
         good = err(n.loc, "'" + n.text + "' is not a family name");
-      else
+      else {
         family_.name = n.text;
+        family_.nameLoc = n.loc;
+      }
       good = good && lineEnd();
     } else if (t.isWord("dialect")) {
       Token n = lex_.next();
@@ -149,7 +153,7 @@ bool FileParser::import(const Token &head) {
     return err(name.loc, "cannot open the file of shapes '" + path + "'");
   if (!lineEnd())
     return false;
-  Lexer lex(text, path);
+  Lexer lex(text, path, diags_);
   Family none;
   FileParser shapes(lex, vocab_, none, diags_, shapes_, true);
   shapes.parse();
@@ -229,7 +233,7 @@ bool FileParser::op(const Token &head) {
     SourceLoc start;
     if (!lex_.captureBlock(body, start))
       return err(head.loc, "the operation's body is not closed by '}'");
-    Lexer bodyLex(body, start.file, start.line, start.col);
+    Lexer bodyLex(body, start.file, diags_, start.line, start.col);
     BodyParser bp(bodyLex, op, shapes_, vocab_, diags_, 0);
     ok = bp.parse() && ok;
   }
@@ -250,7 +254,7 @@ bool parseDefinitionText(const std::string &text, const std::string &path, const
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line) && line.rfind('#', 0) == 0;)
     family.description.push_back(line.substr(line.rfind("# ", 0) == 0 ? 2 : 1));
-  Lexer lex(text, path);
+  Lexer lex(text, path, diags);
   ShapeMap shapes;
   FileParser p(lex, vocab, family, diags, shapes);
   return p.parse();

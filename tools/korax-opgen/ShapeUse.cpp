@@ -125,7 +125,7 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
   if (!substitute(it->second, argsRaw, useLoc, text, diags))
     return false;
   diags.pushNote(useLoc, "in shape '" + shapeName + "' used here");
-  Lexer lex(text, it->second.bodyLoc.file, it->second.bodyLoc.line, it->second.bodyLoc.col);
+  Lexer lex(text, it->second.bodyLoc.file, diags, it->second.bodyLoc.line, it->second.bodyLoc.col);
   BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
   diags.popNote();

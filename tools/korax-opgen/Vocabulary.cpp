@@ -58,7 +58,7 @@ std::optional<uint32_t> parseValue(const std::string &s) {
 class RowParser {
 public:
   RowParser(const std::string &text, const std::string &path, Vocabulary &vocab, Diagnostics &diags)
-      : lex_(text, path), vocab_(vocab), diags_(diags) {}
+      : lex_(text, path, diags), vocab_(vocab), diags_(diags) {}
 
   bool parse();
 

@@ -1,18 +1,21 @@
 // korax-opgen: reads operation definition files (*.ops) and writes the per-class C++ of the
 // operations they define. The commands that read definition files read them against the
 // vocabulary rows given by --vocabulary ROWS (lib/dialect/Vocabulary.ops), which name their
-// constraints and enumerations; the option stands anywhere after the command.
+// constraints and enumerations; the option stands anywhere after the command. Each of them
+// makes the same checks on every file it reads.
 //
-//   korax-opgen check <defs>...                  parse and check, write nothing (a file of
-//                                                shared shapes is checked for its syntax)
-//   korax-opgen family <defs> <inc> <src>        one family's C++: its public header inc.h and
-//                                                class declarations inc.h.inc, its source
-//                                                src.cpp and descriptors and definitions
-//                                                src.cpp.inc (inc, src: paths without suffix)
-//   korax-opgen registry <out.inc> <defs>...     the dialect's list of all classes
-//   korax-opgen includes <out.inc> <defs>...     includes of every family's public header
-//   korax-opgen vocabulary <rows> <inc> <src>    enumerations, attributes and constraint
-//                                                tables (public parts into inc/korax)
+//   korax-opgen check --vocabulary <rows> <defs>...
+//       parse and check, write nothing (a file of shared shapes is checked for its syntax)
+//   korax-opgen family --vocabulary <rows> <defs> <header> <source>
+//       one family's C++: its public header header.h and class declarations header.h.inc,
+//       its source source.cpp and descriptors and definitions source.cpp.inc (header,
+//       source: paths without a suffix)
+//   korax-opgen registry --vocabulary <rows> <out.inc> <defs>...
+//       the dialect's list of all classes
+//   korax-opgen includes --vocabulary <rows> <out.inc> <defs>...
+//       includes of every family's public header
+//   korax-opgen vocabulary <rows> <include-dir> <source-dir>
+//       enumerations, attributes and constraint tables (public parts into include-dir/korax)
 //
 // Outputs are rewritten only when their text changes.
 #include <cstdio>
@@ -55,8 +58,19 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
   return static_cast<bool>(out);
 }
 
-// Reads every file against the rows; reports class and operation names defined twice across
-// them.
+// The file of a family is named after it: Math.ops or MathOps.ops for the family Math.
+static void checkFileName(const Family &f, Diagnostics &diags) {
+  if (f.name.empty())
+    return;
+  std::string stem = f.file.substr(f.file.find_last_of('/') + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  if (stem != f.name && stem != f.name + "Ops")
+    diags.error(f.nameLoc, "the file of family '" + f.name + "' is named " + f.name + ".ops");
+}
+
+// Reads every file against the rows and checks it, then reports class and operation names
+// defined twice across them. Every command that reads definition files reads them here, so
+// that each runs the same checks: what `check` accepts, `family` accepts too.
 static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &paths,
                     std::vector<Family> &families) {
   Diagnostics diags;
@@ -64,6 +78,7 @@ static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &pat
   for (const std::string &p : paths) {
     Family f;
     parseDefinitionFile(p, vocab, f, diags);
+    checkFileName(f, diags);
     if (!f.name.empty() && !familyNames.emplace(f.name, SourceLoc{p, 1, 1}).second)
       diags.error({p, 1, 1}, "family '" + f.name + "' is defined by two files");
     for (const Op &op : f.ops) {
@@ -115,11 +130,14 @@ int main(int argc, char **argv) {
     return usage();
   // The other commands read definition files, against the rows that --vocabulary names.
   std::string rows;
+  bool given = false;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] != "--vocabulary")
       continue;
-    if (i + 1 == args.size() || !rows.empty())
+    // Given once, with a value: a second one is refused, not taken over the first.
+    if (i + 1 == args.size() || given || args[i + 1] == "--vocabulary")
       return usage();
+    given = true;
     rows = args[i + 1];
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
@@ -147,14 +165,6 @@ int main(int argc, char **argv) {
       return 1;
     if (families[0].name.empty()) {
       std::cerr << args[1] << ":1:1: error: a file of shapes only is imported, not generated\n";
-      return 1;
-    }
-    // The file is named after its family: Math.ops or MathOps.ops for the family Math.
-    std::string stem = args[1].substr(args[1].find_last_of('/') + 1);
-    stem = stem.substr(0, stem.rfind('.'));
-    if (stem != families[0].name && stem != families[0].name + "Ops") {
-      std::cerr << args[1] << ":1:1: error: the file of family '" << families[0].name
-                << "' is named " << families[0].name << ".ops\n";
       return 1;
     }
     const Family &f = families[0];

@@ -1,0 +1,173 @@
+// The generator's command line: what each command line gives (status, standard error), and the
+// checks that every command runs on the definition files it reads.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OpGenSupport.h"
+
+namespace {
+
+// Runs korax-opgen in a directory of its own, written as "DIR" in the arguments and in what the
+// generator writes.
+class CommandLineTest : public opgen::DirectoryTest {
+protected:
+  bool exists(const std::string &name) const { return std::filesystem::exists(dir_ / name); }
+
+  struct Result {
+    int status = -1;
+    std::string out, err;
+  };
+  Result run(const std::vector<std::string> &args) {
+    std::string cmd = quote(KORAX_OPGEN);
+    for (const std::string &a : args)
+      cmd += " " + quote(inDir(a));
+    cmd += " >" + quote((dir_ / "stdout").string()) + " 2>" + quote((dir_ / "stderr").string());
+    Result r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp("stdout");
+    r.err = slurp("stderr");
+    return r;
+  }
+
+private:
+  std::string inDir(std::string s) const {
+    for (size_t at; (at = s.find("DIR")) != std::string::npos;)
+      s.replace(at, 3, dir_.string());
+    return s;
+  }
+  std::string slurp(const std::string &name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str(), d = dir_.string();
+    for (size_t at; (at = s.find(d)) != std::string::npos;)
+      s.replace(at, d.size(), "DIR");
+    return s;
+  }
+  static std::string quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s)
+      q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+};
+
+const char kRows[] = KORAX_VOCABULARY_ROWS;
+const char kProbe[] = "# A probe.\nfamily Probe\nop ProbeOp \"korax.probe\" {\n  format dict\n}\n";
+
+TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
+  write("Probe.ops", kProbe);
+  Result help = run({"--help"});
+  ASSERT_EQ(help.status, 0);
+  ASSERT_EQ(help.out.rfind("usage: korax-opgen check --vocabulary <rows> <defs>...\n", 0), 0u)
+      << help.out;
+  EXPECT_EQ(help.err, "");
+  const std::string usage = help.out;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err; // "USAGE" stands for the usage text
+  };
+  const Case cases[] = {
+      {{}, 2, "USAGE"},
+      {{"-h"}, 0, ""},
+      {{"frob"}, 2, "USAGE"},
+      {{"frob", "--vocabulary", kRows, "DIR/Probe.ops"}, 2, "USAGE"},
+      // --vocabulary missing, without a value, repeated.
+      {{"check", "DIR/Probe.ops"},
+       2,
+       "korax-opgen: check needs the vocabulary rows (--vocabulary ROWS)\nUSAGE"},
+      {{"family", "DIR/Probe.ops", "DIR/P", "DIR/P"},
+       2,
+       "korax-opgen: family needs the vocabulary rows (--vocabulary ROWS)\nUSAGE"},
+      {{"check", "DIR/Probe.ops", "--vocabulary"}, 2, "USAGE"},
+      {{"check", "--vocabulary", "--vocabulary", kRows, "DIR/Probe.ops"}, 2, "USAGE"},
+      {{"check", "--vocabulary", kRows, "--vocabulary", kRows, "DIR/Probe.ops"}, 2, "USAGE"},
+      {{"check", "--vocabulary", "", "--vocabulary", kRows, "DIR/Probe.ops"}, 2, "USAGE"},
+      {{"check", "--vocabulary", "", "DIR/Probe.ops"},
+       2,
+       "korax-opgen: check needs the vocabulary rows (--vocabulary ROWS)\nUSAGE"},
+      // The option stands anywhere after the command.
+      {{"check", "--vocabulary", kRows, "DIR/Probe.ops"}, 0, ""},
+      {{"check", "DIR/Probe.ops", "--vocabulary", kRows}, 0, ""},
+      // Rows or definitions that cannot be read: a missing file, a directory.
+      {{"check", "--vocabulary", "DIR/none.ops", "DIR/Probe.ops"},
+       1,
+       "DIR/none.ops:0:0: error: cannot open the file\n"},
+      {{"check", "--vocabulary", "DIR", "DIR/Probe.ops"},
+       1,
+       "DIR:0:0: error: cannot open the file\n"},
+      {{"check", "--vocabulary", kRows, "DIR/none.ops"},
+       1,
+       "DIR/none.ops:0:0: error: cannot open the file\n"},
+      {{"check", "--vocabulary", kRows, "DIR"}, 1, "DIR:0:0: error: cannot open the file\n"},
+      // Arguments missing or too many.
+      {{"check", "--vocabulary", kRows}, 2, "USAGE"},
+      {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P"}, 2, "USAGE"},
+      {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P", "DIR/P", "DIR/P"}, 2, "USAGE"},
+      {{"registry", "--vocabulary", kRows, "DIR/out.inc"}, 2, "USAGE"},
+      {{"includes", "--vocabulary", kRows, "DIR/out.inc"}, 2, "USAGE"},
+      {{"vocabulary", kRows, "DIR"}, 2, "USAGE"},
+      {{"vocabulary", "--vocabulary", kRows, "DIR", "DIR"}, 2, "USAGE"},
+  };
+  for (const Case &c : cases) {
+    std::string line;
+    for (const std::string &a : c.args)
+      line += " " + a;
+    Result r = run(c.args);
+    std::string err = c.err;
+    if (size_t at = err.find("USAGE"); at != std::string::npos)
+      err.replace(at, 5, usage);
+    EXPECT_EQ(r.status, c.status) << line;
+    EXPECT_EQ(r.err, err) << line;
+  }
+}
+
+// Every command runs the same checks on a definition file: `family` refuses nothing that `check`
+// accepts, and both refuse at the same place.
+TEST_F(CommandLineTest, EveryCommandChecksTheFileAsCheckDoes) {
+  write("Probe.ops", kProbe);
+  write("ProbeOps.ops", kProbe);
+  write("Probe2.ops", kProbe);
+  const std::string misnamed =
+      "DIR/Probe2.ops:2:8: error: the file of family 'Probe' is named Probe.ops\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "DIR/Probe2.ops"},
+      {"family", "DIR/Probe2.ops", "DIR/P", "DIR/P"},
+      {"registry", "DIR/out.inc", "DIR/Probe2.ops"},
+      {"includes", "DIR/out.inc", "DIR/Probe2.ops"},
+  };
+  for (std::vector<std::string> args : commands) {
+    args.insert(args.begin() + 1, {"--vocabulary", kRows});
+    Result r = run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, misnamed) << args[0];
+  }
+  EXPECT_FALSE(exists("P.h") || exists("P.cpp.inc") || exists("out.inc"));
+  // The family's own name, with or without "Ops", is accepted by each.
+  for (const char *file : {"DIR/Probe.ops", "DIR/ProbeOps.ops"}) {
+    EXPECT_EQ(run({"check", "--vocabulary", kRows, file}).err, "") << file;
+    Result r = run({"family", "--vocabulary", kRows, file, "DIR/P", "DIR/P"});
+    EXPECT_EQ(r.status, 0) << file;
+    EXPECT_EQ(r.err, "") << file;
+    EXPECT_TRUE(exists("P.h") && exists("P.h.inc") && exists("P.cpp") && exists("P.cpp.inc"));
+  }
+  // A file of shapes only is checked for its syntax; `family` has nothing to write from it.
+  write("Shapes.ops", "shape S {\n  format dict\n}\n");
+  EXPECT_EQ(run({"check", "--vocabulary", kRows, "DIR/Shapes.ops"}).status, 0);
+  Result shapes = run({"family", "--vocabulary", kRows, "DIR/Shapes.ops", "DIR/S", "DIR/S"});
+  EXPECT_EQ(shapes.status, 1);
+  EXPECT_EQ(shapes.err,
+            "DIR/Shapes.ops:1:1: error: a file of shapes only is imported, not generated\n");
+}
+
+} // namespace
