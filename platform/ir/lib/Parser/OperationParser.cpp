@@ -3,6 +3,7 @@
 
 #include "ParserImpl.h"
 #include "vyra/IR/Verifier.h"
+#include "zelk/CheckedArithmetic.h"
 
 namespace vyra::detail {
 
@@ -83,13 +84,11 @@ zelk::ParseResult ParserImpl::parseOperand(OpAsmParser::UnresolvedOperand &resul
     if (allDigits) {
       if (!allowResultNumber)
         return emitErrorHere("result number not allowed here");
-      uint64_t n = 0;
-      for (char c : digits) {
-        n = n * 10 + static_cast<uint64_t>(c - '0');
-        if (n > 0xffffffffu)
+      unsigned n = 0;
+      for (char c : digits)
+        if (!zelk::appendDecimalDigit(n, static_cast<unsigned>(c - '0')))
           return emitErrorHere("result number too large");
-      }
-      result.number = static_cast<unsigned>(n);
+      result.number = n;
       consume();
     }
   }
@@ -243,15 +242,14 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
       if (consumeIf(Token::colon)) {
         if (tok_.isNot(Token::integer))
           return emitErrorHere("expected the number of results after ':'");
-        uint64_t n = 0;
-        for (char c : tok_.spelling()) {
-          if (c < '0' || c > '9' || n > 0xffffff)
+        // Any count an operation can have (the bytecode reader's bound too).
+        unsigned n = 0;
+        for (char c : tok_.spelling())
+          if (c < '0' || c > '9' || !zelk::appendDecimalDigit(n, static_cast<unsigned>(c - '0')))
             return emitErrorHere("invalid number of results");
-          n = n * 10 + static_cast<uint64_t>(c - '0');
-        }
         if (n == 0)
           return emitErrorHere("a result group must name at least one result");
-        group.count = static_cast<unsigned>(n);
+        group.count = n;
         consume();
       }
       numResults += group.count;
@@ -424,6 +422,8 @@ ParserImpl::parseGenericRegions(zelk::SmallVectorImpl<std::unique_ptr<Region>> &
   if (parseToken(Token::l_paren, "'('"))
     return zelk::failure();
   do {
+    if (regions.size() == Operation::kMaxRegions)
+      return emitErrorHere() << "an operation has at most " << Operation::kMaxRegions << " regions";
     regions.push_back(std::make_unique<Region>());
     if (parseRegion(*regions.back(), {}, isolated))
       return zelk::failure();
