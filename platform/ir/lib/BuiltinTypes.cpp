@@ -352,13 +352,7 @@ zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.sha
 Type VectorType::getElementType() const { return getImpl()->key.elementType; }
 zelk::ArrayRef<bool> VectorType::getScalableDims() const { return getImpl()->key.scalable; }
 bool VectorType::isScalable() const { return !getImpl()->key.scalable.empty(); }
-int64_t VectorType::getNumElements() const {
-  // A vector's dimensions are positive and their product fits (vectorProblem).
-  int64_t n = 1;
-  for (int64_t d : getShape())
-    n *= d;
-  return n;
-}
+int64_t VectorType::getNumElements() const { return productOf(getShape()); }
 bool VectorType::isValidElementType(Type t) {
   return vyra::isa<IntegerType, FloatType, IndexType>(t);
 }
