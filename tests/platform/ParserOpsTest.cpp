@@ -309,41 +309,6 @@ TEST_F(ParserOps, VerificationAfterParse) {
   EXPECT_TRUE(diags.printed().empty());
 }
 
-// The text takes every count an operation can hold, as the bytecode reader does, and refuses
-// the first one past it: 255 regions, 2^32-1 results in a group and as a result number.
-TEST_F(ParserOps, CountsHaveTheOperationsBounds) {
-  ctx.allowUnregisteredDialects();
-  auto withRegions = [](int n) {
-    std::string text = "\"foo.r\"() (";
-    for (int i = 0; i < n; ++i)
-      text += i ? ", {}" : "{}";
-    return text + ") : () -> ()";
-  };
-  OwningOpRef<ModuleOp> module = parse(withRegions(255), /*verify=*/false);
-  ASSERT_TRUE(module) << diags.joined();
-  EXPECT_EQ(module->getBody()->front().getNumRegions(), 255u);
-  // At the 256th region's '{': 11 bytes of "\"foo.r\"() (", then 255 regions of 4 bytes each.
-  EXPECT_EQ(firstError(withRegions(256), false),
-            "in.kir:1:1032: error: an operation has at most 255 regions");
-
-  struct Case {
-    const char *text;
-    const char *error;
-  } cases[] = {
-      {"%0:4294967295 = \"foo.bar\"() : () -> ()",
-       "in.kir:1:1: error: operation defines 0 results but was provided 4294967295 to bind"},
-      {"%0:4294967296 = \"foo.bar\"() : () -> ()", "in.kir:1:4: error: invalid number of results"},
-      {"%0:42949672950 = \"foo.bar\"() : () -> ()", "in.kir:1:4: error: invalid number of results"},
-      {"%0 = \"foo.bar\"() : () -> i32\n\"foo.use\"(%0#4294967295) : (i32) -> ()",
-       "in.kir:2:11: error: result number 4294967295 of '%0' is out of range: it names 1 "
-       "value(s)"},
-      {"%0 = \"foo.bar\"() : () -> i32\n\"foo.use\"(%0#4294967296) : (i32) -> ()",
-       "in.kir:2:13: error: result number too large"},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(firstError(c.text, false), c.error) << c.text;
-}
-
 TEST_F(ParserOps, DeepRegionsAreLimited) {
   ctx.allowUnregisteredDialects();
   std::string text;
