@@ -113,6 +113,10 @@ std::vector<ShapeCase> shapeCases() {
   // The count of a shape with a dynamic dimension is kDynamic.
   return {
       {false, {3074457345618258602, 3}, nullptr, INT64_MAX - 1},
+      // The largest dimension, alone or beside ones.
+      {false, {INT64_MAX}, nullptr, INT64_MAX},
+      {false, {1, INT64_MAX, 1}, nullptr, INT64_MAX},
+      {true, {INT64_MAX, 1}, nullptr, INT64_MAX},
       {false, {3, 6148914691236517206}, vectorTooMany}, // wraps to 2
       {false, {4, 4611686018427387905}, vectorTooMany}, // wraps to 4
       {false, {1 << 16, 1 << 16, 1 << 16, 1 << 16}, vectorTooMany},
@@ -153,6 +157,9 @@ TEST(CoreTypes, CheckedShapesReportWhatGetStopsOn) {
       ASSERT_TRUE(checked);
       EXPECT_EQ(checked, make(ctx, c));
       EXPECT_EQ(ShapedType(checked).getNumElements(), c.count);
+      if (auto vector = dyn_cast<VectorType>(checked)) {
+        EXPECT_EQ(vector.getNumElements(), c.count);
+      }
       continue;
     }
     EXPECT_FALSE(checked);

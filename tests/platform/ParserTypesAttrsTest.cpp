@@ -75,6 +75,10 @@ TEST_F(ParserTypesAttrs, MalformedTypes) {
       {"vector<4 x f32>", "<string>:1:9: error: expected 'x' in a dimension list"},
       {"vector<[4xf32>", "<string>:1:10: error: expected ']'"},
       {"vector<99999999999999999999xf32>", "<string>:1:8: error: dimension size too large"},
+      // The first size past INT64_MAX, at its dimension.
+      {"vector<9223372036854775808xi8>", "<string>:1:8: error: dimension size too large"},
+      {"vector<2x[9223372036854775808]xi8>", "<string>:1:10: error: dimension size too large"},
+      {"tensor<?x9223372036854775808xf32>", "<string>:1:10: error: dimension size too large"},
       {"vector<4xf32", "<string>:1:13: error: expected '>'"},
       // Element counts past INT64_MAX, reported at the type.
       {"vector<3x6148914691236517206xi16>",

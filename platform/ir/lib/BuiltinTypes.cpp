@@ -272,12 +272,14 @@ const char *tensorProblem(zelk::ArrayRef<int64_t> shape, Type elementType) {
 
 // The product of the dimensions of a type that was made, kDynamic when one is dynamic. The
 // product fits (elementCountFits held it to int64_t), so multiplying modulo 2^64 gives it exactly,
-// also where the partial product before a zero dimension would not fit.
-int64_t productOf(zelk::ArrayRef<int64_t> shape) {
+// also where the partial product before a zero dimension would not fit. A vector has no dynamic
+// dimension, so its count skips that test.
+template <bool MayBeDynamic = true> int64_t productOf(zelk::ArrayRef<int64_t> shape) {
   uint64_t n = 1;
   for (int64_t d : shape) {
-    if (d == ShapedType::kDynamic)
-      return ShapedType::kDynamic;
+    if constexpr (MayBeDynamic)
+      if (d == ShapedType::kDynamic)
+        return ShapedType::kDynamic;
     n *= static_cast<uint64_t>(d);
   }
   return static_cast<int64_t>(n);
@@ -352,13 +354,7 @@ zelk::ArrayRef<int64_t> VectorType::getShape() const { return getImpl()->key.sha
 Type VectorType::getElementType() const { return getImpl()->key.elementType; }
 zelk::ArrayRef<bool> VectorType::getScalableDims() const { return getImpl()->key.scalable; }
 bool VectorType::isScalable() const { return !getImpl()->key.scalable.empty(); }
-int64_t VectorType::getNumElements() const {
-  // A vector's dimensions are positive and their product fits (vectorProblem).
-  int64_t n = 1;
-  for (int64_t d : getShape())
-    n *= d;
-  return n;
-}
+int64_t VectorType::getNumElements() const { return productOf</*MayBeDynamic=*/false>(getShape()); }
 bool VectorType::isValidElementType(Type t) {
   return vyra::isa<IntegerType, FloatType, IndexType>(t);
 }

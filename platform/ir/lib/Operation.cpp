@@ -45,7 +45,7 @@ Operation *Operation::createImpl(Location loc, OperationName name, TypeRange res
                                  OpaqueProperties properties, unsigned numRegions) {
   detail::OperationNameImplBase *impl = name.getImpl();
   VYRAContext *ctx = name.getContext();
-  if (numRegions > 255)
+  if (numRegions > kMaxRegions)
     zelk::report_fatal_error("an operation has at most 255 regions", false);
   int propSize = impl->getOpPropertyByteSize();
   if (propSize < 0 || propSize >= (1 << 24))

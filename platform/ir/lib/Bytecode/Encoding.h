@@ -12,9 +12,6 @@
 
 namespace vyra::bytecode {
 
-// An operation has at most this many regions (what an operation can hold).
-constexpr uint64_t kMaxRegions = 255;
-
 // The bits of an operation's flags varint.
 enum OpFlags : uint64_t {
   kOpHasOperands = 1u << 0,

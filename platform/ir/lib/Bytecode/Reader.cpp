@@ -162,7 +162,7 @@ LogicalResult Reader::readRegionCount(Cursor &c, uint64_t flags, uint64_t &numRe
   const uint8_t *at = c.p;
   if (zelk::failed(readVarInt(c, numRegions, "region count")))
     return failure();
-  if (numRegions == 0 || numRegions > kMaxRegions)
+  if (numRegions == 0 || numRegions > Operation::kMaxRegions)
     return error(at) << "invalid region count " << numRegions;
   return success();
 }

@@ -3,6 +3,7 @@
 
 #include "ParserImpl.h"
 #include "vyra/IR/Verifier.h"
+#include "zelk/CheckedArithmetic.h"
 
 namespace vyra::detail {
 
@@ -83,13 +84,11 @@ zelk::ParseResult ParserImpl::parseOperand(OpAsmParser::UnresolvedOperand &resul
     if (allDigits) {
       if (!allowResultNumber)
         return emitErrorHere("result number not allowed here");
-      uint64_t n = 0;
-      for (char c : digits) {
-        n = n * 10 + static_cast<uint64_t>(c - '0');
-        if (n > 0xffffffffu)
+      unsigned n = 0;
+      for (char c : digits)
+        if (!zelk::appendDecimalDigit(n, static_cast<unsigned>(c - '0')))
           return emitErrorHere("result number too large");
-      }
-      result.number = static_cast<unsigned>(n);
+      result.number = n;
       consume();
     }
   }
@@ -243,9 +242,14 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
       if (consumeIf(Token::colon)) {
         if (tok_.isNot(Token::integer))
           return emitErrorHere("expected the number of results after ':'");
+        // Any count an operation can hold, 2^32-1 (the bytecode reader's bound too), exactly: a
+        // digit is taken after a value below a tenth of the bound, or at a tenth when it is at
+        // most the bound's last digit.
+        constexpr uint64_t kMaxCount = UINT32_MAX;
         uint64_t n = 0;
         for (char c : tok_.spelling()) {
-          if (c < '0' || c > '9' || n > 0xffffff)
+          if (c < '0' || c > '9' || n > kMaxCount / 10 ||
+              (n == kMaxCount / 10 && uint64_t(c - '0') > kMaxCount % 10))
             return emitErrorHere("invalid number of results");
           n = n * 10 + static_cast<uint64_t>(c - '0');
         }
@@ -424,6 +428,8 @@ ParserImpl::parseGenericRegions(zelk::SmallVectorImpl<std::unique_ptr<Region>> &
   if (parseToken(Token::l_paren, "'('"))
     return zelk::failure();
   do {
+    if (regions.size() == Operation::kMaxRegions)
+      return emitErrorHere() << "an operation has at most " << Operation::kMaxRegions << " regions";
     regions.push_back(std::make_unique<Region>());
     if (parseRegion(*regions.back(), {}, isolated))
       return zelk::failure();

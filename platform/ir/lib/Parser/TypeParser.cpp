@@ -1,5 +1,6 @@
 // Parsing of types: the builtin types and the `!dialect.xxx` form handed to a dialect.
 #include "ParserImpl.h"
+#include "zelk/CheckedArithmetic.h"
 
 namespace vyra::detail {
 
@@ -143,11 +144,10 @@ static zelk::ParseResult parseDimensions(ParserImpl &p, bool allowScalable, bool
       ++q;
       size = ShapedType::kDynamic;
     } else if (q != bufEnd && isDigitChar(*q)) {
-      for (; q != bufEnd && isDigitChar(*q); ++q) {
-        if (size > (INT64_MAX - 9) / 10)
+      // Every size up to INT64_MAX is taken, as the builders and the bytecode reader take it.
+      for (; q != bufEnd && isDigitChar(*q); ++q)
+        if (!zelk::appendDecimalDigit(size, static_cast<unsigned>(*q - '0')))
           return p.emitError(SMLoc::getFromPointer(dimStart), "dimension size too large");
-        size = size * 10 + (*q - '0');
-      }
     } else {
       if (scalable)
         return p.emitError(SMLoc::getFromPointer(q), "expected a dimension size");

@@ -29,6 +29,10 @@ private:
 // [properties]. They live in a block's list, which owns them.
 class Operation {
 public:
+  // An operation has at most this many regions (the text parser, the bytecode reader and create
+  // hold to it).
+  static constexpr unsigned kMaxRegions = 255;
+
   // Creates an operation from the state (not inserted anywhere). The registered model copies
   // the state's properties record (when it is of the class's type) and fills defaults.
   static Operation *create(const OperationState &state);
@@ -159,7 +163,7 @@ private:
   DictionaryAttr attrs_;
   unsigned numResults_;
   unsigned numOperands_;
-  unsigned numRegions_ : 8;
+  unsigned numRegions_ : 8; // up to kMaxRegions
   unsigned propertiesSize_ : 24;
 };
 
