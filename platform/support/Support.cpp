@@ -129,17 +129,16 @@ template <EscapeStyle style> static void writeEscapedAs(raw_ostream &os, StringR
 }
 
 void writeEscaped(raw_ostream &os, StringRef s, EscapeStyle style) {
-  switch (style) {
-  case EscapeStyle::StringLiteral:
+  if (style == EscapeStyle::StringLiteral)
     writeEscapedAs<EscapeStyle::StringLiteral>(os, s);
-    return;
-  case EscapeStyle::Message:
+  else if (style == EscapeStyle::Message)
     writeEscapedAs<EscapeStyle::Message>(os, s);
-    return;
-  case EscapeStyle::MessageText:
+  else
     writeEscapedAs<EscapeStyle::MessageText>(os, s);
-    return;
-  }
+}
+
+void writeEscapedStringLiteral(raw_ostream &os, StringRef s) {
+  writeEscapedAs<EscapeStyle::StringLiteral>(os, s);
 }
 
 size_t cutLength(StringRef s, size_t limit) {

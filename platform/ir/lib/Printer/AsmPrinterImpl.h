@@ -216,10 +216,7 @@ public:
   // Writes the body of a quoted string (printString): as the parser reads it back, or, in a
   // print for a message (printForMessage), cut as a message quotes input.
   using StringBodyWriter = void (*)(zelk::raw_ostream &, zelk::StringRef);
-  StringBodyWriter writeStringBody = writeStringLiteral;
-  static void writeStringLiteral(zelk::raw_ostream &os, zelk::StringRef s) {
-    zelk::writeEscaped(os, s, zelk::EscapeStyle::StringLiteral);
-  }
+  StringBodyWriter writeStringBody = zelk::writeEscapedStringLiteral;
 
   //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
   void printType(Type type);

@@ -134,6 +134,9 @@ enum class EscapeStyle {
 // Writes `s` with the escapes the printer writes in strings: `\n`, `\t`, `\"`, `\\` and `\XX`
 // (two upper-case hexadecimal digits) for any other byte.
 void writeEscaped(raw_ostream &os, StringRef s, EscapeStyle style);
+// writeEscaped with EscapeStyle::StringLiteral, for the printer, which calls its string writer
+// through a pointer.
+void writeEscapedStringLiteral(raw_ostream &os, StringRef s);
 
 // How many leading bytes of `s` a cut at `limit` bytes keeps: all of `s` when it is no longer,
 // else `limit`, less the first bytes of a UTF-8 character that the message style keeps whole
