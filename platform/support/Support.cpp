@@ -101,9 +101,11 @@ template <EscapeStyle style> static void writeEscapedAs(raw_ostream &os, StringR
   const unsigned char *runStart = begin;
   for (const unsigned char *p = begin; p != end; ++p) {
     unsigned char c = *p;
-    if (c >= 0x20 && c < 0x7f && (style == EscapeStyle::Message || (c != '"' && c != '\\')))
+    constexpr bool literal = style == EscapeStyle::StringLiteral;
+    if (c >= 0x20 && c < 0x7f &&
+        (literal ? c != '"' && c != '\\' : c != '\\' || style == EscapeStyle::MessageText))
       continue;
-    if (style == EscapeStyle::Message && c >= 0x80) {
+    if (!literal && c >= 0x80) {
       if (size_t n = printableUTF8Length(p, end)) {
         p += n - 1;
         continue;
@@ -129,8 +131,30 @@ template <EscapeStyle style> static void writeEscapedAs(raw_ostream &os, StringR
 void writeEscaped(raw_ostream &os, StringRef s, EscapeStyle style) {
   if (style == EscapeStyle::StringLiteral)
     writeEscapedAs<EscapeStyle::StringLiteral>(os, s);
-  else
+  else if (style == EscapeStyle::Message)
     writeEscapedAs<EscapeStyle::Message>(os, s);
+  else
+    writeEscapedAs<EscapeStyle::MessageText>(os, s);
+}
+
+void writeEscapedStringLiteral(raw_ostream &os, StringRef s) {
+  writeEscapedAs<EscapeStyle::StringLiteral>(os, s);
+}
+
+size_t cutLength(StringRef s, size_t limit) {
+  if (s.size() <= limit)
+    return s.size();
+  // The character that the last kept byte belongs to starts at most three bytes before the cut.
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s.begin());
+  const unsigned char *end = p + s.size();
+  for (size_t back = 1; back <= 3 && back <= limit; ++back) {
+    size_t start = limit - back;
+    if ((p[start] & 0xC0) == 0x80)
+      continue;
+    bool split = p[start] >= 0x80 && printableUTF8Length(p + start, end) > back;
+    return split ? start : limit;
+  }
+  return limit;
 }
 
 raw_fd_ostream::raw_fd_ostream(StringRef path, std::string &error) : fd_(-1), owns_(true) {

@@ -122,6 +122,27 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              false,
              "in.kir:1:6: error: expected error {{\\1B[2J}} was not produced\n"},
+        // It is matched against messages as they are, and shown as it is written, backslashes
+        // included.
+        Case{"ExpectedTextKeepsItsBackslashes",
+             "a // expected-error {{x\\1B[2J}}\n",
+             {{E, "in.kir", 1, "x\\\\1B[2J"}},
+             false,
+             "in.kir:1:1: error: unexpected error: x\\\\1B[2J\n"
+             "in.kir:1:6: error: expected error {{x\\1B[2J}} was not produced\n"},
+        // Long texts, the expectation's and the diagnostic's, are shown whole.
+        Case{"LongTextsShownWhole",
+             "a // expected-error {{'korax.sdot2' op operand #0 must be fixed-length vector of "
+             "16-bit signless integer values of length 2, but got vector<2xi32>}}\n",
+             {{E, "in.kir", 1,
+               "'korax.sdot2' op operand #0 must be fixed-length vector of 16-bit signless integer "
+               "values of length 2, but got i32"}},
+             false,
+             "in.kir:1:1: error: unexpected error: 'korax.sdot2' op operand #0 must be "
+             "fixed-length vector of 16-bit signless integer values of length 2, but got i32\n"
+             "in.kir:1:6: error: expected error {{'korax.sdot2' op operand #0 must be fixed-length "
+             "vector of 16-bit signless integer values of length 2, but got vector<2xi32>}} was "
+             "not produced\n"},
         Case{"OffsetBeforeFirstLine",
              "// expected-error@-1 {{x}}\n",
              {},

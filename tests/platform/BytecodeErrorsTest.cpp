@@ -324,6 +324,34 @@ TEST_F(BytecodeTypedReads, WrongKindOfRequiredField) {
   EXPECT_EQ(diags.printed()[0].rfind("<bytecode>:0:", 0), 0u) << diags.printed()[0];
 }
 
+// An attribute read from the file that a message prints is cut as text's are: each string, and
+// the whole text past 400 bytes.
+TEST_F(BytecodeTypedReads, AttributeInTheMessageIsCut) {
+  static const std::string a(5000, 'a');
+  std::string a100 = a.substr(0, 100), cutString = "\"" + a100 + "... (5000 bytes)\"";
+  std::string array;
+  for (int i = 0; i < 40; ++i)
+    array += (i ? ", " : "[") + cutString;
+  array += "]";
+  struct Case {
+    Attribute (*variantIn)(VYRAContext *);
+    std::string got;
+  } cases[] = {
+      {[](VYRAContext *c) -> Attribute { return StringAttr::get(c, a); }, cutString},
+      {[](VYRAContext *c) -> Attribute {
+         return Builder(c).getArrayAttr(std::vector<Attribute>(40, StringAttr::get(c, a)));
+       },
+       array.substr(0, 400) + "... (" + std::to_string(array.size()) + " bytes)"},
+  };
+  for (const Case &c : cases) {
+    std::string bytes = writeLoose([](VYRAContext *) { return Attribute(); }, c.variantIn);
+    DiagnosticCollector diags(&ctx);
+    EXPECT_FALSE(read(bytes));
+    ASSERT_EQ(diags.messages().size(), 1u) << diags.joined();
+    EXPECT_EQ(diags.messages()[0], "error: expected vyra::IntegerAttr, but got: " + c.got);
+  }
+}
+
 TEST_F(BytecodeTypedReads, WrongKindOfOptionalFieldStopsTheRead) {
   // `scopes` is read first; its failure ends the read before `variant`.
   std::string bytes =

@@ -348,8 +348,9 @@ TEST_F(HostileInput, DecimalFloatLiteralsMustFitTheirType) {
   }
 }
 
-// Names and strings from the input are quoted with the bytes that could drive a terminal escaped,
-// and cut to their first 100 bytes (never inside a UTF-8 character) with their length.
+// Names and strings from the input are quoted with the bytes that could drive a terminal escaped
+// (and the backslash, so that an escape is told from the text), and cut to their first 100 bytes
+// (never inside a UTF-8 character) with their length.
 TEST_F(HostileInput, MessagesQuoteInputEscapedAndCut) {
   const std::string unregistered = "in.kir:1:1: error: unregistered operation '";
   const std::string notAllowed = "' (unregistered operations are not allowed)";
@@ -364,13 +365,80 @@ TEST_F(HostileInput, MessagesQuoteInputEscapedAndCut) {
       {"\"" + a99 + "\xc3\xa9" + "aaaa\"() : () -> ()",
        unregistered + a99 + "... (105 bytes)" + notAllowed},
       // Raw bytes and escapes in the string token alike.
+      // A byte escaped one by one at byte 100: the `c` before it is kept.
+      {"\"" + a99 + "c\\80zz\"() : () -> ()", unregistered + a99 + "c... (103 bytes)" + notAllowed},
+      // Raw bytes and escapes in the string token alike.
       {"\"x\x1b[31m\xff\xc2\x9b\xc3\xa9\\\\\\\"\\1B\\00.y\"() : () -> ()",
-       unregistered + "x\\1B[31m\\FF\\C2\\9B\xc3\xa9\\\"\\1B\\00.y" + notAllowed},
+       unregistered + "x\\1B[31m\\FF\\C2\\9B\xc3\xa9\\\\\"\\1B\\00.y" + notAllowed},
+      // A backslash followed by `1B`, and ESC.
+      {"\"x\\\\1By\"() : () -> ()", unregistered + "x\\\\1By" + notAllowed},
+      {"\"x\\1By\"() : () -> ()", unregistered + "x\\1By" + notAllowed},
       {"\"test.add\"() {\"a\\0Ab\", \"a\\0Ab\"} : () -> ()",
        "in.kir:1:24: error: duplicate key 'a\\nb' in dictionary attribute"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(firstError(c.in), c.error) << c.error.substr(0, 60);
+}
+
+// A type or attribute a message prints has each string in it cut like a quoted name, and its
+// whole text cut past 400 bytes, so that many long strings, or many short ones, make a line of
+// a few hundred bytes all the same.
+TEST_F(HostileInput, TypesAndAttributesInMessagesAreCut) {
+  ctx.getOrLoadDialect<ZELK::ZELKDialect>();
+  ctx.allowUnregisteredDialects();
+  std::string a(5000, 'a'), b(5000, 'b');
+  std::string a100(100, 'a'), b100(100, 'b');
+  auto func = [](const std::string &functionType) {
+    return "\"zelk.func\"() <{function_type = " + functionType +
+           ", sym_name = \"f\"}> ({\n}) : () -> ()";
+  };
+  const std::string conversion = "in.kir:1:1: error: Invalid attribute `function_type` in property "
+                                 "conversion: ";
+  std::string strings, ints, structs;
+  for (int i = 0; i < 50; ++i)
+    strings += (i ? ", \"" : "\"") + a + "\"";
+  for (int i = 0; i < 1000; ++i)
+    ints += i ? ", 7" : "7";
+  for (int i = 0; i < 20; ++i)
+    structs += (i ? ", !zelk.struct<\"" : "!zelk.struct<\"") + a + "\", (i32)>";
+  // What the arrays and the type print, each string cut, before the whole is cut.
+  std::string stringsCut, intsCut = "[" + ints + "]", structsCut = "!zelk.struct<\"s\", (";
+  for (int i = 0; i < 50; ++i)
+    stringsCut += (i ? ", \"" : "[\"") + a100 + "... (5000 bytes)\"";
+  stringsCut += "]";
+  for (int i = 0; i < 20; ++i)
+    structsCut +=
+        (i ? ", !zelk.struct<\"" : "!zelk.struct<\"") + a100 + "... (5000 bytes)\", (i32)>";
+  structsCut += ")>";
+  auto cut = [](const std::string &text) {
+    return text.substr(0, 400) + "... (" + std::to_string(text.size()) + " bytes)";
+  };
+  struct Case {
+    std::string in, error;
+  } cases[] = {
+      {func("\"" + a + "\""), conversion + "\"" + a100 + "... (5000 bytes)\""},
+      {func("\"" + a + "\\1B\""), conversion + "\"" + a100 + "... (5001 bytes)\""},
+      {func("[" + strings + "]"), conversion + cut(stringsCut)},
+      {func("[" + ints + "]"), conversion + cut(intsCut)},
+      {func("!zelk.struct<\"s\", (" + structs + ")>"),
+       "in.kir:1:1: error: 'zelk.func' op attribute 'function_type' must hold a function type, "
+       "but holds " +
+           cut(structsCut)},
+      {"zelk.func @f(%s: !zelk.struct<\"" + a +
+           "\", (i32)>) {\n  \"t.use\"(%s) : (!zelk.struct<\"" + b +
+           "\", (i32)>) -> ()\n  zelk.return\n}",
+       "in.kir:2:11: error: use of value '%s' expects different type than prior uses: "
+       "'!zelk.struct<\"" +
+           b100 + "... (5000 bytes)\", (i32)>' vs '!zelk.struct<\"" + a100 +
+           "... (5000 bytes)\", (i32)>'"},
+      // Short strings and the text the printer escapes print as they do in the output.
+      {func("\"a\\\"b\\\\c\\0A\""), conversion + "\"a\\\"b\\\\c\\n\""},
+  };
+  for (const Case &c : cases) {
+    std::string error = firstError(c.in);
+    EXPECT_EQ(error, c.error) << c.error.substr(0, 120);
+    EXPECT_LT(error.size(), 1024u);
+  }
 }
 
 } // namespace

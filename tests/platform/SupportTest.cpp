@@ -267,15 +267,18 @@ TEST(RawOstream, CountsWhatWasWritten) {
 }
 
 // The two styles: a string literal escapes every byte outside printable ASCII (and the quote and
-// the backslash); a message keeps those and whole printable UTF-8 characters, and escapes the
-// rest byte by byte.
+// the backslash); a message keeps those (the quote too) and whole printable UTF-8 characters, and
+// escapes the backslash and the rest byte by byte.
 TEST(RawOstream, WriteEscapedByStyle) {
   using namespace std::string_literals;
   struct Case {
     std::string in, literal, message;
   } cases[] = {
       {"plain text", "plain text", "plain text"},
-      {"a\"b\\c", "a\\\"b\\\\c", "a\"b\\c"},
+      {"a\"b\\c", "a\\\"b\\\\c", "a\"b\\\\c"},
+      // A backslash and the escape of ESC stay apart.
+      {"x\\1By", "x\\\\1By", "x\\\\1By"},
+      {"x\x1by", "x\\1By", "x\\1By"},
       {"\x1b[31m\x7f\n\t"s + '\0', "\\1B[31m\\7F\\n\\t\\00", "\\1B[31m\\7F\\n\\t\\00"},
       // Two-, three- and four-byte characters.
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\\C3\\A9\\E2\\82\\AC\\F0\\9F\\98\\80",
@@ -299,6 +302,39 @@ TEST(RawOstream, WriteEscapedByStyle) {
     EXPECT_EQ(literal, c.literal) << c.literal;
     EXPECT_EQ(message, c.message) << c.literal;
   }
+  // Text already in a message's form keeps its backslashes and escapes the rest as a message.
+  std::string text;
+  raw_string_ostream t(text);
+  writeEscaped(t, "x\\1By \x1b\xc3\xa9\x80\"", EscapeStyle::MessageText);
+  EXPECT_EQ(text, "x\\1By \\1B\xc3\xa9\\80\"");
+}
+
+// A cut at 100 bytes keeps 100, less the first bytes of a character written whole that it would
+// split; bytes escaped one by one (a stray continuation byte, a character cut short, a C1
+// control) are never split, so nothing before them is left out.
+TEST(RawOstream, CutLengthLeavesOutOnlyASplitCharacter) {
+  std::string a97(97, 'a'), a98(98, 'a'), a99(99, 'a'), a100(100, 'a');
+  struct Case {
+    std::string in;
+    size_t kept;
+  } cases[] = {
+      {"short", 5},
+      {a100, 100},
+      {a100 + "z", 100},
+      {a99 + "c\x80zz", 100},
+      {a98 + "\x80\x80zz", 100},
+      {a99 + "\xc3\xa9zz", 99},
+      {a98 + "\xe2\x82\xaczz", 98},
+      {a97 + "\xf0\x9f\x98\x80zz", 97},
+      {a100 + "\xc3\xa9", 100},
+      {a98 + "\xc3\xa9zz", 100},
+      {a98 + "\xe2\x82zz", 100},
+      {a99 + "\xc2\x85zz", 100},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cutLength(c.in, 100), c.kept) << c.in.substr(97);
+  EXPECT_EQ(cutLength("\xc3\xa9", 1), 0u);
+  EXPECT_EQ(cutLength("ab", 0), 0u);
 }
 // Prints the message and stops the process: with an abort when asked for a crash diagnostic,
 // else with exit status 1.

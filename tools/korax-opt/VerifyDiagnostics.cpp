@@ -198,9 +198,10 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
                        std::to_string(e.srcCol) + ": error: expected " + severityName(e.severity) +
                        " {{";
     {
-      // The expected text is the input's own: quoted as diagnostics quote input.
+      // The user's own text, in the form of the messages it is compared with: whole, with the
+      // bytes that could drive a terminal escaped.
       zelk::raw_string_ostream quoted(text);
-      vyra::printQuotedInput(quoted, e.text);
+      zelk::writeEscaped(quoted, e.text, zelk::EscapeStyle::MessageText);
     }
     text += "}}";
     if (e.line != e.srcLine)

@@ -4,32 +4,32 @@
 #include "vyra/IR/Operation.h"
 #include "vyra/IR/VYRAContext.h"
 
+#include "Printer/AsmPrinterImpl.h"
+
 namespace vyra {
 
 //===----------------------------------------------------------------------===//
 // DiagnosticArgument and Diagnostic
 //===----------------------------------------------------------------------===//
 
-void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text) {
-  if (text.size() <= kQuotedInputLimit) {
-    zelk::writeEscaped(os, text, zelk::EscapeStyle::Message);
-    return;
-  }
-  // Cut before a UTF-8 character that does not fit (up to three continuation bytes back).
-  size_t cut = kQuotedInputLimit;
-  while (cut > kQuotedInputLimit - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    --cut;
-  zelk::writeEscaped(os, text.substr(0, cut), zelk::EscapeStyle::Message);
-  os << "... (" << static_cast<unsigned long long>(text.size()) << " bytes)";
+void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text, zelk::EscapeStyle style) {
+  size_t kept = zelk::cutLength(text, kQuotedInputLimit);
+  zelk::writeEscaped(os, text.substr(0, kept), style);
+  if (kept < text.size())
+    printCutMark(os, text.size());
+}
+
+void printCutMark(zelk::raw_ostream &os, uint64_t size) {
+  os << "... (" << static_cast<unsigned long long>(size) << " bytes)";
 }
 
 void DiagnosticArgument::print(zelk::raw_ostream &os) const {
   switch (kind_) {
   case Kind::Attr:
-    os << attr_;
+    detail::printForMessage(os, attr_);
     break;
   case Kind::Type:
-    os << type_;
+    detail::printForMessage(os, type_);
     break;
   case Kind::String:
     os << str_;
@@ -58,12 +58,12 @@ Diagnostic &Diagnostic::operator<<(double v) {
 }
 Diagnostic &Diagnostic::operator<<(Type t) {
   zelk::raw_string_ostream os(message_);
-  os << t;
+  detail::printForMessage(os, t);
   return *this;
 }
 Diagnostic &Diagnostic::operator<<(Attribute a) {
   zelk::raw_string_ostream os(message_);
-  os << a;
+  detail::printForMessage(os, a);
   return *this;
 }
 Diagnostic &Diagnostic::operator<<(const DiagnosticArgument &arg) {

@@ -448,8 +448,8 @@ LogicalResult Writer::checkTextForm(Attribute attr, Type type, const std::string
   if (same)
     return success();
   if (attr)
-    return fail(op) << "attribute '" << text << "' does not read back from its text form";
-  return fail(op) << "type '" << text << "' does not read back from its text form";
+    return fail(op) << "attribute '" << attr << "' does not read back from its text form";
+  return fail(op) << "type '" << type << "' does not read back from its text form";
 }
 
 LogicalResult Writer::checkEntry(bool isType, unsigned depth, bool readsBack, Attribute attr,

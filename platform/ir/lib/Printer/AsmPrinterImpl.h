@@ -213,6 +213,10 @@ public:
   // when nothing is kept.
   PrintedTextCache *textCache = nullptr;
   BufferedStream *buffered = nullptr;
+  // Writes the body of a quoted string (printString): as the parser reads it back, or, in a
+  // print for a message (printForMessage), cut as a message quotes input.
+  using StringBodyWriter = void (*)(zelk::raw_ostream &, zelk::StringRef);
+  StringBodyWriter writeStringBody = zelk::writeEscapedStringLiteral;
 
   //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
   void printType(Type type);
@@ -257,6 +261,11 @@ public:
                              zelk::ArrayRef<zelk::StringRef> elided);
   void printNewline();
 };
+
+// Prints a type or attribute into a diagnostic's message, bounded as Diagnostics.h says
+// (kPrintedInMessageLimit).
+void printForMessage(zelk::raw_ostream &os, Type type);
+void printForMessage(zelk::raw_ostream &os, Attribute attr);
 
 // One level of attribute or type nesting of a print, left when destroyed.
 class NestingLevel {

@@ -231,6 +231,7 @@ void AsmPrinterImpl::printStrippedTypeText(Type type) {
   zelk::raw_string_ostream tmp(text);
   AsmPrinterImpl sub(tmp, flags, names);
   sub.textCache = textCache;
+  sub.writeStringBody = writeStringBody;
   sub.nesting = sub.deepest = nesting;
   DialectAsmPrinter printer(sub);
   dialect.printType(type, printer);
@@ -250,7 +251,7 @@ void AsmPrinterImpl::printStrippedTypeText(Type type) {
 
 void AsmPrinterImpl::printString(zelk::StringRef s) {
   os << '"';
-  zelk::writeEscaped(os, s, zelk::EscapeStyle::StringLiteral);
+  writeStringBody(os, s);
   os << '"';
 }
 
@@ -473,6 +474,7 @@ void AsmPrinterImpl::printStrippedAttributeText(Attribute attr) {
   zelk::raw_string_ostream tmp(text);
   AsmPrinterImpl sub(tmp, flags, names);
   sub.textCache = textCache;
+  sub.writeStringBody = writeStringBody;
   sub.nesting = sub.deepest = nesting;
   DialectAsmPrinter printer(sub);
   dialect.printAttribute(attr, printer);
@@ -484,6 +486,55 @@ void AsmPrinterImpl::printStrippedAttributeText(Attribute attr) {
     printAttribute(attr);
   else
     os << rest;
+}
+
+//===----------------------------------------------------------------------===//
+// Types and attributes in messages
+//===----------------------------------------------------------------------===//
+
+namespace {
+// Keeps the first `keep` bytes written to it; tell() counts them all.
+class PrefixStream : public zelk::raw_ostream {
+public:
+  explicit PrefixStream(size_t keep) : keep_(keep) {}
+  zelk::StringRef kept() const { return kept_; }
+
+private:
+  void writeImpl(const char *p, size_t n) override {
+    kept_.append(p, std::min(n, keep_ - kept_.size()));
+  }
+  size_t keep_;
+  std::string kept_;
+};
+
+void writeQuotedStringBody(zelk::raw_ostream &os, zelk::StringRef s) {
+  printQuotedInput(os, s, zelk::EscapeStyle::StringLiteral);
+}
+
+// Runs `print` on a printer that cuts each string, and writes at most kPrintedInMessageLimit
+// bytes of what it printed (and the mark) to `os`; the rest is counted, not kept.
+void printBounded(zelk::raw_ostream &os, zelk::function_ref<void(AsmPrinterImpl &)> print) {
+  // Three bytes past the limit show whether a character runs past it.
+  PrefixStream text(kPrintedInMessageLimit + 3);
+  AsmPrinterImpl printer(text);
+  printer.writeStringBody = writeQuotedStringBody;
+  print(printer);
+  zelk::StringRef kept = text.kept();
+  if (text.tell() <= kPrintedInMessageLimit) {
+    os << kept;
+    return;
+  }
+  os << kept.substr(0, zelk::cutLength(kept, kPrintedInMessageLimit));
+  printCutMark(os, text.tell());
+}
+} // namespace
+
+void printForMessage(zelk::raw_ostream &os, Type type) {
+  printBounded(os, [type](AsmPrinterImpl &p) { p.printType(type); });
+}
+
+void printForMessage(zelk::raw_ostream &os, Attribute attr) {
+  printBounded(os, [attr](AsmPrinterImpl &p) { p.printAttribute(attr); });
 }
 
 } // namespace detail

@@ -120,14 +120,27 @@ enum class EscapeStyle {
   // The body of a string literal the parser reads back: printable ASCII other than '"' and '\\'
   // is kept; every other byte is escaped.
   StringLiteral,
-  // Input quoted in a message: printable ASCII (quotes and backslashes too) and valid UTF-8
-  // characters are kept; control bytes, DEL, the C1 controls (U+0080 to U+009F) and bytes that
-  // are not part of a valid UTF-8 character are escaped.
+  // Input quoted in a message: printable ASCII other than '\\' (quotes too) and valid UTF-8
+  // characters are kept; the backslash (so that an escape is never mistaken for the text),
+  // control bytes, DEL, the C1 controls (U+0080 to U+009F) and bytes that are not part of a
+  // valid UTF-8 character are escaped.
   Message,
+  // Text written in a message's own form (an expected message, which is matched against
+  // messages as they are): as Message, except that the backslash is kept, as it already is an
+  // escape or was written as one.
+  MessageText,
 };
 
 // Writes `s` with the escapes the printer writes in strings: `\n`, `\t`, `\"`, `\\` and `\XX`
 // (two upper-case hexadecimal digits) for any other byte.
 void writeEscaped(raw_ostream &os, StringRef s, EscapeStyle style);
+// writeEscaped with EscapeStyle::StringLiteral, for the printer, which calls its string writer
+// through a pointer.
+void writeEscapedStringLiteral(raw_ostream &os, StringRef s);
+
+// How many leading bytes of `s` a cut at `limit` bytes keeps: all of `s` when it is no longer,
+// else `limit`, less the first bytes of a UTF-8 character that the message style keeps whole
+// and that the cut would split (such a character is left out whole; escaped bytes are not).
+size_t cutLength(StringRef s, size_t limit);
 
 } // namespace zelk

@@ -22,16 +22,28 @@ enum class DiagnosticSeverity { Note, Warning, Error, Remark };
 // Text from the input (a name, keyword, token or string, read from text or bytecode) that a
 // message quotes. It is written with the bytes that could drive a terminal escaped (control
 // bytes, DEL, the C1 controls and invalid UTF-8, as `\1B`, `\n`, `\t`; see zelk::writeEscaped),
-// and text longer than kQuotedInputLimit bytes is cut to its first kQuotedInputLimit bytes (fewer,
-// to end on a whole UTF-8 character), followed by `... (N bytes)` with its full length. Printable
-// ASCII and valid UTF-8 within the bound are written as they are. Nothing is copied until the
-// diagnostic is made.
+// and the backslash as `\\`, so that an escape is never mistaken for the text. Text longer than
+// kQuotedInputLimit bytes is cut to its first kQuotedInputLimit bytes (fewer, to leave out whole
+// a UTF-8 character the cut would split, see zelk::cutLength), followed by `... (N bytes)` with
+// its full length. Printable ASCII and valid UTF-8 within the bound are written as they are.
+// Nothing is copied until the diagnostic is made.
 struct QuotedInput {
   zelk::StringRef text;
 };
 inline QuotedInput quotedInput(zelk::StringRef text) { return QuotedInput{text}; }
 inline constexpr size_t kQuotedInputLimit = 100;
-void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text);
+// Writes `text` as a message quotes it; `style` is the message's own, or the printer's for the
+// body of a string inside a type or attribute a message prints.
+void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text,
+                      zelk::EscapeStyle style = zelk::EscapeStyle::Message);
+// Writes the mark that follows text cut from `size` bytes: `... (N bytes)`.
+void printCutMark(zelk::raw_ostream &os, uint64_t size);
+
+// A type or attribute streamed into a diagnostic prints as the printer prints it, except that
+// each string in it is cut as quoted input is (within its quotes: `"aaa... (5000 bytes)"`), and
+// the whole text is cut past kPrintedInMessageLimit bytes in the same way, with the length of
+// its full text.
+inline constexpr size_t kPrintedInMessageLimit = 400;
 
 // One value streamed into a diagnostic; printed into the message text when appended.
 class DiagnosticArgument {
