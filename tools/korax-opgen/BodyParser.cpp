@@ -62,6 +62,11 @@ bool BodyParser::constraintRef(unsigned &number, bool attribute) {
 bool BodyParser::parse() {
   bool ok = true;
   for (;;) {
+    // The rest of a shape's text is not read past the file's bound, nor below a use nested too
+    // deeply: it would repeat its errors once for every use around it.
+    if (!diags_.trail().empty() &&
+        (shapes_.exhausted || shapes_.unwinding || !shapes_.withinBound(diags_)))
+      return false;
     Token t = lex_.next();
     if (t.kind == Token::Kind::End)
       return ok;

@@ -1,0 +1,121 @@
+// What reading a definition file may cost: the shape uses of a file expand to at most 1 MiB of
+// text and messages, a use nested too deeply is reported once, and no text is read by recursion
+// as deep as the text is long.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OpGenSupport.h"
+
+namespace {
+
+using namespace opgen;
+
+constexpr size_t kBound = 1u << 20;
+const std::string kPast =
+    "expands past the 1048576 bytes that the shape uses of a file may expand to";
+
+std::string diagnose(const std::string &text) {
+  Family f;
+  return readDefinitions(text, f);
+}
+
+// The body text of shape S below, which its use reads with `@X` replaced by the argument.
+const std::string kBody = "\n  # @X\n  format dict\n";
+
+// A row whose shape reads `size` bytes of text in all.
+std::string rowReading(size_t size) {
+  return "family T\nshape S(X) {" + kBody + "}\nop A \"korax.a\" : S(" +
+         std::string(size - (kBody.size() - 2), 'a') + ")\n";
+}
+
+TEST(ShapeBoundTest, AFileReadsAtMostTheBoundThroughItsUses) {
+  EXPECT_EQ(diagnose(rowReading(kBound)), "");
+  EXPECT_EQ(diagnose(rowReading(kBound + 1)), "defs.ops:6:18: error: shape 'S' " + kPast + "\n");
+}
+
+// Every use counts, here the use of S that D makes after reading its own body: the refusal stands
+// at that use, with the note of the row's use of D. The file's later uses are not read (the
+// unknown shape of B goes unreported), and its operations without uses are still checked.
+TEST(ShapeBoundTest, TheUseThatCrossesTheBoundIsRefused) {
+  std::string third(kBound / 3, 'a');
+  EXPECT_EQ(diagnose("family T\n"
+                     "shape S(X) {\n"
+                     "  # @X\n"
+                     "}\n"
+                     "shape D(X) {\n"
+                     "  use S({@X @X})\n"
+                     "}\n"
+                     "op A \"korax.a\" : D(" +
+                     third +
+                     ")\n"
+                     "op B \"korax.b\" : Nope\n"
+                     "op C \"wrong.c\" {\n"
+                     "  format dict\n"
+                     "}\n"),
+            "defs.ops:6:3: error: shape 'S' " + kPast +
+                "\n"
+                "defs.ops:8:18: note: in shape 'D' used here\n"
+                "defs.ops:10:1: error: 'C': operation names begin with \"korax.\"\n");
+}
+
+// Four uses of an empty shape on each of 13 levels: no text to speak of, but 4^13 uses. Each use
+// counts its text, so the uses of E1 cross the bound long before.
+TEST(ShapeBoundTest, UsesOfShapesThatGenerateNothingCount) {
+  std::string text = "family T\nshape E0 {\n}\n";
+  for (int k = 1; k <= 13; ++k) {
+    text += "shape E" + std::to_string(k) + " {\n";
+    for (int i = 0; i < 4; ++i)
+      text += "  use E" + std::to_string(k - 1) + "\n";
+    text += "}\n";
+  }
+  text += "op A \"korax.a\" {\n  use E13\n  format dict\n}\n";
+  std::string out = diagnose(text);
+  ASSERT_NE(out.find("error: shape 'E1' " + kPast + "\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("error:"), out.rfind("error:")) << "one error";
+  EXPECT_NE(out.find("note: in shape 'E13' used here\n"), std::string::npos);
+}
+
+// A shape whose line is wrong, used 4^8 times: its error is reported for each use until the
+// messages, which count as well, take the file past the bound.
+TEST(ShapeBoundTest, MessagesReportedInsideUsesCount) {
+  std::string text = "family T\nshape E0 {\n  x\n}\n";
+  for (int k = 1; k <= 8; ++k) {
+    text += "shape E" + std::to_string(k) + " {\n";
+    for (int i = 0; i < 4; ++i)
+      text += "  use E" + std::to_string(k - 1) + "\n\n";
+    text += "}\n";
+  }
+  text += "op A \"korax.a\" {\n  use E8\n  format dict\n}\n";
+  std::string out = diagnose(text);
+  size_t last = out.rfind("error:");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "error: shape 'E0' " + kPast);
+  EXPECT_LT(out.size(), kBound + 4096);
+  EXPECT_NE(out.find("defs.ops:3:3: error: unknown statement 'x'\n"), std::string::npos);
+}
+
+// A shape that uses itself twice would repeat the error for each of 2^16 uses: it is reported
+// once, and the row's own statements are still read.
+TEST(ShapeBoundTest, AUseNestedTooDeeplyIsReportedOnce) {
+  std::string notes;
+  for (int i = 0; i < 15; ++i)
+    notes += "defs.ops:3:3: note: in shape 'S' used here\n";
+  EXPECT_EQ(diagnose("family T\n"
+                     "shape S {\n"
+                     "  use S\n"
+                     "\n"
+                     "  use S\n"
+                     "}\n"
+                     "op A \"korax.a\" {\n"
+                     "  use S\n"
+                     "\n"
+                     "  bogus\n"
+                     "  format dict\n"
+                     "}\n"),
+            "defs.ops:3:3: error: shapes nested too deeply (a shape uses itself?)\n" + notes +
+                "defs.ops:8:3: note: in shape 'S' used here\n"
+                "defs.ops:10:3: error: unknown statement 'bogus'\n");
+}
+
+} // namespace
