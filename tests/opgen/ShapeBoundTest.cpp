@@ -118,4 +118,17 @@ TEST(ShapeBoundTest, AUseNestedTooDeeplyIsReportedOnce) {
                 "defs.ops:10:3: error: unknown statement 'bogus'\n");
 }
 
+// An implied type as long as its file is read without recursion, whether it is one or not.
+TEST(ShapeBoundTest, LongImpliedTypesAreRead) {
+  auto implied = [](const std::string &check, const std::string &type) {
+    return "family T\nop A \"korax.a\" {\n  operand x : " + check +
+           "\n  format $x dict : implied($x : " + type + ")\n}\n";
+  };
+  const std::string zeros(200000, '0');
+  EXPECT_EQ(diagnose(implied("local ptr 7 \"pointer\"", "ptr<" + zeros + "7>")), "");
+  std::string out = diagnose(implied("type any", "vector<" + zeros + "4xi32>"));
+  EXPECT_EQ(out.substr(0, 30), "defs.ops:4:20: error: 'A': 've");
+  EXPECT_EQ(out.substr(out.size() - 30), "32, f64, vector<NxT>, ptr<A>)\n");
+}
+
 } // namespace
