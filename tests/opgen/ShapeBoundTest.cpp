@@ -12,8 +12,11 @@ namespace {
 using namespace opgen;
 
 constexpr size_t kBound = 1u << 20;
+constexpr size_t kTokens = 1u << 17;
 const std::string kPast =
     "expands past the 1048576 bytes that the shape uses of a file may expand to";
+const std::string kPastTokens =
+    "expands past the 131072 tokens that the shape uses of a file may expand to";
 
 std::string diagnose(const std::string &text) {
   Family f;
@@ -29,9 +32,21 @@ std::string rowReading(size_t size) {
          std::string(size - (kBody.size() - 2), 'a') + ")\n";
 }
 
-TEST(ShapeBoundTest, AFileReadsAtMostTheBoundThroughItsUses) {
+// A row whose shape reads `count` tokens: builder, (, int, the argument's words, ), format, dict.
+std::string rowReadingTokens(size_t count) {
+  std::string words = "a";
+  for (size_t i = 7; i < count; ++i)
+    words += " a";
+  return "family T\nshape S(X) {\n  builder (int @X)\n  format dict\n}\nop A \"korax.a\" : S(" +
+         words + ")\n";
+}
+
+TEST(ShapeBoundTest, AFileReadsAtMostTheBoundsThroughItsUses) {
   EXPECT_EQ(diagnose(rowReading(kBound)), "");
   EXPECT_EQ(diagnose(rowReading(kBound + 1)), "defs.ops:6:18: error: shape 'S' " + kPast + "\n");
+  EXPECT_EQ(diagnose(rowReadingTokens(kTokens)), "");
+  EXPECT_EQ(diagnose(rowReadingTokens(kTokens + 1)),
+            "defs.ops:6:18: error: shape 'S' " + kPastTokens + "\n");
 }
 
 // Every use counts, here the use of S that D makes after reading its own body: the refusal stands
@@ -60,7 +75,7 @@ TEST(ShapeBoundTest, TheUseThatCrossesTheBoundIsRefused) {
 }
 
 // Four uses of an empty shape on each of 13 levels: no text to speak of, but 4^13 uses. Each use
-// counts its text, so the uses of E1 cross the bound long before.
+// counts its tokens, so the uses of E2 cross the bound long before.
 TEST(ShapeBoundTest, UsesOfShapesThatGenerateNothingCount) {
   std::string text = "family T\nshape E0 {\n}\n";
   for (int k = 1; k <= 13; ++k) {
@@ -71,7 +86,8 @@ TEST(ShapeBoundTest, UsesOfShapesThatGenerateNothingCount) {
   }
   text += "op A \"korax.a\" {\n  use E13\n  format dict\n}\n";
   std::string out = diagnose(text);
-  ASSERT_NE(out.find("error: shape 'E1' " + kPast + "\n"), std::string::npos) << out;
+  ASSERT_NE(out.find("defs.ops:20:3: error: shape 'E2' " + kPastTokens + "\n"), std::string::npos)
+      << out;
   EXPECT_EQ(out.find("error:"), out.rfind("error:")) << "one error";
   EXPECT_NE(out.find("note: in shape 'E13' used here\n"), std::string::npos);
 }
@@ -93,6 +109,23 @@ TEST(ShapeBoundTest, MessagesReportedInsideUsesCount) {
   EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "error: shape 'E0' " + kPast);
   EXPECT_LT(out.size(), kBound + 4096);
   EXPECT_NE(out.find("defs.ops:3:3: error: unknown statement 'x'\n"), std::string::npos);
+}
+
+// An implied type keeps the notes of its uses for the check made once the body is read, which
+// reports each value it refuses with them: the notes count once for each value it names.
+TEST(ShapeBoundTest, NotesKeptForLaterChecksCount) {
+  auto row = [](size_t values) {
+    std::string refs = "$x";
+    for (size_t i = 1; i < values; ++i)
+      refs += ", $x";
+    return "family T\nshape S(R) {\n  operand x : type i32\n  format $x dict : implied(@R : "
+           "i8)\n}\n"
+           "op A \"korax.a\" : S({" +
+           refs + "})\n";
+  };
+  EXPECT_NE(diagnose(row(100)).find("error: 'A': implied type 'i8' of operand 'x' fails"),
+            std::string::npos);
+  EXPECT_EQ(diagnose(row(20000)), "defs.ops:6:18: error: shape 'S' " + kPast + "\n");
 }
 
 // A shape that uses itself twice would repeat the error for each of 2^16 uses: it is reported

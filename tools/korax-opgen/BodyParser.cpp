@@ -59,6 +59,15 @@ bool BodyParser::constraintRef(unsigned &number, bool attribute) {
   return readConstraintRef(lex_, vocab_, attribute, number, diags_);
 }
 
+SourceTrail BodyParser::keptTrail(size_t values) {
+  size_t size = 0;
+  for (const SourceNote &note : diags_.trail())
+    size += sizeof(SourceNote) + note.loc.file.size() + note.msg.size();
+  shapes_.spent += size * values;
+  // Past the bound the use is refused once the statement is read: no copy is needed.
+  return shapes_.withinBound(diags_) ? diags_.trail() : SourceTrail();
+}
+
 bool BodyParser::parse() {
   bool ok = true;
   for (;;) {
@@ -120,7 +129,7 @@ bool BodyParser::attrStatement(const Token &head) {
     return false;
   a.name = name.text;
   a.loc = head.loc;
-  a.via = diags_.trail();
+  a.via = keptTrail();
   if (!expectPunct(":"))
     return false;
   Token kind;
@@ -229,7 +238,7 @@ bool BodyParser::statement(const Token &head) {
     }
     if (names.size() < 2)
       return err(head.loc, "same-type needs at least two values");
-    op_.sameType.push_back({std::move(names), head.loc, diags_.trail()});
+    op_.sameType.push_back({std::move(names), head.loc, keptTrail()});
     return expectLineEnd();
   }
   if (w == "pure") {

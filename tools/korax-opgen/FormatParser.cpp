@@ -118,9 +118,9 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
     } else if (call && w == "implied") {
       lex_.next();
       e.kind = FormatElem::Kind::Implied;
-      e.via = diags_.trail();
       if (!valueRefs(e))
         return false;
+      e.via = keptTrail(e.refNames.size());
       if (!expectPunct(":"))
         return false;
       std::string body;

@@ -19,15 +19,18 @@ struct Shape {
   SourceLoc nameLoc;
 };
 
-// The bound on what all the shape uses of one file may cost: the text they read, counted once
-// per use, and the messages reported while reading it, each of which repeats the notes of the
-// uses it came through. A few small shapes that use each other several times over would
-// otherwise expand to gigabytes.
+// The bounds on what all the shape uses of one file may cost. In bytes: the text they read,
+// counted once per use, the messages reported while reading it, each of which repeats the
+// notes of the uses it came through, and the notes that statements keep for later checks. In
+// tokens: those of the text read, each of which may become an element of the operation. A few
+// small shapes that use each other several times over would otherwise expand to gigabytes.
 constexpr size_t kShapeExpansionBound = 1u << 20;
+constexpr size_t kShapeTokenBound = 1u << 17;
 
 // The shapes a file can use by name, and what their uses have cost so far.
 struct ShapeMap : std::map<std::string, Shape> {
-  size_t spent = 0;
+  size_t spent = 0;           // bytes
+  size_t tokens = 0;          // of the text read
   size_t messagesCounted = 0; // the length of the messages when `spent` last took them in
   bool exhausted = false;     // a use crossed the bound: the file's further uses are not read
   bool unwinding = false;     // a use nested too deeply: the rest of its outermost use is not read
@@ -72,6 +75,10 @@ private:
   bool attrStatement(const Token &head);
   bool formatElems(std::vector<FormatElem> &out, const char *closer, bool lineMode);
   bool valueRefs(FormatElem &elem);
+  // The notes of the uses the statement is read in, kept for a check made once the body is
+  // read. The copy, and a message for each of the `values` the check may refuse, count against
+  // the file's bound like the text.
+  SourceTrail keptTrail(size_t values = 1);
   bool err(const SourceLoc &loc, const std::string &msg) {
     diags_.error(loc, msg);
     return false;

@@ -114,6 +114,15 @@ static bool substitute(const Shape &shape, const std::string &argsRaw, const Sou
   return true;
 }
 
+// The words, strings and punctuation of a text; comments and line ends are none.
+static size_t tokenCount(const std::string &text) {
+  Lexer lex(text, "");
+  size_t count = 0;
+  for (Token t = lex.next(); t.kind != Token::Kind::End; t = lex.next())
+    count += t.kind != Token::Kind::Newline;
+  return count;
+}
+
 bool instantiate(const std::string &shapeName, const std::string &argsRaw, const SourceLoc &useLoc,
                  Op &op, ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
                  unsigned depth) {
@@ -133,10 +142,9 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
     shapes.unwinding = true;
     return false;
   }
-  auto crossed = [&] {
-    diags.error(useLoc, "shape '" + shapeName + "' expands past the " +
-                            std::to_string(kShapeExpansionBound) +
-                            " bytes that the shape uses of a file may expand to");
+  auto crossed = [&](size_t bound, const char *unit) {
+    diags.error(useLoc, "shape '" + shapeName + "' expands past the " + std::to_string(bound) +
+                            " " + unit + " that the shape uses of a file may expand to");
     shapes.exhausted = true;
     return false;
   };
@@ -145,15 +153,21 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
   if (!substitute(it->second, argsRaw, useLoc, room, text, diags))
     return false;
   if (text.size() > room)
-    return crossed();
+    return crossed(kShapeExpansionBound, "bytes");
   shapes.spent += text.size();
+  // Counted before the text is read: a statement of one-character tokens, a long format say,
+  // would hold far more than its text in the operation before the next statement is reached.
+  shapes.tokens += tokenCount(text);
+  if (shapes.tokens > kShapeTokenBound)
+    return crossed(kShapeTokenBound, "tokens");
   diags.pushNote(useLoc, "in shape '" + shapeName + "' used here");
   Lexer lex(text, it->second.bodyLoc.file, it->second.bodyLoc.line, it->second.bodyLoc.col);
   BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
   diags.popNote();
   if (!shapes.exhausted && !shapes.withinBound(diags))
-    return crossed(); // The messages reported while reading the body took the file past it.
+    return crossed(kShapeExpansionBound,
+                   "bytes"); // The messages reported while reading the body took the file past it.
   if (outermost)
     shapes.unwinding = false; // The row's other statements are read.
   return ok;
