@@ -1,6 +1,6 @@
-// What reading a definition file may cost: the shape uses of a file expand to at most 1 MiB of
-// text and messages, a use nested too deeply is reported once, and no text is read by recursion
-// as deep as the text is long.
+// What reading a definition file may cost: the shape uses of a file expand to at most 2 MiB of
+// text, messages and kept notes and 131072 tokens, a use nested too deeply is reported once, and
+// no text is read by recursion as deep as the text is long.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +11,10 @@ namespace {
 
 using namespace opgen;
 
-constexpr size_t kBound = 1u << 20;
+constexpr size_t kBound = 2u << 20;
 constexpr size_t kTokens = 1u << 17;
 const std::string kPast =
-    "expands past the 1048576 bytes that the shape uses of a file may expand to";
+    "expands past the 2097152 bytes that the shape uses of a file may expand to";
 const std::string kPastTokens =
     "expands past the 131072 tokens that the shape uses of a file may expand to";
 
@@ -125,7 +125,7 @@ TEST(ShapeBoundTest, NotesKeptForLaterChecksCount) {
   };
   EXPECT_NE(diagnose(row(100)).find("error: 'A': implied type 'i8' of operand 'x' fails"),
             std::string::npos);
-  EXPECT_EQ(diagnose(row(20000)), "defs.ops:6:18: error: shape 'S' " + kPast + "\n");
+  EXPECT_EQ(diagnose(row(30000)), "defs.ops:6:18: error: shape 'S' " + kPast + "\n");
 }
 
 // A shape that uses itself twice would repeat the error for each of 2^16 uses: it is reported

@@ -59,8 +59,10 @@ bool BodyParser::constraintRef(unsigned &number, bool attribute) {
   return readConstraintRef(lex_, vocab_, attribute, number, diags_);
 }
 
-SourceTrail BodyParser::keptTrail(size_t values) {
-  size_t size = 0;
+SourceTrail BodyParser::keptTrail(size_t values, size_t repeated) {
+  if (diags_.trail().empty())
+    return {}; // The row's own statement: the text is the file's.
+  size_t size = repeated;
   for (const SourceNote &note : diags_.trail())
     size += sizeof(SourceNote) + note.loc.file.size() + note.msg.size();
   shapes_.spent += size * values;

@@ -120,7 +120,6 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
       e.kind = FormatElem::Kind::Implied;
       if (!valueRefs(e))
         return false;
-      e.via = keptTrail(e.refNames.size());
       if (!expectPunct(":"))
         return false;
       std::string body;
@@ -131,6 +130,8 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
       for (char c : body)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
           e.text.push_back(c);
+      // Each value is tested against the type, and reported with it where it fails.
+      e.via = keptTrail(e.refNames.size(), e.text.size());
     } else if (call && w == "cache-policy") {
       lex_.next();
       e.kind = FormatElem::Kind::CachePolicy;

@@ -24,7 +24,7 @@ struct Shape {
 // notes of the uses it came through, and the notes that statements keep for later checks. In
 // tokens: those of the text read, each of which may become an element of the operation. A few
 // small shapes that use each other several times over would otherwise expand to gigabytes.
-constexpr size_t kShapeExpansionBound = 1u << 20;
+constexpr size_t kShapeExpansionBound = 2u << 20;
 constexpr size_t kShapeTokenBound = 1u << 17;
 
 // The shapes a file can use by name, and what their uses have cost so far.
@@ -76,9 +76,9 @@ private:
   bool formatElems(std::vector<FormatElem> &out, const char *closer, bool lineMode);
   bool valueRefs(FormatElem &elem);
   // The notes of the uses the statement is read in, kept for a check made once the body is
-  // read. The copy, and a message for each of the `values` the check may refuse, count against
-  // the file's bound like the text.
-  SourceTrail keptTrail(size_t values = 1);
+  // read. The copy, and a message for each of the `values` the check may refuse (with the notes
+  // and `repeated` bytes of the statement's text), count against the file's bound like the text.
+  SourceTrail keptTrail(size_t values = 1, size_t repeated = 0);
   bool err(const SourceLoc &loc, const std::string &msg) {
     diags_.error(loc, msg);
     return false;
