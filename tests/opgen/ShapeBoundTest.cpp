@@ -74,18 +74,23 @@ TEST(ShapeBoundTest, TheUseThatCrossesTheBoundIsRefused) {
                 "defs.ops:10:1: error: 'C': operation names begin with \"korax.\"\n");
 }
 
+// Shapes E1 to E`levels`, each of which uses the one below four times (each use followed by
+// `end`), over E0 of body `leaf`, and a row that uses the top one.
+std::string fourfold(const std::string &leaf, int levels, const std::string &end) {
+  std::string text = "family T\nshape E0 {\n" + leaf + "}\n";
+  for (int k = 1; k <= levels; ++k) {
+    text += "shape E" + std::to_string(k) + " {\n";
+    for (int i = 0; i < 4; ++i)
+      text += "  use E" + std::to_string(k - 1) + end;
+    text += "}\n";
+  }
+  return text + "op A \"korax.a\" {\n  use E" + std::to_string(levels) + "\n  format dict\n}\n";
+}
+
 // Four uses of an empty shape on each of 13 levels: no text to speak of, but 4^13 uses. Each use
 // counts its tokens, so the uses of E2 cross the bound long before.
 TEST(ShapeBoundTest, UsesOfShapesThatGenerateNothingCount) {
-  std::string text = "family T\nshape E0 {\n}\n";
-  for (int k = 1; k <= 13; ++k) {
-    text += "shape E" + std::to_string(k) + " {\n";
-    for (int i = 0; i < 4; ++i)
-      text += "  use E" + std::to_string(k - 1) + "\n";
-    text += "}\n";
-  }
-  text += "op A \"korax.a\" {\n  use E13\n  format dict\n}\n";
-  std::string out = diagnose(text);
+  std::string out = diagnose(fourfold("", 13, "\n"));
   ASSERT_NE(out.find("defs.ops:20:3: error: shape 'E2' " + kPastTokens + "\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("error:"), out.rfind("error:")) << "one error";
@@ -95,15 +100,7 @@ TEST(ShapeBoundTest, UsesOfShapesThatGenerateNothingCount) {
 // A shape whose line is wrong, used 4^8 times: its error is reported for each use until the
 // messages, which count as well, take the file past the bound.
 TEST(ShapeBoundTest, MessagesReportedInsideUsesCount) {
-  std::string text = "family T\nshape E0 {\n  x\n}\n";
-  for (int k = 1; k <= 8; ++k) {
-    text += "shape E" + std::to_string(k) + " {\n";
-    for (int i = 0; i < 4; ++i)
-      text += "  use E" + std::to_string(k - 1) + "\n\n";
-    text += "}\n";
-  }
-  text += "op A \"korax.a\" {\n  use E8\n  format dict\n}\n";
-  std::string out = diagnose(text);
+  std::string out = diagnose(fourfold("  x\n", 8, "\n\n"));
   size_t last = out.rfind("error:");
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "error: shape 'E0' " + kPast);
