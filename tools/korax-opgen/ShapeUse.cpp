@@ -165,9 +165,9 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
   BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
   diags.popNote();
+  // The messages reported while reading the body may have taken the file past the bound.
   if (!shapes.exhausted && !shapes.withinBound(diags))
-    return crossed(kShapeExpansionBound,
-                   "bytes"); // The messages reported while reading the body took the file past it.
+    return crossed(kShapeExpansionBound, "bytes");
   if (outermost)
     shapes.unwinding = false; // The row's other statements are read.
   return ok;
