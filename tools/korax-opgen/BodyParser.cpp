@@ -59,9 +59,25 @@ bool BodyParser::constraintRef(unsigned &number, bool attribute) {
   return readConstraintRef(lex_, vocab_, attribute, number, diags_);
 }
 
+SourceTrail BodyParser::keptTrail(size_t values, size_t repeated) {
+  if (diags_.trail().empty())
+    return {}; // The row's own statement: the text is the file's.
+  size_t size = repeated;
+  for (const SourceNote &note : diags_.trail())
+    size += sizeof(SourceNote) + note.loc.file.size() + note.msg.size();
+  shapes_.spent += size * values;
+  // Past the bound the use is refused once the statement is read: no copy is needed.
+  return shapes_.withinBound(diags_) ? diags_.trail() : SourceTrail();
+}
+
 bool BodyParser::parse() {
   bool ok = true;
   for (;;) {
+    // The rest of a shape's text is not read past the file's bound, nor below a use nested too
+    // deeply: it would repeat its errors once for every use around it.
+    if (!diags_.trail().empty() &&
+        (shapes_.exhausted || shapes_.unwinding || !shapes_.withinBound(diags_)))
+      return false;
     Token t = lex_.next();
     if (t.kind == Token::Kind::End)
       return ok;
@@ -115,7 +131,7 @@ bool BodyParser::attrStatement(const Token &head) {
     return false;
   a.name = name.text;
   a.loc = head.loc;
-  a.via = diags_.trail();
+  a.via = keptTrail();
   if (!expectPunct(":"))
     return false;
   Token kind;
@@ -224,7 +240,7 @@ bool BodyParser::statement(const Token &head) {
     }
     if (names.size() < 2)
       return err(head.loc, "same-type needs at least two values");
-    op_.sameType.push_back({std::move(names), head.loc, diags_.trail()});
+    op_.sameType.push_back({std::move(names), head.loc, keptTrail()});
     return expectLineEnd();
   }
   if (w == "pure") {

@@ -1,5 +1,6 @@
 // Semantic checks of an operation definition, and resolution of the names its format uses.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "EmitSupport.h"
@@ -90,12 +91,22 @@ private:
   void checkSameTypes();
   void checkFormat();
   void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
+  // Op::find* by a table of the first index of each name: the format and the lists name values
+  // once per mention, and a scan for each would make the check quadratic in the operation.
+  static int find(const std::map<std::string, int> &table, const std::string &name) {
+    auto it = table.find(name);
+    return it == table.end() ? -1 : it->second;
+  }
+  int findOperand(const std::string &name) const { return find(operandIndex_, name); }
+  int findResult(const std::string &name) const { return find(resultIndex_, name); }
+  int findAttr(const std::string &name) const { return find(attrIndex_, name); }
 
   Op &op_;
   const std::string &dialect_;
   const Vocabulary &vocab_;
   Diagnostics &diags_;
   bool ok_ = true;
+  std::map<std::string, int> operandIndex_, resultIndex_, attrIndex_;
   // Format bookkeeping.
   std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
   std::vector<std::string> implied_; // By operand: the type the format implies, or empty.
@@ -216,7 +227,7 @@ void OpChecker::checkSameTypes() {
   for (const SameType &s : op_.sameType) {
     std::vector<std::pair<bool, unsigned>> values;
     for (const std::string &n : s.names) {
-      int o = op_.findOperand(n), r = op_.findResult(n);
+      int o = findOperand(n), r = findResult(n);
       if (o >= 0)
         values.push_back({false, static_cast<unsigned>(o)});
       else if (r >= 0)
@@ -235,7 +246,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
     switch (e.kind) {
     case FormatElem::Kind::Operand: {
       const std::string &n = e.refNames[0];
-      int o = op_.findOperand(n), a = op_.findAttr(n);
+      int o = findOperand(n), a = findAttr(n);
       if (o >= 0) {
         e.index = static_cast<unsigned>(o);
         if (operandSeen_[e.index]++)
@@ -258,7 +269,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       break;
     }
     case FormatElem::Kind::CachePolicy: {
-      int a = e.refNames.size() == 1 ? op_.findAttr(e.refNames[0]) : -1;
+      int a = e.refNames.size() == 1 ? findAttr(e.refNames[0]) : -1;
       if (a < 0) {
         err(e.loc, "cache-policy takes one attribute");
         break;
@@ -276,7 +287,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       if (inGroup)
         err(e.loc, "an optional group holds attributes and keywords only");
       for (const std::string &n : e.refNames) {
-        int o = op_.findOperand(n), r = op_.findResult(n);
+        int o = findOperand(n), r = findResult(n);
         if (o >= 0) {
           e.values.push_back({false, static_cast<unsigned>(o)});
           ++operandTypes_[static_cast<unsigned>(o)];
@@ -315,12 +326,19 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
     case FormatElem::Kind::FunctionalType:
       ++functionalCount_;
       break;
-    case FormatElem::Kind::OperandList:
-      ++operandListCount_;
-      for (unsigned &s : operandSeen_)
-        if (s++)
-          err(e.loc, "operand-list already writes every operand");
+    case FormatElem::Kind::OperandList: {
+      // Reported once for the element, not once for each operand written already. After the
+      // first operand-list every operand is.
+      bool again = !operandSeen_.empty();
+      if (operandListCount_++ == 0) {
+        again = false;
+        for (unsigned &s : operandSeen_)
+          again |= s++ > 0;
+      }
+      if (again)
+        err(e.loc, "operand-list already writes every operand");
       break;
+    }
     case FormatElem::Kind::OptionalGroup: {
       if (inGroup) {
         err(e.loc, "optional groups do not nest");
@@ -389,6 +407,12 @@ void OpChecker::checkFormat() {
 }
 
 bool OpChecker::run() {
+  for (unsigned i = 0; i < op_.operands.size(); ++i)
+    operandIndex_.emplace(op_.operands[i].name, static_cast<int>(i));
+  for (unsigned i = 0; i < op_.results.size(); ++i)
+    resultIndex_.emplace(op_.results[i].name, static_cast<int>(i));
+  for (unsigned i = 0; i < op_.attrs.size(); ++i)
+    attrIndex_.emplace(op_.attrs[i].name, static_cast<int>(i));
   std::string prefix = dialect_ + ".";
   if (op_.opName.rfind(prefix, 0) != 0 || op_.opName.size() <= prefix.size())
     err(op_.loc, "operation names begin with \"" + prefix + "\"");
@@ -413,28 +437,26 @@ bool OpChecker::run() {
       err(a.loc, "the name '" + a.name + "' is used twice");
     checkAttr(a);
   }
-  for (size_t i = 0; i < op_.sameType.size(); ++i) {
-    const SameType &s = op_.sameType[i];
+  // The same values in any order are the same check: the second never fails.
+  std::map<std::set<std::string>, const SameType *> stated;
+  for (const SameType &s : op_.sameType) {
     for (const std::string &n : s.names)
-      if (op_.findOperand(n) < 0 && op_.findResult(n) < 0)
+      if (findOperand(n) < 0 && findResult(n) < 0)
         err(op_.loc, "same-type names '" + n + "', which is no operand or result");
-    for (auto n = s.names.begin(); n != s.names.end(); ++n)
-      if (std::find(s.names.begin(), n, *n) != n) {
-        err(s.loc, s.via, "same-type " + join(s.names) + " names '" + *n + "' twice");
+    std::set<std::string> seen;
+    for (const std::string &n : s.names)
+      if (!seen.insert(n).second) {
+        err(s.loc, s.via, "same-type " + join(s.names) + " names '" + n + "' twice");
         break;
       }
-    // The same values in any order are the same check: the second never fails.
-    for (size_t j = 0; j < i; ++j)
-      if (sameTypeSet(op_.sameType[j]) == sameTypeSet(s)) {
-        const SourceLoc &first = op_.sameType[j].loc;
-        err(s.loc, s.via,
-            "same-type " + join(s.names) + " is already stated at " + first.file + ":" +
-                std::to_string(first.line));
-        break;
-      }
+    auto first = stated.emplace(sameTypeSet(s), &s);
+    if (!first.second)
+      err(s.loc, s.via,
+          "same-type " + join(s.names) + " is already stated at " + first.first->second->loc.file +
+              ":" + std::to_string(first.first->second->loc.line));
   }
   for (Effect &e : op_.effects) {
-    int idx = op_.findOperand(e.name);
+    int idx = findOperand(e.name);
     if (idx < 0)
       err(e.loc, "no operand named '" + e.name + "'");
     else
@@ -442,7 +464,7 @@ bool OpChecker::run() {
   }
   op_.accessed.clear();
   for (const auto &[n, loc] : op_.accessedNames) {
-    int idx = op_.findOperand(n);
+    int idx = findOperand(n);
     if (idx < 0)
       err(loc, "no operand named '" + n + "'");
     else
@@ -451,7 +473,7 @@ bool OpChecker::run() {
   if (op_.pure && op_.hasEffectsInterface)
     err(op_.loc, "a pure operation declares no effects");
   auto needArray = [&](const char *name, const char *why) {
-    int a = op_.findAttr(name);
+    int a = findAttr(name);
     if (a < 0 || op_.attrs[static_cast<unsigned>(a)].kind != AttrKind::Array)
       err(op_.loc, std::string(why) + " needs the array attribute '" + name + "'");
   };

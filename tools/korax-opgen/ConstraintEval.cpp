@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <regex>
+#include <string_view>
 
 #include "EmitSupport.h"
 #include "Vocabulary.h"
@@ -23,22 +23,41 @@ struct ImpliedType {
   std::string number; // Vector: the length; Pointer: the address space, without leading zeros.
 };
 
+bool isDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// `iN` with N from 1 to 99, `f16`, `bf16`, `f32` or `f64`.
+bool isScalarText(std::string_view s) {
+  if (s == "f16" || s == "bf16" || s == "f32" || s == "f64")
+    return true;
+  return s.size() >= 2 && s.size() <= 3 && s[0] == 'i' && s[1] != '0' && isDigits(s.substr(1));
+}
+
+// Read by hand rather than by pattern: the library's pattern matcher recurses once per character
+// of a repetition, and an implied type's text can be as long as its file.
 std::optional<ImpliedType> readImplied(const std::string &text) {
-  static const std::regex scalar("i([1-9][0-9]?)|f16|bf16|f32|f64");
-  static const std::regex vec("vector<([1-9][0-9]*)x(i[1-9][0-9]?|f16|bf16|f32|f64)>");
-  static const std::regex ptr("ptr<([0-9]+)>");
-  std::smatch m;
+  std::string_view s = text;
+  auto inside = [&](std::string_view open) -> std::optional<std::string_view> {
+    if (s.size() <= open.size() || s.substr(0, open.size()) != open || s.back() != '>')
+      return std::nullopt;
+    return s.substr(open.size(), s.size() - open.size() - 1);
+  };
   ImpliedType t;
-  if (std::regex_match(text, scalar)) {
+  if (isScalarText(s)) {
     t.scalar = text;
-  } else if (std::regex_match(text, m, vec)) {
+  } else if (auto vec = inside("vector<")) {
+    // NxT: N without leading zeros, T a scalar.
+    size_t x = vec->find('x');
+    if (x == std::string_view::npos || (*vec)[0] == '0' || !isDigits(vec->substr(0, x)) ||
+        !isScalarText(vec->substr(x + 1)))
+      return std::nullopt;
     t.kind = ImpliedType::Kind::Vector;
-    t.number = m[1];
-    t.scalar = m[2];
-  } else if (std::regex_match(text, m, ptr)) {
+    t.number = vec->substr(0, x);
+    t.scalar = vec->substr(x + 1);
+  } else if (auto space = inside("ptr<"); space && isDigits(*space)) {
     t.kind = ImpliedType::Kind::Pointer;
-    std::string space = m[1];
-    t.number = space.substr(std::min(space.find_first_not_of('0'), space.size() - 1));
+    t.number = space->substr(std::min(space->find_first_not_of('0'), space->size() - 1));
   } else {
     return std::nullopt;
   }

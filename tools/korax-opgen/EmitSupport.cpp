@@ -1,7 +1,10 @@
 // The C++ names of the model's kinds and the line layout of generated code.
 #include "EmitSupport.h"
 
+#include <algorithm>
 #include <cctype>
+#include <set>
+#include <string_view>
 
 namespace opgen {
 
@@ -161,7 +164,7 @@ std::string fromValue(const Attr &a, const std::string &b, const std::string &v)
 namespace {
 
 // Positions in `text` outside string literals and brackets, for splitting at `sep`.
-size_t findTopLevel(const std::string &text, const std::string &sep, size_t from = 0) {
+size_t findTopLevel(std::string_view text, std::string_view sep, size_t from = 0) {
   std::vector<char> open;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -187,19 +190,21 @@ size_t findTopLevel(const std::string &text, const std::string &sep, size_t from
 
 // The index just past the bracket that closes the one at `at`.
 size_t closing(const std::string &text, size_t at) {
-  std::string inner = text.substr(at + 1);
+  std::string_view inner = std::string_view(text).substr(at + 1);
   const char close = text[at] == '(' ? ')' : '}';
-  size_t end = findTopLevel(inner, std::string(1, close));
+  size_t end = findTopLevel(inner, std::string_view(&close, 1));
   return end == std::string::npos ? std::string::npos : at + 1 + end;
 }
 
+// Each search starts past the last separator, where no bracket is open: a search from the start
+// of the text for each item would make a long list quadratic.
 std::vector<std::string> splitTopLevel(const std::string &text) {
   std::vector<std::string> items;
-  size_t start = 0;
-  for (size_t at; (at = findTopLevel(text, ", ", start)) != std::string::npos; start = at + 2)
-    items.push_back(text.substr(start, at - start));
-  if (start < text.size())
-    items.push_back(text.substr(start));
+  std::string_view rest = text;
+  for (size_t at; (at = findTopLevel(rest, ", ")) != std::string::npos; rest.remove_prefix(at + 2))
+    items.emplace_back(rest.substr(0, at));
+  if (!rest.empty())
+    items.emplace_back(rest);
   return items;
 }
 
@@ -260,10 +265,11 @@ std::string wrapStatement(size_t indent, const std::string &text) {
   // A conjunction: its terms packed after "return ".
   if (text.rfind("return ", 0) == 0 && findTopLevel(text, " && ") != std::string::npos) {
     std::vector<std::string> terms;
-    size_t start = 7;
-    for (size_t at; (at = findTopLevel(text, " && ", start)) != std::string::npos; start = at + 4)
-      terms.push_back(text.substr(start, at - start));
-    terms.push_back(text.substr(start, text.size() - start - 1));
+    std::string_view rest = std::string_view(text).substr(7);
+    for (size_t at; (at = findTopLevel(rest, " && ")) != std::string::npos;
+         rest.remove_prefix(at + 4))
+      terms.emplace_back(rest.substr(0, at));
+    terms.emplace_back(rest.substr(0, rest.size() - 1));
     return pack(pad + "return ", terms, " &&", ";");
   }
   // An assignment: the right-hand side on the next line, unless it is a braced list.
@@ -334,18 +340,30 @@ std::string Param::text(bool named) const {
 }
 
 static std::vector<std::string> paramTexts(const Member &m, bool defining) {
+  auto identChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // The body's words, collected once: a search of the body for each parameter would make a
+  // member of many parameters quadratic.
+  std::set<std::string_view> words;
+  if (defining)
+    for (const std::string &line : m.body)
+      for (size_t i = 0, end; i < line.size(); i = std::max(end, i + 1)) {
+        for (end = i; end < line.size() && identChar(line[end]);)
+          ++end;
+        if (end > i)
+          words.insert(std::string_view(line).substr(i, end - i));
+      }
   std::vector<std::string> out;
   for (const Param &p : m.params) {
-    bool used = !defining;
-    for (const std::string &line : m.body)
-      for (size_t at = line.find(p.name); !used && at != std::string::npos;
-           at = line.find(p.name, at + 1)) {
-        auto ident = [&](size_t i) {
-          return i < line.size() &&
-                 (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_');
-        };
-        used = !(at > 0 && ident(at - 1)) && !ident(at + p.name.size());
-      }
+    bool word = std::all_of(p.name.begin(), p.name.end(), identChar);
+    bool used = !defining || (word && words.count(p.name) > 0);
+    // A name that is not one word is looked for in the text.
+    if (defining && !word)
+      for (const std::string &line : m.body)
+        for (size_t at = line.find(p.name); !used && at != std::string::npos;
+             at = line.find(p.name, at + 1)) {
+          auto ident = [&](size_t i) { return i < line.size() && identChar(line[i]); };
+          used = !(at > 0 && ident(at - 1)) && !ident(at + p.name.size());
+        }
     out.push_back(p.text(used || p.name.empty()));
   }
   return out;

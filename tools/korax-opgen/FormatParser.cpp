@@ -119,7 +119,6 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
     } else if (call && w == "implied") {
       lex_.next();
       e.kind = FormatElem::Kind::Implied;
-      e.via = diags_.trail();
       if (!valueRefs(e))
         return false;
       if (!expectPunct(":"))
@@ -132,6 +131,8 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
       for (char c : body)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
           e.text.push_back(c);
+      // Each value is tested against the type, and reported with it where it fails.
+      e.via = keptTrail(e.refNames.size(), e.text.size());
     } else if (call && w == "cache-policy") {
       lex_.next();
       e.kind = FormatElem::Kind::CachePolicy;

@@ -55,8 +55,11 @@ static std::string unbrace(const std::string &arg) {
   return trim(arg.substr(1, arg.size() - 2));
 }
 
+// Writes the shape's body with its arguments substituted into `out`. It stops once the text is
+// longer than `room`, which the caller refuses: an argument used several times over can make
+// the text far larger than the file.
 static bool substitute(const Shape &shape, const std::string &argsRaw, const SourceLoc &useLoc,
-                       std::string &out, Diagnostics &diags) {
+                       size_t room, std::string &out, Diagnostics &diags) {
   std::vector<std::string> args = splitArgs(argsRaw);
   std::map<std::string, std::string> bound;
   size_t positional = 0;
@@ -104,14 +107,32 @@ static bool substitute(const Shape &shape, const std::string &argsRaw, const Sou
       return false;
     }
     out += it->second;
+    if (out.size() > room)
+      return true;
     i = j - 1;
   }
   return true;
 }
 
+// The words, strings and punctuation of a text; comments and line ends are none. What the
+// lexer finds amiss is reported where the text is read, not here.
+static size_t tokenCount(const std::string &text) {
+  Diagnostics unreported;
+  Lexer lex(text, "", unreported);
+  size_t count = 0;
+  for (Token t = lex.next(); t.kind != Token::Kind::End; t = lex.next())
+    count += t.kind != Token::Kind::Newline;
+  return count;
+}
+
 bool instantiate(const std::string &shapeName, const std::string &argsRaw, const SourceLoc &useLoc,
-                 Op &op, const ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
+                 Op &op, ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
                  unsigned depth) {
+  if (shapes.exhausted)
+    return false; // Reported at the use that crossed the bound.
+  bool outermost = diags.trail().empty();
+  if (outermost)
+    shapes.messagesCounted = diags.text().size(); // Messages outside uses cost the uses nothing.
   auto it = shapes.find(shapeName);
   if (it == shapes.end()) {
     diags.error(useLoc, "unknown shape '" + shapeName + "'");
@@ -119,16 +140,38 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
   }
   if (depth > 16) {
     diags.error(useLoc, "shapes nested too deeply (a shape uses itself?)");
+    // The shapes around would repeat the error once for each of their uses.
+    shapes.unwinding = true;
     return false;
   }
-  std::string text;
-  if (!substitute(it->second, argsRaw, useLoc, text, diags))
+  auto crossed = [&](size_t bound, const char *unit) {
+    diags.error(useLoc, "shape '" + shapeName + "' expands past the " + std::to_string(bound) +
+                            " " + unit + " that the shape uses of a file may expand to");
+    shapes.exhausted = true;
     return false;
+  };
+  std::string text;
+  size_t room = shapes.withinBound(diags) ? kShapeExpansionBound - shapes.spent : 0;
+  if (!substitute(it->second, argsRaw, useLoc, room, text, diags))
+    return false;
+  if (text.size() > room)
+    return crossed(kShapeExpansionBound, "bytes");
+  shapes.spent += text.size();
+  // Counted before the text is read: a statement of one-character tokens, a long format say,
+  // would hold far more than its text in the operation before the next statement is reached.
+  shapes.tokens += tokenCount(text);
+  if (shapes.tokens > kShapeTokenBound)
+    return crossed(kShapeTokenBound, "tokens");
   diags.pushNote(useLoc, "in shape '" + shapeName + "' used here");
   Lexer lex(text, it->second.bodyLoc.file, diags, it->second.bodyLoc.line, it->second.bodyLoc.col);
   BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
   diags.popNote();
+  // The messages reported while reading the body may have taken the file past the bound.
+  if (!shapes.exhausted && !shapes.withinBound(diags))
+    return crossed(kShapeExpansionBound, "bytes");
+  if (outermost)
+    shapes.unwinding = false; // The row's other statements are read.
   return ok;
 }
 
