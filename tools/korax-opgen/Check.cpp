@@ -3,6 +3,7 @@
 #include <set>
 
 #include "EmitSupport.h"
+#include "Names.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -394,7 +395,8 @@ bool OpChecker::run() {
 } // namespace
 
 bool checkOp(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags) {
-  return OpChecker(op, dialect, vocab, diags).run();
+  bool ok = OpChecker(op, dialect, vocab, diags).run();
+  return checkOpNames(op, vocab, diags) && ok;
 }
 
 } // namespace opgen

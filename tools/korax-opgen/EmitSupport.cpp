@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "Names.h"
+
 namespace opgen {
 
 std::string capName(const std::string &name) {
@@ -123,7 +125,7 @@ static std::string absentValue(const Attr &a) {
   case AttrKind::Flag:
     return dflt && a.defaultValue == "true" ? "true" : "false";
   case AttrKind::Enum:
-    return dflt ? valueType(a) + "::" + a.defaultValue : valueType(a) + "()";
+    return dflt ? valueType(a) + "::" + enumerantOf(a.defaultValue) : valueType(a) + "()";
   default:
     return "std::nullopt";
   }
