@@ -609,22 +609,14 @@ bool NameChecker::run() {
 namespace {
 
 // A name that a class writes in namespace vyra::KORAX: the class, its adaptor, its descriptor
-// and the descriptor's tables and helpers (in the source's unnamed namespace, which code of
-// vyra::KORAX sees as well).
+// and the descriptor's tables, and the helpers of the family's descriptors (in the source's
+// unnamed namespace, whose names code of vyra::KORAX sees beside the classes, so that a class
+// or an adaptor named like one is ambiguous in the members' definitions).
 struct Placed {
-  enum class Kind { Class, Adaptor, Descriptor, Table } kind;
-  const Op *op;
+  enum class Kind { Class, Adaptor, Descriptor, Table, Helper } kind;
+  const Op *op; // null for a helper
   size_t family;
 };
-
-// Whether two names of different classes clash: a class and an adaptor or a descriptor, which
-// the members of vyra::KORAX name unqualified; two tables of the one source.
-bool clash(Placed::Kind a, Placed::Kind b) {
-  using K = Placed::Kind;
-  auto either = [&](K x, K y) { return (a == x && b == y) || (a == y && b == x); };
-  bool tables = (a == K::Descriptor || a == K::Table) && (b == K::Descriptor || b == K::Table);
-  return either(K::Class, K::Adaptor) || either(K::Class, K::Descriptor) || tables;
-}
 
 const char *placedText(Placed::Kind k) {
   switch (k) {
@@ -636,6 +628,8 @@ const char *placedText(Placed::Kind k) {
     return "the descriptor";
   case Placed::Kind::Table:
     return "a descriptor table";
+  case Placed::Kind::Helper:
+    return "a helper";
   }
   return "";
 }
@@ -675,23 +669,65 @@ std::vector<std::string> tableNames(const Op &op) {
   return out;
 }
 
-// Places the names of `op` beside the ones placed before, reporting a clash at the later class.
+// Places a name of `p.op` beside the ones placed before, reporting a clash at the later class.
 // With `acrossOnly`, only names of different families are compared.
 void place(std::map<std::string, Placed> &placed, const std::string &name, Placed p,
            bool acrossOnly, Diagnostics &diags, bool &ok) {
   auto [it, fresh] = placed.emplace(name, p);
   const Placed &first = it->second;
-  if (fresh || first.op == p.op || !clash(first.kind, p.kind) ||
-      (acrossOnly && first.family == p.family))
+  if (fresh || first.op == p.op || (acrossOnly && first.family == p.family))
     return;
-  std::string at = first.op->loc.file + ":" + std::to_string(first.op->loc.line);
   std::string own = p.kind == Placed::Kind::Class
                         ? "the class name"
                         : std::string(placedText(p.kind)) + " '" + name + "' of the class";
-  diags.error(p.op->loc, "'" + p.op->className + "': " + own + " is also " +
-                             placedText(first.kind) + " '" + name + "' of class '" +
-                             first.op->className + "' at " + at);
+  std::string other = first.op ? std::string(placedText(first.kind)) + " '" + name +
+                                     "' of class '" + first.op->className + "' at " +
+                                     first.op->loc.file + ":" + std::to_string(first.op->loc.line)
+                               : "the helper '" + name + "' of the family's descriptors";
+  diags.error(p.op->loc, "'" + p.op->className + "': " + own + " is also " + other);
   ok = false;
+}
+
+// The helpers that the family's descriptors share, as their writer names them.
+std::set<std::string> helperNames(const Family &family) {
+  std::set<std::string> out = {"CheckKind", "FormatKind", "Presence"};
+  std::set<std::pair<TypeConstraint::Kind, unsigned>> locals;
+  auto elems = [&](auto &self, const std::vector<FormatElem> &list) -> void {
+    for (const FormatElem &e : list) {
+      if ((e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType) &&
+          (e.typeParse == TypeParse::Pointer || e.typeParse == TypeParse::Struct))
+        out.insert(std::string("parse") +
+                   (e.kind == FormatElem::Kind::StrippedType ? "Stripped" : "") +
+                   (e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType"));
+      if (e.kind == FormatElem::Kind::Implied) {
+        std::string words;
+        for (char c : e.text)
+          words.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+        out.insert("implied" + capName(words));
+      }
+      self(self, e.children);
+    }
+  };
+  for (const Op &op : family.ops) {
+    for (const Attr &a : op.attrs)
+      if (a.kind == AttrKind::Enum || a.kind == AttrKind::Range) {
+        std::string n = a.kind == AttrKind::Enum ? a.enumName + "Attr" : "ConstantRangeAttr";
+        for (const std::string &h : {"is" + n, "parse" + n, "k" + n + "Kind"})
+          out.insert(h);
+      }
+    auto local = [&](const TypeConstraint &c) {
+      if (c.kind != TypeConstraint::Kind::Shared)
+        locals.insert({c.kind, c.param});
+    };
+    for (const Operand &o : op.operands)
+      local(o.constraint);
+    for (const Result &r : op.results)
+      local(r.constraint);
+    elems(elems, op.format);
+  }
+  for (size_t i = 0; i < locals.size(); ++i)
+    out.insert("localCheck" + std::to_string(i));
+  return out;
 }
 
 } // namespace
@@ -704,6 +740,8 @@ bool checkFamilyNames(const Family &family, Diagnostics &diags) {
   using K = Placed::Kind;
   bool ok = true;
   std::map<std::string, Placed> placed;
+  for (const std::string &h : helperNames(family))
+    placed.emplace(h, Placed{K::Helper, nullptr, 0});
   for (const Op &op : family.ops) {
     place(placed, op.className, {K::Class, &op, 0}, false, diags, ok);
     place(placed, op.className + "Adaptor", {K::Adaptor, &op, 0}, false, diags, ok);
