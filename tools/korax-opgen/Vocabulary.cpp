@@ -1,6 +1,8 @@
 // Reading the vocabulary rows: type constraints, attribute constraints and enumerations.
 #include "Vocabulary.h"
 
+#include <cctype>
+
 #include "Names.h"
 
 namespace opgen {
@@ -228,6 +230,10 @@ bool RowParser::attrRow(const Token &head) {
     Token w = lex_.next();
     if (w.kind != Token::Kind::Word || !isDigits(w.text, 2))
       return err(w.loc, "expected a width");
+    // The width is written into the generated C++ as it stands.
+    if (w.text.size() > 1 && w.text[0] == '0')
+      return err(w.loc, "the width '" + w.text +
+                            "' is written with a leading zero, which C++ reads as octal");
     row.arg = w.text;
   } else if (test.text == "kind" || test.text == "array-of") {
     row.test = test.text == "kind" ? Test::Kind : Test::ArrayOf;
@@ -270,6 +276,8 @@ bool RowParser::enumRow(const Token &head) {
     return false;
   if (!isIdent(n.text))
     return err(n.loc, "'" + n.text + "' is not an enumeration name");
+  if (isCppKeyword(n.text))
+    return err(n.loc, "the enumeration name '" + n.text + "' is a C++ keyword");
   if (!isIdent(m.text))
     return err(m.loc, "'" + m.text + "' is not a mnemonic");
   if (kind.text != "plain" && kind.text != "bits")
@@ -322,6 +330,16 @@ bool RowParser::enumCase(EnumRow &e) {
   c.keyword = k.text;
   c.valueText = v.text;
   c.loc = k.loc;
+  // The keyword names the C++ enumerant and the value is written as it stands.
+  if (!isIdent(k.text))
+    return err(k.loc, "the keyword '" + k.text + "' is not a C++ identifier");
+  for (const EnumCaseRow &prior : e.cases)
+    if (prior.enumerant() == c.enumerant() && prior.keyword != c.keyword)
+      return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +
+                            "', as the keyword '" + prior.keyword + "' does");
+  if (v.text.size() > 1 && v.text[0] == '0' && std::isdigit(static_cast<unsigned char>(v.text[1])))
+    return err(v.loc, "the value '" + v.text +
+                          "' is written with a leading zero, which C++ reads as octal");
   std::optional<uint32_t> value = parseValue(v.text);
   if (!value || (e.width == 16 && *value > 0xffff))
     return err(v.loc, "'" + v.text + "' is not a value of " + std::to_string(e.width) + " bits");
