@@ -327,6 +327,30 @@ std::string typeIdMacros(const Family &family, const char *macro) {
   return out;
 }
 
+bool applies(When w, const Op &op) {
+  switch (w) {
+  case When::Always:
+    return true;
+  case When::WithAttrs:
+    return op.hasAttrs();
+  case When::WithDefaults:
+    return op.hasDefaults();
+  case When::WithEffects:
+    return op.pure || op.hasEffectsInterface;
+  case When::WithAliasAnalysis:
+    return op.aliasAnalysis;
+  case When::WithArgRes:
+    return op.argResAttrs;
+  case When::WithResult:
+    return !op.results.empty();
+  case When::WithInterface:
+    return op.hasAttrs() || op.aliasAnalysis || op.argResAttrs || op.pure || op.hasEffectsInterface;
+  case When::WithSpeculation:
+    return op.pure;
+  }
+  return false;
+}
+
 std::string Param::text(bool named) const {
   if (name.empty())
     return type;

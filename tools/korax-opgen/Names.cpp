@@ -303,34 +303,11 @@ const std::set<std::string> &memberNames() {
   return names;
 }
 
-// Which classes have a member.
-enum class Has { Always, Attrs, Result, Interface, Speculation, Effects, AliasAnalysis };
-
-bool has(Has h, const Op &op) {
-  switch (h) {
-  case Has::Always:
-    return true;
-  case Has::Attrs:
-    return op.hasAttrs();
-  case Has::Result:
-    return !op.results.empty();
-  case Has::Interface:
-    return op.hasAttrs() || op.aliasAnalysis || op.argResAttrs || op.pure || op.hasEffectsInterface;
-  case Has::Speculation:
-    return op.pure;
-  case Has::Effects:
-    return op.pure || op.hasEffectsInterface;
-  case Has::AliasAnalysis:
-    return op.aliasAnalysis;
-  }
-  return false;
-}
-
 // The accessors (get... and set...) that a class or its adaptor has besides the ones its values
 // and attributes give: a value or attribute giving one of these names would hide it.
 struct FixedAccessor {
   const char *name;
-  Has when;
+  When when;
   bool inClass, inAdaptor;
   const char *whose; // for the message: "which ... give(s)"
 };
@@ -340,36 +317,36 @@ constexpr const char *kClass = "every generated class has";
 constexpr const char *kAdaptor = "every generated adaptor has";
 
 const FixedAccessor kFixedAccessors[] = {
-    {"getOperation", Has::Always, true, false, kBases},
-    {"getContext", Has::Always, true, false, kBases},
-    {"getLoc", Has::Always, true, false, kBases},
-    {"getAttrDictionary", Has::Always, true, false, kBases},
-    {"getTypeID", Has::Always, true, false, kBases},
-    {"getInterfaceMap", Has::Always, true, false, kBases},
-    {"getResult", Has::Result, true, false, kBases},
-    {"getType", Has::Result, true, false, kBases},
-    {"getConcept", Has::Interface, true, false, kBases},
-    {"getSpeculatability", Has::Speculation, true, false, kBases},
-    {"getOperationName", Has::Always, true, false, kClass},
-    {"getAttributeNames", Has::Always, true, false, kClass},
-    {"getDescriptor", Has::Always, true, false, kClass},
-    {"setPropertiesFromAttr", Has::Always, true, false, kClass},
-    {"getPropertiesAsAttr", Has::Always, true, false, kClass},
-    {"getInherentAttr", Has::Always, true, false, kClass},
-    {"setInherentAttr", Has::Always, true, false, kClass},
-    {"getProperties", Has::Attrs, true, false, kClass},
-    {"getEffects", Has::Effects, true, false, kClass},
-    {"getAccessedOperands", Has::AliasAnalysis, true, false, kClass},
-    {"getAliasScopesOrNull", Has::AliasAnalysis, true, false, kClass},
-    {"setAliasScopes", Has::AliasAnalysis, true, false, kClass},
-    {"getNoAliasScopesOrNull", Has::AliasAnalysis, true, false, kClass},
-    {"setNoAliasScopes", Has::AliasAnalysis, true, false, kClass},
-    {"getTBAATagsOrNull", Has::AliasAnalysis, true, false, kClass},
-    {"setTBAATags", Has::AliasAnalysis, true, false, kClass},
-    {"getOperands", Has::Always, false, true, kAdaptor},
-    {"getAttributes", Has::Always, false, true, kAdaptor},
-    {"getProperties", Has::Always, false, true, kAdaptor},
-    {"getRegions", Has::Always, false, true, kAdaptor},
+    {"getOperation", When::Always, true, false, kBases},
+    {"getContext", When::Always, true, false, kBases},
+    {"getLoc", When::Always, true, false, kBases},
+    {"getAttrDictionary", When::Always, true, false, kBases},
+    {"getTypeID", When::Always, true, false, kBases},
+    {"getInterfaceMap", When::Always, true, false, kBases},
+    {"getResult", When::WithResult, true, false, kBases},
+    {"getType", When::WithResult, true, false, kBases},
+    {"getConcept", When::WithInterface, true, false, kBases},
+    {"getSpeculatability", When::WithSpeculation, true, false, kBases},
+    {"getOperationName", When::Always, true, false, kClass},
+    {"getAttributeNames", When::Always, true, false, kClass},
+    {"getDescriptor", When::Always, true, false, kClass},
+    {"setPropertiesFromAttr", When::Always, true, false, kClass},
+    {"getPropertiesAsAttr", When::Always, true, false, kClass},
+    {"getInherentAttr", When::Always, true, false, kClass},
+    {"setInherentAttr", When::Always, true, false, kClass},
+    {"getProperties", When::WithAttrs, true, false, kClass},
+    {"getEffects", When::WithEffects, true, false, kClass},
+    {"getAccessedOperands", When::WithAliasAnalysis, true, false, kClass},
+    {"getAliasScopesOrNull", When::WithAliasAnalysis, true, false, kClass},
+    {"setAliasScopes", When::WithAliasAnalysis, true, false, kClass},
+    {"getNoAliasScopesOrNull", When::WithAliasAnalysis, true, false, kClass},
+    {"setNoAliasScopes", When::WithAliasAnalysis, true, false, kClass},
+    {"getTBAATagsOrNull", When::WithAliasAnalysis, true, false, kClass},
+    {"setTBAATags", When::WithAliasAnalysis, true, false, kClass},
+    {"getOperands", When::Always, false, true, kAdaptor},
+    {"getAttributes", When::Always, false, true, kAdaptor},
+    {"getProperties", When::Always, false, true, kAdaptor},
+    {"getRegions", When::Always, false, true, kAdaptor},
 };
 
 // Names that the generated builders use unqualified beside the parameters that values and
@@ -501,7 +478,7 @@ bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
 bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor, const Origin &o) {
   for (const FixedAccessor &f : kFixedAccessors)
     if (name == f.name && ((inClass && f.inClass) || (inAdaptor && f.inAdaptor)) &&
-        has(f.when, op_)) {
+        applies(f.when, op_)) {
       err(o.loc, o.via, o.what + " gives the accessor '" + name + "', which " + f.whose);
       return false;
     }
