@@ -324,7 +324,15 @@ TEST(NameTest, VocabularyRows) {
       {"attr 1 x : integer 08 \"s\"\n",
        "rows.ops:1:20: error: the width '08' is written with a leading zero, which C++ reads as "
        "octal\n"},
-      {"enum E e plain \"s\" {\n  a = 0\n  b = 0x01\n  c = 10\n}\nattr 1 x : integer 8 \"s\"\n",
+      {"attr 1 x : kind ZELK::Constant.Range \"s\"\n",
+       "rows.ops:1:23: error: 'Constant.Range' is not a C++ identifier\n"},
+      {"attr 1 x : integer 8 \"eight ?\?! bits\"\n",
+       "rows.ops:1:22: error: the summary holds the trigraph '?\?!', which C++ warns of\n"},
+      {"enum E e plain \"the \\\\ cases\" {\n  a = 0\n}\n",
+       "rows.ops:1:16: error: the summary ends a word in a backslash, which can continue a C++ "
+       "comment\n"},
+      {"enum E e plain \"s\" {\n  a = 0\n  b = 0x01\n  c = 10\n}\nattr 1 x : integer 8 \"s\"\n"
+       "attr 2 y : kind ZELK::ConstantRangeAttr \"a\\\\b\"\n",
        ""},
   };
   for (const auto &[text, expected] : cases) {

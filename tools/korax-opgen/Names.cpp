@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -54,6 +55,30 @@ std::string enumerantOf(const std::string &keyword) {
 
 namespace {
 
+// Where C++ would not read a string literal or a comment as written.
+size_t unsafeAt(const std::string &text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r')
+      return i;
+    if (text.compare(i, 2, "??") == 0 && i + 2 < text.size() &&
+        std::string_view("=/'()!<>-").find(text[i + 2]) != std::string_view::npos)
+      return i;
+  }
+  return std::string::npos;
+}
+
+} // namespace
+
+std::string unsafeText(const std::string &text) {
+  size_t at = unsafeAt(text);
+  if (at == std::string::npos)
+    return "";
+  return text[at] == '\r' ? "holds a carriage return, which ends a line of C++"
+                          : "holds the trigraph '" + text.substr(at, 3) + "', which C++ warns of";
+}
+
+namespace {
+
 // An identifier the implementation reserves in every scope: a leading '_' and a capital, or '__'.
 bool isReserved(const std::string &name) {
   return name.find("__") != std::string::npos ||
@@ -65,166 +90,63 @@ bool isReserved(const std::string &name) {
 // besides the ones the rows make, dialect/Constraints.h and dialect/OpModel.h), and the outer
 // names that code there writes unqualified. A class in vyra::KORAX of one of these names would
 // hide it there. Each is written qualified, as the message names it.
-const char *const kRuntimeNames[] = {"vyra::AbstractAttribute",
-                                     "vyra::AbstractType",
-                                     "vyra::ArgAndResultAttrsOpInterface",
-                                     "vyra::ArgAndResultAttrsOpInterfaceConcept",
-                                     "vyra::ArrayAttr",
-                                     "vyra::AsmParser",
-                                     "vyra::AsmPrinter",
-                                     "vyra::Attribute",
-                                     "vyra::AttributeInterface",
-                                     "vyra::AttributeStorage",
-                                     "vyra::BFloat16Type",
-                                     "vyra::Block",
-                                     "vyra::BlockArgument",
-                                     "vyra::BoolAttr",
-                                     "vyra::Builder",
-                                     "vyra::BytecodeOpInterface",
-                                     "vyra::BytecodeOpInterfaceConcept",
-                                     "vyra::ConditionallySpeculatable",
-                                     "vyra::ConditionallySpeculatableConcept",
-                                     "vyra::Diagnostic",
-                                     "vyra::DiagnosticArgument",
-                                     "vyra::DiagnosticCollector",
-                                     "vyra::DiagnosticEngine",
-                                     "vyra::DiagnosticSeverity",
-                                     "vyra::Dialect",
-                                     "vyra::DialectAsmParser",
-                                     "vyra::DialectAsmPrinter",
-                                     "vyra::DialectBytecodeReader",
-                                     "vyra::DialectBytecodeWriter",
-                                     "vyra::DialectInlinerInterface",
-                                     "vyra::DialectInterface",
-                                     "vyra::DialectInterfaceBase",
-                                     "vyra::DictionaryAttr",
-                                     "vyra::EmptyProperties",
-                                     "vyra::FieldParser",
-                                     "vyra::FileLineColLoc",
-                                     "vyra::FloatAttr",
-                                     "vyra::FloatType",
-                                     "vyra::FunctionType",
-                                     "vyra::IRMapping",
-                                     "vyra::ImplicitLocOpBuilder",
-                                     "vyra::InFlightDiagnostic",
-                                     "vyra::IndexType",
-                                     "vyra::IntegerAttr",
-                                     "vyra::IntegerType",
-                                     "vyra::InterfaceMap",
-                                     "vyra::KORAX",
-                                     "vyra::KeywordSwitch",
-                                     "vyra::Location",
-                                     "vyra::LocationAttr",
-                                     "vyra::MemoryEffectOpInterface",
-                                     "vyra::MemoryEffectOpInterfaceConcept",
-                                     "vyra::MemoryEffects",
-                                     "vyra::NamedAttrList",
-                                     "vyra::NamedAttribute",
-                                     "vyra::NoneType",
-                                     "vyra::Op",
-                                     "vyra::OpAsmParser",
-                                     "vyra::OpAsmPrinter",
-                                     "vyra::OpBuilder",
-                                     "vyra::OpFoldResult",
-                                     "vyra::OpInterface",
-                                     "vyra::OpOperand",
-                                     "vyra::OpPrintingFlags",
-                                     "vyra::OpResult",
-                                     "vyra::OpState",
-                                     "vyra::OpTrait",
-                                     "vyra::OpaqueProperties",
-                                     "vyra::OperandRange",
-                                     "vyra::Operation",
-                                     "vyra::OperationName",
-                                     "vyra::OperationState",
-                                     "vyra::OptionalParseResult",
-                                     "vyra::OwningOpRef",
-                                     "vyra::PropertyRef",
-                                     "vyra::QuotedInput",
-                                     "vyra::RankedTensorType",
-                                     "vyra::Region",
-                                     "vyra::RegionRange",
-                                     "vyra::RegisteredOperationName",
-                                     "vyra::ResultRange",
-                                     "vyra::RewritePatternSet",
-                                     "vyra::SMLoc",
-                                     "vyra::ScopedDiagnosticHandler",
-                                     "vyra::ShapedType",
-                                     "vyra::SideEffects",
-                                     "vyra::Speculation",
-                                     "vyra::StorageAllocator",
-                                     "vyra::StorageUniquer",
-                                     "vyra::StringAttr",
-                                     "vyra::Type",
-                                     "vyra::TypeAttr",
-                                     "vyra::TypeID",
-                                     "vyra::TypeRange",
-                                     "vyra::TypeStorage",
-                                     "vyra::TypedValue",
-                                     "vyra::UnitAttr",
-                                     "vyra::UnknownLoc",
-                                     "vyra::VYRAContext",
-                                     "vyra::Value",
-                                     "vyra::ValueRange",
-                                     "vyra::VectorType",
-                                     "vyra::ZELK",
-                                     "vyra::cast",
-                                     "vyra::detail",
-                                     "vyra::dyn_cast",
-                                     "vyra::dyn_cast_if_present",
-                                     "vyra::dyn_cast_or_null",
-                                     "vyra::emitError",
-                                     "vyra::emitRemark",
-                                     "vyra::emitWarning",
-                                     "vyra::isMemoryEffectFree",
-                                     "vyra::isPure",
-                                     "vyra::isa",
-                                     "vyra::isa_and_nonnull",
-                                     "vyra::kQuotedInputLimit",
-                                     "vyra::printQuotedInput",
-                                     "vyra::quotedInput",
-                                     "vyra::KORAX::BitSetEnum",
-                                     "vyra::KORAX::BufferOOBModeModuleFlagAttr",
-                                     "vyra::KORAX::EnumAttrBase",
-                                     "vyra::KORAX::EnumCase",
-                                     "vyra::KORAX::EnumCaseKind",
-                                     "vyra::KORAX::EnumTraits",
-                                     "vyra::KORAX::KORAXDialect",
-                                     "vyra::KORAX::KORAXEnum",
-                                     "vyra::KORAX::KORAXTargetAttr",
-                                     "vyra::KORAX::OOBModeModuleFlagAttrBase",
-                                     "vyra::KORAX::PlainEnum",
-                                     "vyra::KORAX::TBufferOOBModeModuleFlagAttr",
-                                     "vyra::KORAX::attrConstraintHolds",
-                                     "vyra::KORAX::bitEnumContainsAll",
-                                     "vyra::KORAX::bitEnumContainsAny",
-                                     "vyra::KORAX::detail",
-                                     "vyra::KORAX::flagValue",
-                                     "vyra::KORAX::getEnumKeywordList",
-                                     "vyra::KORAX::opmodel",
-                                     "vyra::KORAX::stringifyEnum",
-                                     "vyra::KORAX::symbolizeEnum",
-                                     "vyra::KORAX::typeConstraintHolds",
-                                     "std",
-                                     "zelk",
-                                     "vyra",
-                                     "int8_t",
-                                     "int16_t",
-                                     "int32_t",
-                                     "int64_t",
-                                     "uint8_t",
-                                     "uint16_t",
-                                     "uint32_t",
-                                     "uint64_t",
-                                     "size_t"};
+const char kRuntimeNames[] =
+    "vyra::AbstractAttribute vyra::AbstractType vyra::ArgAndResultAttrsOpInterface "
+    "vyra::ArgAndResultAttrsOpInterfaceConcept vyra::ArrayAttr vyra::AsmParser vyra::AsmPrinter "
+    "vyra::Attribute vyra::AttributeInterface vyra::AttributeStorage vyra::BFloat16Type "
+    "vyra::Block vyra::BlockArgument vyra::BoolAttr vyra::Builder vyra::BytecodeOpInterface "
+    "vyra::BytecodeOpInterfaceConcept vyra::ConditionallySpeculatable "
+    "vyra::ConditionallySpeculatableConcept vyra::Diagnostic vyra::DiagnosticArgument "
+    "vyra::DiagnosticCollector vyra::DiagnosticEngine vyra::DiagnosticSeverity vyra::Dialect "
+    "vyra::DialectAsmParser vyra::DialectAsmPrinter vyra::DialectBytecodeReader "
+    "vyra::DialectBytecodeWriter vyra::DialectInlinerInterface vyra::DialectInterface "
+    "vyra::DialectInterfaceBase vyra::DictionaryAttr vyra::EmptyProperties vyra::FieldParser "
+    "vyra::FileLineColLoc vyra::FloatAttr vyra::FloatType vyra::FunctionType vyra::IRMapping "
+    "vyra::ImplicitLocOpBuilder vyra::InFlightDiagnostic vyra::IndexType vyra::IntegerAttr "
+    "vyra::IntegerType vyra::InterfaceMap vyra::KORAX vyra::KeywordSwitch vyra::Location "
+    "vyra::LocationAttr vyra::MemoryEffectOpInterface vyra::MemoryEffectOpInterfaceConcept "
+    "vyra::MemoryEffects vyra::NamedAttrList vyra::NamedAttribute vyra::NoneType vyra::Op "
+    "vyra::OpAsmParser vyra::OpAsmPrinter vyra::OpBuilder vyra::OpFoldResult vyra::OpInterface "
+    "vyra::OpOperand vyra::OpPrintingFlags vyra::OpResult vyra::OpState vyra::OpTrait "
+    "vyra::OpaqueProperties vyra::OperandRange vyra::Operation vyra::OperationName "
+    "vyra::OperationState vyra::OptionalParseResult vyra::OwningOpRef vyra::PropertyRef "
+    "vyra::QuotedInput vyra::RankedTensorType vyra::Region vyra::RegionRange "
+    "vyra::RegisteredOperationName vyra::ResultRange vyra::RewritePatternSet vyra::SMLoc "
+    "vyra::ScopedDiagnosticHandler vyra::ShapedType vyra::SideEffects vyra::Speculation "
+    "vyra::StorageAllocator vyra::StorageUniquer vyra::StringAttr vyra::Type vyra::TypeAttr "
+    "vyra::TypeID vyra::TypeRange vyra::TypeStorage vyra::TypedValue vyra::UnitAttr "
+    "vyra::UnknownLoc vyra::VYRAContext vyra::Value vyra::ValueRange vyra::VectorType vyra::ZELK "
+    "vyra::cast vyra::detail vyra::dyn_cast vyra::dyn_cast_if_present vyra::dyn_cast_or_null "
+    "vyra::emitError vyra::emitRemark vyra::emitWarning vyra::isMemoryEffectFree vyra::isPure "
+    "vyra::isa vyra::isa_and_nonnull vyra::kQuotedInputLimit vyra::printQuotedInput "
+    "vyra::quotedInput vyra::KORAX::BitSetEnum vyra::KORAX::BufferOOBModeModuleFlagAttr "
+    "vyra::KORAX::EnumAttrBase vyra::KORAX::EnumCase vyra::KORAX::EnumCaseKind "
+    "vyra::KORAX::EnumTraits vyra::KORAX::KORAXDialect vyra::KORAX::KORAXEnum "
+    "vyra::KORAX::KORAXTargetAttr vyra::KORAX::OOBModeModuleFlagAttrBase vyra::KORAX::PlainEnum "
+    "vyra::KORAX::TBufferOOBModeModuleFlagAttr vyra::KORAX::attrConstraintHolds "
+    "vyra::KORAX::bitEnumContainsAll vyra::KORAX::bitEnumContainsAny vyra::KORAX::detail "
+    "vyra::KORAX::flagValue vyra::KORAX::getEnumKeywordList vyra::KORAX::opmodel "
+    "vyra::KORAX::stringifyEnum vyra::KORAX::symbolizeEnum vyra::KORAX::typeConstraintHolds std "
+    "zelk vyra int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t";
 
-const std::map<std::string, const char *> &runtimeNames() {
-  static const std::map<std::string, const char *> names = [] {
-    std::map<std::string, const char *> m;
-    for (const char *q : kRuntimeNames) {
-      std::string s = q;
-      m.emplace(s.substr(s.rfind(':') + 1), q);
-    }
+// Splits a list of names separated by blanks.
+std::vector<std::string> words(const char *list) {
+  std::vector<std::string> out;
+  for (const char *p = list; *p;) {
+    const char *end = std::strchr(p, ' ');
+    end = end ? end : p + std::strlen(p);
+    out.emplace_back(p, end);
+    p = *end ? end + 1 : end;
+  }
+  return out;
+}
+
+// The runtime's names by their last part.
+const std::map<std::string, std::string> &runtimeNames() {
+  static const std::map<std::string, std::string> names = [] {
+    std::map<std::string, std::string> m;
+    for (const std::string &q : words(kRuntimeNames))
+      m.emplace(q.substr(q.rfind(':') + 1), q);
     return m;
   }();
   return names;
@@ -234,72 +156,24 @@ const std::map<std::string, const char *> &runtimeNames() {
 // traits and interfaces of the trait list, the adaptor's base): a class of one of these names
 // would have a member, or an inherited name it uses, of its own name.
 const std::set<std::string> &memberNames() {
-  static const std::set<std::string> names = {"Adaptor",
-                                              "ConcreteOpType",
-                                              "InterfaceT",
-                                              "Properties",
-                                              "RecordReader",
-                                              "attrs_",
-                                              "build",
-                                              "classof",
-                                              "computePropertiesHash",
-                                              "create",
-                                              "emitError",
-                                              "emitOpError",
-                                              "emitRemark",
-                                              "emitWarning",
-                                              "getAccessedOperands",
-                                              "getAliasScopesOrNull",
-                                              "getAttrDictionary",
-                                              "getAttributeNames",
-                                              "getAttributes",
-                                              "getConcept",
-                                              "getContext",
-                                              "getDescriptor",
-                                              "getEffects",
-                                              "getInherentAttr",
-                                              "getInterfaceMap",
-                                              "getLoc",
-                                              "getNoAliasScopesOrNull",
-                                              "getOperands",
-                                              "getOperation",
-                                              "getOperationName",
-                                              "getProperties",
-                                              "getPropertiesAsAttr",
-                                              "getRegions",
-                                              "getResult",
-                                              "getSpeculatability",
-                                              "getTBAATagsOrNull",
-                                              "getType",
-                                              "getTypeID",
-                                              "hasTrait",
-                                              "opName_",
-                                              "operands_",
-                                              "parse",
-                                              "populateDefaultProperties",
-                                              "populateInherentAttrs",
-                                              "print",
-                                              "printAssembly",
-                                              "printOpName",
-                                              "properties_",
-                                              "readProperties",
-                                              "readPropertiesRecord",
-                                              "recordReader",
-                                              "regions_",
-                                              "removeArgAttrsAttr",
-                                              "removeResAttrsAttr",
-                                              "setAliasScopes",
-                                              "setInherentAttr",
-                                              "setNoAliasScopes",
-                                              "setPropertiesFromAttr",
-                                              "setTBAATags",
-                                              "verify",
-                                              "verifyInherentAttrs",
-                                              "verifyInvariants",
-                                              "verifyInvariantsImpl",
-                                              "verifyTrait",
-                                              "verifyWithTraits",
-                                              "writeProperties"};
+  static const std::set<std::string> names = [] {
+    std::vector<std::string> w = words(
+        "Adaptor ConcreteOpType InterfaceT Properties RecordReader attrs_ build classof "
+        "computePropertiesHash create emitError emitOpError emitRemark emitWarning "
+        "getAccessedOperands getAliasScopesOrNull getAttrDictionary getAttributeNames "
+        "getAttributes "
+        "getConcept getContext getDescriptor getEffects getInherentAttr getInterfaceMap getLoc "
+        "getNoAliasScopesOrNull getOperands getOperation getOperationName getProperties "
+        "getPropertiesAsAttr getRegions getResult getSpeculatability getTBAATagsOrNull getType "
+        "getTypeID hasTrait opName_ operands_ parse populateDefaultProperties "
+        "populateInherentAttrs "
+        "print printAssembly printOpName properties_ readProperties readPropertiesRecord "
+        "recordReader regions_ removeArgAttrsAttr removeResAttrsAttr setAliasScopes "
+        "setInherentAttr "
+        "setNoAliasScopes setPropertiesFromAttr setTBAATags verify verifyInherentAttrs "
+        "verifyInvariants verifyInvariantsImpl verifyTrait verifyWithTraits writeProperties");
+    return std::set<std::string>(w.begin(), w.end());
+  }();
   return names;
 }
 
@@ -355,27 +229,6 @@ const std::set<std::string> &builderNames() {
   static const std::set<std::string> names = {"opBuilder", "opState",    "builder", "location",
                                               "create",    "Properties", "int64_t"};
   return names;
-}
-
-// What C++ reads in a string literal or a comment other than as written: a carriage return ends
-// the line, and a trigraph is an error under -Wtrigraphs. Where one stands, why the text cannot
-// be written ("" when it can).
-size_t unsafeAt(const std::string &text, size_t from = 0) {
-  for (size_t i = from; i < text.size(); ++i) {
-    if (text[i] == '\r')
-      return i;
-    if (text.compare(i, 2, "??") == 0 && i + 2 < text.size() &&
-        std::string_view("=/'()!<>-").find(text[i + 2]) != std::string_view::npos)
-      return i;
-  }
-  return std::string::npos;
-}
-std::string unsafeText(const std::string &text) {
-  size_t at = unsafeAt(text);
-  if (at == std::string::npos)
-    return "";
-  return text[at] == '\r' ? "holds a carriage return, which ends a line of C++"
-                          : "holds the trigraph '" + text.substr(at, 3) + "', which C++ warns of";
 }
 
 // A decimal number as the generated code writes it: true when C++ reads it as written, that is
@@ -448,7 +301,7 @@ void NameChecker::className() {
       return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");
   auto runtime = runtimeNames().find(C);
   if (runtime != runtimeNames().end())
-    return refuse(std::string("hides the runtime's '") + runtime->second + "'");
+    return refuse("hides the runtime's '" + runtime->second + "'");
   if (memberNames().count(C))
     return refuse("is the name of a member of the generated classes");
 }

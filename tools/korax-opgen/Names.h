@@ -18,6 +18,10 @@ bool isCppKeyword(const std::string &word);
 // The C++ enumerant of an enumeration keyword: the keyword, with '_' appended to a C++ keyword.
 std::string enumerantOf(const std::string &keyword);
 
+// Why C++ would not read `text` as written in a string literal or a comment: a carriage return
+// ends the line, and a trigraph is an error under -Wtrigraphs. "" when it would.
+std::string unsafeText(const std::string &text);
+
 // The names of one operation: its class name against C++, the runtime and the vocabulary; its
 // values' and attributes' names and the members made from them against each other and against
 // the members of the class's bases; its builders' parameters; the numbers its defaults and

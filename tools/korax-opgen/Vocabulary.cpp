@@ -204,13 +204,17 @@ bool RowParser::qualifiedName(std::string &out) {
   if (!word(t, "a class name"))
     return false;
   out = t.text;
-  while (lex_.peek().isPunct(":")) {
+  for (;;) {
+    // The name is written into the generated C++ as it stands.
+    if (!isIdent(t.text))
+      return err(t.loc, "'" + t.text + "' is not a C++ identifier");
+    if (!lex_.peek().isPunct(":"))
+      return true;
     lex_.next();
     if (!punct(":") || !word(t, "a class name"))
       return false;
     out += "::" + t.text;
   }
-  return true;
 }
 
 bool RowParser::attrRow(const Token &head) {
@@ -262,6 +266,8 @@ bool RowParser::attrRow(const Token &head) {
     if (s.kind != Token::Kind::String)
       return err(s.loc, "expected the constraint's summary as a quoted string");
     row.summary = s.text;
+    if (std::string why = unsafeText(s.text); !why.empty())
+      return err(s.loc, "the summary " + why);
   }
   vocab_.attrs.push_back(std::move(row));
   return lineEnd();
@@ -297,6 +303,11 @@ bool RowParser::enumRow(const Token &head) {
   if (t.kind != Token::Kind::String)
     return err(t.loc, "expected the enumeration's summary as a quoted string");
   e.summary = t.text;
+  // The summary is a string of the generated C++ and, wrapped at its blanks, its comments.
+  if (std::string why = unsafeText(t.text); !why.empty())
+    return err(t.loc, "the summary " + why);
+  if (size_t at = t.text.find("\\ "); at != std::string::npos || t.text.back() == '\\')
+    return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
   if (!punct("{") || !lineEnd())
     return false;
   bool ok = true;
