@@ -52,6 +52,8 @@ TEST(NameTest, ClassNames) {
       {"_Probe", "the class name is a reserved identifier"},
       {"Pro__be", "the class name is a reserved identifier"},
       {"Probe_", "the class name gives the reserved identifier 'Probe__desc'"},
+      {"EOF", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"INT32_MAX", "the class name is a name the C and C++ libraries may define as a macro"},
       // Near misses.
       {"Opx", ""},
       {"OpState2", ""},
@@ -62,6 +64,8 @@ TEST(NameTest, ClassNames) {
       {"final", ""},
       {"_probe", ""},
       {"Probe_x", ""},
+      {"Eof", ""},
+      {"X", ""},
   };
   for (const auto &[cls, why] : cases)
     EXPECT_EQ(diagnose(oneOp(cls, "  format dict\n")),
@@ -114,6 +118,10 @@ TEST(NameTest, ValueAndAttributeNames) {
       {operand("1x"), at + "operand '1x' is not a C++ identifier\n"},
       {operand("__x"), at + "operand '__x' is a reserved identifier\n"},
       {operand("_X"), at + "operand '_X' is a reserved identifier\n"},
+      {operand("errno"),
+       at + "operand 'errno' is a name the C and C++ libraries may define as a macro\n"},
+      {attr("NULL"), at + "attribute 'NULL' is a name the C and C++ libraries may define as a "
+                          "macro\n"},
       {"  result type : type any\n  format dict : type($type)\n",
        at + "result 'type' gives the accessor 'getType', which the base classes give\n"},
       {"  attr _x : i32 default 1 constraint i32\n  format dict\n",
@@ -306,6 +314,22 @@ TEST(NameTest, ANameFromAShapeNamesTheUse) {
             "defs.ops:4:3: error: 'P': builder parameter 'location' is a name the generated "
             "builders use\n"
             "defs.ops:6:18: note: in shape 'Values' used here\n");
+  // The arrays that alias-analysis declares where it stands.
+  EXPECT_EQ(diagnose("family T\n"
+                     "shape Alias {\n"
+                     "  alias-analysis accessed p\n"
+                     "}\n"
+                     "op P \"korax.a\" {\n"
+                     "  operand p : type any\n"
+                     "  attr AliasScopes : i32 required constraint i32\n"
+                     "  use Alias\n"
+                     "  format $p dict : type($p)\n"
+                     "}\n"),
+            "defs.ops:7:3: error: 'P': attribute 'AliasScopes' gives the accessor "
+            "'setAliasScopes', which every generated class has\n"
+            "defs.ops:3:3: error: 'P': attribute 'alias_scopes' gives the accessor "
+            "'getAliasScopes', as attribute 'AliasScopes' does\n"
+            "defs.ops:8:3: note: in shape 'Alias' used here\n");
 }
 
 // The rows: what they write into the C++ of the enumerations and constraint tables.

@@ -281,6 +281,7 @@ bool BodyParser::statement(const Token &head) {
       a.presence = Presence::Optional;
       a.constraint = constraint;
       a.loc = head.loc;
+      a.via = diags_.trail();
       op_.attrs.push_back(std::move(a));
     }
     return expectLineEnd();

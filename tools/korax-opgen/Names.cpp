@@ -85,6 +85,20 @@ bool isReserved(const std::string &name) {
          (name.size() > 1 && name[0] == '_' && std::isupper(static_cast<unsigned char>(name[1])));
 }
 
+// A name that the C and C++ libraries may define as an object-like macro, which would replace it
+// in the generated code: the macros' style (capitals, digits and '_', as EOF, NULL, INT32_MAX,
+// EINVAL), and the C library's macros of other names.
+bool isMacroName(const std::string &name) {
+  static const std::set<std::string> lower = {"errno",     "sched_priority", "L_ctermid",
+                                              "L_cuserid", "L_tmpnam",       "P_tmpdir"};
+  bool caps = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[0])) &&
+              std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isupper(static_cast<unsigned char>(c)) ||
+                       std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+              });
+  return caps || lower.count(name) || name.rfind("SYS_", 0) == 0;
+}
+
 // The names of namespace vyra and vyra::KORAX that the generated header and source see (the IR
 // core's headers that korax/OpSupport.h includes, the dialect's attributes and enumerations
 // besides the ones the rows make, dialect/Constraints.h and dialect/OpModel.h), and the outer
@@ -284,6 +298,8 @@ void NameChecker::className() {
     return refuse("is a C++ keyword");
   if (isReserved(C))
     return refuse("is a reserved identifier");
+  if (isMacroName(C))
+    return refuse("is a name the C and C++ libraries may define as a macro");
   if (C.back() == '_')
     return refuse("gives the reserved identifier '" + C + "_desc'");
   // The vocabulary's enumerations, their attribute classes and named conversions.
@@ -317,6 +333,8 @@ bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
     why = "is a C++ keyword";
   else if (isReserved(name))
     why = "is a reserved identifier";
+  else if (isMacroName(name))
+    why = "is a name the C and C++ libraries may define as a macro";
   else if (builderNames().count(name) || name == op_.className ||
            (isOperandOrAttr && name == "resultTypes"))
     why = "is a name the generated builders use";
