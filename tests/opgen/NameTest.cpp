@@ -344,7 +344,10 @@ TEST(NameTest, VocabularyRows) {
        "rows.ops:3:3: error: the keyword 'volatile_' gives the enumerant 'volatile_', as the "
        "keyword 'volatile' does\n"},
       {"enum int e plain \"s\" {\n  a = 1\n}\n",
-       "rows.ops:1:6: error: the enumeration name 'int' is a C++ keyword\n"},
+       "rows.ops:1:6: error: the enumeration's C++ name 'int' is a C++ keyword\n"},
+      {"enum BufferOOBModeModuleFlag e plain \"s\" {\n  a = 1\n}\n",
+       "rows.ops:1:6: error: the enumeration's C++ name 'BufferOOBModeModuleFlagAttr' hides the "
+       "runtime's 'vyra::KORAX::BufferOOBModeModuleFlagAttr'\n"},
       {"attr 1 x : integer 08 \"s\"\n",
        "rows.ops:1:20: error: the width '08' is written with a leading zero, which C++ reads as "
        "octal\n"},

@@ -175,17 +175,15 @@ const std::set<std::string> &memberNames() {
         "Adaptor ConcreteOpType InterfaceT Properties RecordReader attrs_ build classof "
         "computePropertiesHash create emitError emitOpError emitRemark emitWarning "
         "getAccessedOperands getAliasScopesOrNull getAttrDictionary getAttributeNames "
-        "getAttributes "
-        "getConcept getContext getDescriptor getEffects getInherentAttr getInterfaceMap getLoc "
-        "getNoAliasScopesOrNull getOperands getOperation getOperationName getProperties "
-        "getPropertiesAsAttr getRegions getResult getSpeculatability getTBAATagsOrNull getType "
-        "getTypeID hasTrait opName_ operands_ parse populateDefaultProperties "
-        "populateInherentAttrs "
-        "print printAssembly printOpName properties_ readProperties readPropertiesRecord "
-        "recordReader regions_ removeArgAttrsAttr removeResAttrsAttr setAliasScopes "
-        "setInherentAttr "
-        "setNoAliasScopes setPropertiesFromAttr setTBAATags verify verifyInherentAttrs "
-        "verifyInvariants verifyInvariantsImpl verifyTrait verifyWithTraits writeProperties");
+        "getAttributes getConcept getContext getDescriptor getEffects getInherentAttr "
+        "getInterfaceMap getLoc getNoAliasScopesOrNull getOperands getOperation "
+        "getOperationName getProperties getPropertiesAsAttr getRegions getResult "
+        "getSpeculatability getTBAATagsOrNull getType getTypeID hasTrait opName_ operands_ "
+        "parse populateDefaultProperties populateInherentAttrs print printAssembly printOpName "
+        "properties_ readProperties readPropertiesRecord recordReader regions_ "
+        "removeArgAttrsAttr removeResAttrsAttr setAliasScopes setInherentAttr setNoAliasScopes "
+        "setPropertiesFromAttr setTBAATags verify verifyInherentAttrs verifyInvariants "
+        "verifyInvariantsImpl verifyTrait verifyWithTraits writeProperties");
     return std::set<std::string>(w.begin(), w.end());
   }();
   return names;
@@ -291,15 +289,28 @@ private:
   std::map<std::string, std::string> class_, adaptor_;
 };
 
+} // namespace
+
+std::string namespaceNameProblem(const std::string &name) {
+  if (isCppKeyword(name))
+    return "is a C++ keyword";
+  if (isReserved(name))
+    return "is a reserved identifier";
+  if (isMacroName(name))
+    return "is a name the C and C++ libraries may define as a macro";
+  auto runtime = runtimeNames().find(name);
+  if (runtime != runtimeNames().end())
+    return "hides the runtime's '" + runtime->second + "'";
+  return "";
+}
+
+namespace {
+
 void NameChecker::className() {
   const std::string &C = op_.className;
   auto refuse = [&](const std::string &why) { err(op_.loc, none_, "the class name " + why); };
-  if (isCppKeyword(C))
-    return refuse("is a C++ keyword");
-  if (isReserved(C))
-    return refuse("is a reserved identifier");
-  if (isMacroName(C))
-    return refuse("is a name the C and C++ libraries may define as a macro");
+  if (std::string why = namespaceNameProblem(C); !why.empty())
+    return refuse(why);
   if (C.back() == '_')
     return refuse("gives the reserved identifier '" + C + "_desc'");
   // The vocabulary's enumerations, their attribute classes and named conversions.
@@ -315,9 +326,6 @@ void NameChecker::className() {
   for (const char *conversion : {"stringify", "symbolize"})
     if (C.rfind(conversion, 0) == 0 && enumRow(9, 0))
       return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");
-  auto runtime = runtimeNames().find(C);
-  if (runtime != runtimeNames().end())
-    return refuse("hides the runtime's '" + runtime->second + "'");
   if (memberNames().count(C))
     return refuse("is the name of a member of the generated classes");
 }

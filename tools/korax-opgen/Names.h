@@ -18,6 +18,10 @@ bool isCppKeyword(const std::string &word);
 // The C++ enumerant of an enumeration keyword: the keyword, with '_' appended to a C++ keyword.
 std::string enumerantOf(const std::string &keyword);
 
+// Why a name declared in namespace vyra::KORAX would not compile or would hide a name there: a
+// C++ keyword, a reserved identifier, a macro's name, a name of the runtime. "" when it is fine.
+std::string namespaceNameProblem(const std::string &name);
+
 // Why C++ would not read `text` as written in a string literal or a comment: a carriage return
 // ends the line, and a trigraph is an error under -Wtrigraphs. "" when it would.
 std::string unsafeText(const std::string &text);

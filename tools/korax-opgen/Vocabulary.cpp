@@ -282,8 +282,10 @@ bool RowParser::enumRow(const Token &head) {
     return false;
   if (!isIdent(n.text))
     return err(n.loc, "'" + n.text + "' is not an enumeration name");
-  if (isCppKeyword(n.text))
-    return err(n.loc, "the enumeration name '" + n.text + "' is a C++ keyword");
+  // The enumeration and its attribute class are declared in namespace vyra::KORAX.
+  for (const std::string &cpp : {n.text, n.text + "Attr"})
+    if (std::string why = namespaceNameProblem(cpp); !why.empty())
+      return err(n.loc, "the enumeration's C++ name '" + cpp + "' " + why);
   if (!isIdent(m.text))
     return err(m.loc, "'" + m.text + "' is not a mnemonic");
   if (kind.text != "plain" && kind.text != "bits")
