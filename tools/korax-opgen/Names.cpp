@@ -99,7 +99,8 @@ bool isMacroName(const std::string &name) {
   return caps || lower.count(name) || name.rfind("SYS_", 0) == 0;
 }
 
-// The names of namespace vyra and vyra::KORAX that the generated header and source see (the IR
+// The names of namespace vyra, vyra::KORAX and vyra::KORAX::detail (where the adaptors' bases
+// stand) that the generated header and source see (the IR
 // core's headers that korax/OpSupport.h includes, the dialect's attributes and enumerations
 // besides the ones the rows make, dialect/Constraints.h and dialect/OpModel.h), and the outer
 // names that code there writes unqualified. A class in vyra::KORAX of one of these names would
@@ -140,7 +141,14 @@ const char kRuntimeNames[] =
     "vyra::KORAX::TBufferOOBModeModuleFlagAttr vyra::KORAX::attrConstraintHolds "
     "vyra::KORAX::bitEnumContainsAll vyra::KORAX::bitEnumContainsAny vyra::KORAX::detail "
     "vyra::KORAX::flagValue vyra::KORAX::getEnumKeywordList vyra::KORAX::opmodel "
-    "vyra::KORAX::stringifyEnum vyra::KORAX::symbolizeEnum vyra::KORAX::typeConstraintHolds std "
+    "vyra::KORAX::stringifyEnum vyra::KORAX::symbolizeEnum vyra::KORAX::typeConstraintHolds "
+    "vyra::KORAX::detail::AttrList vyra::KORAX::detail::BufferOOBModeModuleFlagAttrStorage "
+    "vyra::KORAX::detail::EnumAttrStorage vyra::KORAX::detail::EnumAttrs "
+    "vyra::KORAX::detail::KORAXTargetAttrStorage vyra::KORAX::detail::OOBModeModuleFlagAttrStorage "
+    "vyra::KORAX::detail::TBufferOOBModeModuleFlagAttrStorage vyra::KORAX::detail::hasKeyword "
+    "vyra::KORAX::detail::joinKeywords vyra::KORAX::detail::parseEnumField "
+    "vyra::KORAX::detail::stringifyBitSet vyra::KORAX::detail::stringifyPlain "
+    "vyra::KORAX::detail::symbolizeBitSet vyra::KORAX::detail::symbolizePlain std "
     "zelk vyra int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t";
 
 // Splits a list of names separated by blanks.
@@ -323,6 +331,9 @@ void NameChecker::className() {
   if (C.size() > 4 && C.compare(C.size() - 4, 4, "Attr") == 0 && enumRow(0, 4))
     return refuse("is the attribute class of the vocabulary's enumeration '" +
                   C.substr(0, C.size() - 4) + "'");
+  if (C.size() > 11 && C.compare(C.size() - 11, 11, "AttrStorage") == 0 && enumRow(0, 11))
+    return refuse("is the attribute storage of the vocabulary's enumeration '" +
+                  C.substr(0, C.size() - 11) + "'");
   for (const char *conversion : {"stringify", "symbolize"})
     if (C.rfind(conversion, 0) == 0 && enumRow(9, 0))
       return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");

@@ -282,8 +282,9 @@ bool RowParser::enumRow(const Token &head) {
     return false;
   if (!isIdent(n.text))
     return err(n.loc, "'" + n.text + "' is not an enumeration name");
-  // The enumeration and its attribute class are declared in namespace vyra::KORAX.
-  for (const std::string &cpp : {n.text, n.text + "Attr"})
+  // The enumeration and its attribute class are declared in namespace vyra::KORAX, the class's
+  // storage in vyra::KORAX::detail.
+  for (const std::string &cpp : {n.text, n.text + "Attr", n.text + "AttrStorage"})
     if (std::string why = namespaceNameProblem(cpp); !why.empty())
       return err(n.loc, "the enumeration's C++ name '" + cpp + "' " + why);
   if (!isIdent(m.text))
