@@ -254,6 +254,21 @@ TEST(NameTest, AKeywordDefaultIsWrittenAsItsEnumerant) {
   EXPECT_EQ(decls.find("::volatile;"), std::string::npos);
 }
 
+// A member without parameters whose head passes the line width (a long class name) keeps its
+// parameter list and body on the head's line: there is nothing to break the line at.
+TEST(NameTest, ALongClassNameKeepsEmptyParameterLists) {
+  const std::string cls = "P" + std::string(70, 'a');
+  Family f;
+  ASSERT_EQ(readDefinitions(oneOp(cls, "  operand p : type any\n  alias-analysis accessed p\n"
+                                       "  format $p dict : type($p)\n"),
+                            f),
+            "");
+  std::string defs = emitDefinitions(f);
+  for (const char *member :
+       {"getAttributeNames() {", "getAccessedOperands() {", "verifyInvariantsImpl() {"})
+    EXPECT_NE(defs.find(cls + "::" + member + "\n"), std::string::npos) << member;
+}
+
 // The names that the classes of a family write side by side in namespace vyra::KORAX.
 TEST(NameTest, NamesBesideOtherClasses) {
   auto two = [](const std::string &first, const std::string &firstBody, const std::string &second) {

@@ -219,7 +219,9 @@ static std::string pack(const std::string &lead, const std::vector<std::string> 
   for (size_t i = 0; i < items.size(); ++i)
     one += items[i] + (i + 1 < items.size() ? sep + " " : "");
   one += tail;
-  if (lastLineLength(one) <= kLineWidth)
+  // Without items there is nothing to break the line at (a long class name): the tail stays
+  // on the lead's line.
+  if (lastLineLength(one) <= kLineWidth || items.empty())
     return one;
   size_t indent = lead.find_first_not_of(' ');
   size_t column = lastLineLength(lead);
