@@ -281,7 +281,7 @@ TEST(NameTest, NamesBesideOtherClasses) {
             "of class 'Foo' at defs.ops:2\n");
   EXPECT_EQ(diagnose(two("FooAdaptor", "", "Foo")),
             "defs.ops:5:1: error: 'Foo': the adaptor 'FooAdaptor' of the class is also the class "
-            "'FooAdaptor' of class 'FooAdaptor' at defs.ops:2\n");
+            "'FooAdaptor' at defs.ops:2\n");
   EXPECT_EQ(diagnose(two("Foo", "", "Foo_desc")),
             "defs.ops:5:1: error: 'Foo_desc': the class name is also the descriptor 'Foo_desc' of "
             "class 'Foo' at defs.ops:2\n");

@@ -547,10 +547,13 @@ void place(std::map<std::string, Placed> &placed, const std::string &name, Place
   std::string own = p.kind == Placed::Kind::Class
                         ? "the class name"
                         : std::string(placedText(p.kind)) + " '" + name + "' of the class";
-  std::string other = first.op ? std::string(placedText(first.kind)) + " '" + name +
-                                     "' of class '" + first.op->className + "' at " +
-                                     first.op->loc.file + ":" + std::to_string(first.op->loc.line)
-                               : "the helper '" + name + "' of the family's descriptors";
+  std::string other;
+  if (!first.op)
+    other = "the helper '" + name + "' of the family's descriptors";
+  else
+    other = std::string(placedText(first.kind)) + " '" + name + "'" +
+            (first.kind == Placed::Kind::Class ? "" : " of class '" + first.op->className + "'") +
+            " at " + first.op->loc.file + ":" + std::to_string(first.op->loc.line);
   diags.error(p.op->loc, "'" + p.op->className + "': " + own + " is also " + other);
   ok = false;
 }
