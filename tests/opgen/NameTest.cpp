@@ -158,6 +158,10 @@ TEST(NameTest, ValueAndAttributeNames) {
        "  format $operation2, $op, $result dict : type($operation2, $op, $result)\n",
        ""},
       {"  result operands : type any\n  format dict : type($operands)\n", ""},
+      // A name given twice is reported once, as it was.
+      {"  operand x : type any\n  attr x : i32 required constraint i32\n"
+       "  format $x dict : type($x)\n",
+       "defs.ops:4:3: error: 'P': the name 'x' is used twice\n"},
       {"  operand effects : type any\n  format $effects dict : type($effects)\n", ""},
   };
   expectAll("P", std::begin(cases), std::end(cases));

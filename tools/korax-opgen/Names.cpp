@@ -293,7 +293,9 @@ private:
   Diagnostics &diags_;
   bool ok_ = true;
   const SourceTrail none_;
-  // The accessors the values and attributes gave so far, in the class and in the adaptor.
+  // The names of the values and attributes, and the accessors they gave so far, in the class
+  // and in the adaptor.
+  std::set<std::string> named_;
   std::map<std::string, std::string> class_, adaptor_;
 };
 
@@ -345,6 +347,9 @@ void NameChecker::className() {
 // attributes a field of the properties record and part of the default maker's name.
 bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
                           bool isOperandOrAttr) {
+  // A name given twice is reported as such; its accessors are the first one's.
+  if (!named_.insert(name).second)
+    return false;
   std::string why;
   if (!isIdent(name))
     why = "is not a C++ identifier";
@@ -433,6 +438,7 @@ bool NameChecker::run() {
     if (d.isAttr) {
       const Attr &a = op_.attrs[d.index];
       Origin o{"attribute '" + a.name + "'", a.loc, a.via};
+      attrNumbers(a);
       if (!rawName(a.name, o, true, true))
         continue;
       std::string n = capName(a.name);
@@ -443,7 +449,6 @@ bool NameChecker::run() {
         err(a.loc, a.via,
             o.what + " gives the reserved identifier '" + op_.className + "_default_" + a.name +
                 "'");
-      attrNumbers(a);
       continue;
     }
     const Operand &v = op_.operands[d.index];
