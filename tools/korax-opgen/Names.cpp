@@ -53,28 +53,15 @@ std::string enumerantOf(const std::string &keyword) {
   return isCppKeyword(keyword) ? keyword + "_" : keyword;
 }
 
-namespace {
-
-// Where C++ would not read a string literal or a comment as written.
-size_t unsafeAt(const std::string &text) {
+std::string unsafeText(const std::string &text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r')
-      return i;
+      return "holds a carriage return, which ends a line of C++";
     if (text.compare(i, 2, "??") == 0 && i + 2 < text.size() &&
         std::string_view("=/'()!<>-").find(text[i + 2]) != std::string_view::npos)
-      return i;
+      return "holds the trigraph '" + text.substr(i, 3) + "', which C++ warns of";
   }
-  return std::string::npos;
-}
-
-} // namespace
-
-std::string unsafeText(const std::string &text) {
-  size_t at = unsafeAt(text);
-  if (at == std::string::npos)
-    return "";
-  return text[at] == '\r' ? "holds a carriage return, which ends a line of C++"
-                          : "holds the trigraph '" + text.substr(at, 3) + "', which C++ warns of";
+  return "";
 }
 
 namespace {
@@ -100,11 +87,12 @@ bool isMacroName(const std::string &name) {
 }
 
 // The names of namespace vyra, vyra::KORAX and vyra::KORAX::detail (where the adaptors' bases
-// stand) that the generated header and source see (the IR
-// core's headers that korax/OpSupport.h includes, the dialect's attributes and enumerations
-// besides the ones the rows make, dialect/Constraints.h and dialect/OpModel.h), and the outer
-// names that code there writes unqualified. A class in vyra::KORAX of one of these names would
-// hide it there. Each is written qualified, as the message names it.
+// stand) that the generated header and source see: the IR core's headers that korax/OpSupport.h
+// includes, the dialect's attributes and enumerations besides the ones the rows make,
+// dialect/Constraints.h and dialect/OpModel.h; and the outer names that code there writes
+// unqualified. A class in vyra::KORAX of one of these names would hide it there, or be hidden.
+// Each is written qualified, as the message names it; a new public name of those headers belongs
+// here.
 const char kRuntimeNames[] =
     "vyra::AbstractAttribute vyra::AbstractType vyra::ArgAndResultAttrsOpInterface "
     "vyra::ArgAndResultAttrsOpInterfaceConcept vyra::ArrayAttr vyra::AsmParser vyra::AsmPrinter "
