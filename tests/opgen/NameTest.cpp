@@ -380,7 +380,9 @@ TEST(NameTest, VocabularyRows) {
       {"enum E e plain \"the \\\\ cases\" {\n  a = 0\n}\n",
        "rows.ops:1:16: error: the summary ends a word in a backslash, which can continue a C++ "
        "comment\n"},
-      {"enum E e plain \"s\" {\n  a = 0\n  b = 0x01\n  c = 10\n}\nattr 1 x : integer 8 \"s\"\n"
+      {"enum E e plain \"s\" {\n  a = 0\n  b = 0x01\n  c = 10\n}\nenum F f plain \"\" {\n  a = "
+       "0\n}\n"
+       "attr 1 x : integer 8 \"s\"\n"
        "attr 2 y : kind ZELK::ConstantRangeAttr \"a\\\\b\"\n",
        ""},
   };

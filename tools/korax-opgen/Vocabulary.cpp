@@ -309,8 +309,9 @@ bool RowParser::enumRow(const Token &head) {
   // The summary is a string of the generated C++ and, wrapped at its blanks, its comments.
   if (std::string why = unsafeText(t.text); !why.empty())
     return err(t.loc, "the summary " + why);
-  if (size_t at = t.text.find("\\ "); at != std::string::npos || t.text.back() == '\\')
-    return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
+  for (size_t i = 0; i + 1 < t.text.size(); ++i)
+    if (t.text[i] == '\\' && (t.text[i + 1] == ' ' || t.text[i + 1] == '\t'))
+      return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
   if (!punct("{") || !lineEnd())
     return false;
   bool ok = true;
