@@ -114,7 +114,7 @@ TEST(OneTypeTest, SameTypeOverImpliedTypesThatDifferIsRefused) {
        "operand 'a' (implied type 'i32') and operand 'b' (implied type 'f32')"},
       {"any", "any", "implied($a, $b : i32)", nullptr},
       {"any", "any", "implied($a : i32) implied($b : i32)", nullptr},
-      {"ptr", "ptr", "implied($a : ptr<3>) implied($b : ptr<003>)", nullptr},
+      {"ptr", "ptr", "implied($a : ptr<3>) implied($b : ptr<3>)", nullptr},
       {"ptr", "ptr", "implied($a : ptr<3>) implied($b : ptr<1>)",
        "operand 'a' (implied type 'ptr<3>') and operand 'b' (implied type 'ptr<1>')"},
       {"vec-int", "vec-int", "implied($a : vector<4xi32>) implied($b : vector<8xi32>)",

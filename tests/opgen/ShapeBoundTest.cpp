@@ -171,7 +171,9 @@ TEST(ShapeBoundTest, LongImpliedTypesAreRead) {
            "\n  format $x dict : implied($x : " + type + ")\n}\n";
   };
   const std::string zeros(200000, '0');
-  EXPECT_EQ(diagnose(implied("local ptr 7 \"pointer\"", "ptr<" + zeros + "7>")), "");
+  std::string ptr = diagnose(implied("local ptr 7 \"pointer\"", "ptr<" + zeros + "7>"));
+  EXPECT_EQ(ptr.substr(0, 38), "defs.ops:4:20: error: 'A': implied typ");
+  EXPECT_EQ(ptr.substr(ptr.size() - 35), "ing zero, which C++ reads as octal\n");
   std::string out = diagnose(implied("type any", "vector<" + zeros + "4xi32>"));
   EXPECT_EQ(out.substr(0, 30), "defs.ops:4:20: error: 'A': 've");
   EXPECT_EQ(out.substr(out.size() - 30), "32, f64, vector<NxT>, ptr<A>)\n");

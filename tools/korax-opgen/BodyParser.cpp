@@ -198,10 +198,10 @@ bool BodyParser::statement(const Token &head) {
       return false;
     if (w == "operand") {
       op_.definition.push_back({false, static_cast<unsigned>(op_.operands.size())});
-      op_.operands.push_back({name.text, c, head.loc});
+      op_.operands.push_back({name.text, c, head.loc, diags_.trail()});
       return expectLineEnd();
     }
-    Result r{name.text, c, ResultClass::Type, head.loc};
+    Result r{name.text, c, ResultClass::Type, head.loc, diags_.trail()};
     if (lex_.peek().isWord("as")) {
       lex_.next();
       Token k;
@@ -297,6 +297,7 @@ bool BodyParser::statement(const Token &head) {
       a.presence = Presence::Optional;
       a.constraint = constraint;
       a.loc = head.loc;
+      a.via = diags_.trail();
       op_.attrs.push_back(std::move(a));
     }
     return expectLineEnd();
@@ -306,6 +307,7 @@ bool BodyParser::statement(const Token &head) {
       return false;
     ExtraBuilder b;
     b.loc = head.loc;
+    b.via = diags_.trail();
     SourceLoc start;
     if (!lex_.captureParens(b.params, start))
       return err(head.loc, "expected ')' closing the builder's parameters");

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "EmitSupport.h"
+#include "Names.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -491,7 +492,8 @@ bool OpChecker::run() {
 } // namespace
 
 bool checkOp(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags) {
-  return OpChecker(op, dialect, vocab, diags).run();
+  bool ok = OpChecker(op, dialect, vocab, diags).run();
+  return checkOpNames(op, vocab, diags) && ok;
 }
 
 } // namespace opgen

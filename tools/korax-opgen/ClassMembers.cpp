@@ -8,9 +8,6 @@ namespace opgen {
 
 namespace {
 
-// Which classes have a hook.
-enum class When { Always, WithAttrs, WithDefaults, WithEffects, WithAliasAnalysis, WithArgRes };
-
 // One hook of the model: its signature, and its body with and without inherent attributes (an
 // absent `bodyWithoutAttrs` is the same body). Parameters are separated by ", " and end with
 // their names; "$desc" in a body stands for the class's descriptor. Statements are separated by
@@ -91,24 +88,6 @@ const Hook kInterfaceHooks[] = {
      "::vyra::MemoryEffects::Effect>> &effects",
      "opmodel::getEffects($desc, getOperation(), effects);"},
 };
-
-bool applies(When w, const Op &op) {
-  switch (w) {
-  case When::Always:
-    return true;
-  case When::WithAttrs:
-    return op.hasAttrs();
-  case When::WithDefaults:
-    return op.hasDefaults();
-  case When::WithEffects:
-    return op.pure || op.hasEffectsInterface;
-  case When::WithAliasAnalysis:
-    return op.aliasAnalysis;
-  case When::WithArgRes:
-    return op.argResAttrs;
-  }
-  return false;
-}
 
 std::vector<Param> parseParams(const std::string &text) {
   std::vector<Param> out;

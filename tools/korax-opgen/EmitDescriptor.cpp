@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "Names.h"
+
 namespace opgen {
 
 namespace {
@@ -266,7 +268,7 @@ void DescriptorEmitter::fieldTables(const Op &op) {
 void DescriptorEmitter::defaultMaker(const Op &op, const Attr &a) {
   std::string value;
   if (a.kind == AttrKind::Enum) {
-    value = fieldType(a) + "::get(ctx, " + valueType(a) + "::" + a.defaultValue + ")";
+    value = fieldType(a) + "::get(ctx, " + valueType(a) + "::" + enumerantOf(a.defaultValue) + ")";
   } else if (a.kind == AttrKind::Untyped) {
     bool fits = std::stoull(a.defaultValue) <= std::numeric_limits<int32_t>::max();
     value = "::vyra::Builder(ctx).getI32IntegerAttr(" +

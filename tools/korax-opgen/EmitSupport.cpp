@@ -6,6 +6,8 @@
 #include <set>
 #include <string_view>
 
+#include "Names.h"
+
 namespace opgen {
 
 std::string capName(const std::string &name) {
@@ -126,7 +128,7 @@ static std::string absentValue(const Attr &a) {
   case AttrKind::Flag:
     return dflt && a.defaultValue == "true" ? "true" : "false";
   case AttrKind::Enum:
-    return dflt ? valueType(a) + "::" + a.defaultValue : valueType(a) + "()";
+    return dflt ? valueType(a) + "::" + enumerantOf(a.defaultValue) : valueType(a) + "()";
   default:
     return "std::nullopt";
   }
@@ -222,7 +224,9 @@ static std::string pack(const std::string &lead, const std::vector<std::string> 
   for (size_t i = 0; i < items.size(); ++i)
     one += items[i] + (i + 1 < items.size() ? sep + " " : "");
   one += tail;
-  if (lastLineLength(one) <= kLineWidth)
+  // Without items there is nothing to break the line at (a long class name): the tail stays
+  // on the lead's line.
+  if (lastLineLength(one) <= kLineWidth || items.empty())
     return one;
   size_t indent = lead.find_first_not_of(' ');
   size_t column = lastLineLength(lead);
@@ -329,6 +333,30 @@ std::string typeIdMacros(const Family &family, const char *macro) {
              "\n";
   }
   return out;
+}
+
+bool applies(When w, const Op &op) {
+  switch (w) {
+  case When::Always:
+    return true;
+  case When::WithAttrs:
+    return op.hasAttrs();
+  case When::WithDefaults:
+    return op.hasDefaults();
+  case When::WithEffects:
+    return op.pure || op.hasEffectsInterface;
+  case When::WithAliasAnalysis:
+    return op.aliasAnalysis;
+  case When::WithArgRes:
+    return op.argResAttrs;
+  case When::WithResult:
+    return !op.results.empty();
+  case When::WithInterface:
+    return op.hasAttrs() || op.aliasAnalysis || op.argResAttrs || op.pure || op.hasEffectsInterface;
+  case When::WithSpeculation:
+    return op.pure;
+  }
+  return false;
 }
 
 std::string Param::text(bool named) const {

@@ -72,6 +72,20 @@ std::string declare(const Member &m);
 // "RET CLASS::NAME(PARAMS) { BODY }", leaving unnamed the parameters the body does not use.
 std::string define(const std::string &cls, const Member &m);
 
+// Which classes have a member (a hook, an interface's or a base's accessor).
+enum class When {
+  Always,
+  WithAttrs,
+  WithDefaults,
+  WithEffects, // pure, or with effects
+  WithAliasAnalysis,
+  WithArgRes,
+  WithResult,
+  WithInterface, // any interface of the trait list
+  WithSpeculation
+};
+bool applies(When w, const Op &op);
+
 // The out-of-line members of a class, in the order the class declares them.
 Member valueSetter(const Attr &a);
 std::vector<Member> staticMembers(const Op &op);

@@ -37,6 +37,7 @@ struct Operand {
   std::string name;
   TypeConstraint constraint;
   SourceLoc loc;
+  SourceTrail via;
 };
 
 // The class the one-result trait types the result as.
@@ -47,6 +48,7 @@ struct Result {
   TypeConstraint constraint;
   ResultClass typedAs = ResultClass::Type;
   SourceLoc loc;
+  SourceTrail via;
 };
 
 // Storage kinds of inherent attributes.
@@ -82,6 +84,7 @@ struct ExtraBuilder {
   std::string params;                  // The C++ parameter list, verbatim.
   std::vector<std::string> paramNames; // Names to forward from `create`.
   SourceLoc loc;
+  SourceTrail via;
 };
 
 // Elements of an assembly format.

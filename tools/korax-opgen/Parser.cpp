@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Names.h"
 #include "ParserImpl.h"
 
 namespace opgen {
@@ -257,7 +258,11 @@ bool parseDefinitionText(const std::string &text, const std::string &path, const
   Lexer lex(text, path, diags);
   ShapeMap shapes;
   FileParser p(lex, vocab, family, diags, shapes);
-  return p.parse();
+  bool ok = p.parse();
+  // What the family's names write side by side; a file of shapes only writes nothing.
+  if (!family.name.empty())
+    ok = checkDescription(text, path, diags) && ok;
+  return checkFamilyNames(family, diags) && ok;
 }
 
 bool parseDefinitionFile(const std::string &path, const Vocabulary &vocab, Family &family,

@@ -1,7 +1,9 @@
 // Reading the vocabulary rows: type constraints, attribute constraints and enumerations.
 #include "Vocabulary.h"
 
-#include <set>
+#include <cctype>
+
+#include "Names.h"
 
 namespace opgen {
 
@@ -202,13 +204,17 @@ bool RowParser::qualifiedName(std::string &out) {
   if (!word(t, "a class name"))
     return false;
   out = t.text;
-  while (lex_.peek().isPunct(":")) {
+  for (;;) {
+    // The name is written into the generated C++ as it stands.
+    if (!isIdent(t.text))
+      return err(t.loc, "'" + t.text + "' is not a C++ identifier");
+    if (!lex_.peek().isPunct(":"))
+      return true;
     lex_.next();
     if (!punct(":") || !word(t, "a class name"))
       return false;
     out += "::" + t.text;
   }
-  return true;
 }
 
 bool RowParser::attrRow(const Token &head) {
@@ -228,6 +234,10 @@ bool RowParser::attrRow(const Token &head) {
     Token w = lex_.next();
     if (w.kind != Token::Kind::Word || !isDigits(w.text, 2))
       return err(w.loc, "expected a width");
+    // The width is written into the generated C++ as it stands.
+    if (w.text.size() > 1 && w.text[0] == '0')
+      return err(w.loc, "the width '" + w.text +
+                            "' is written with a leading zero, which C++ reads as octal");
     row.arg = w.text;
   } else if (test.text == "kind" || test.text == "array-of") {
     row.test = test.text == "kind" ? Test::Kind : Test::ArrayOf;
@@ -256,6 +266,8 @@ bool RowParser::attrRow(const Token &head) {
     if (s.kind != Token::Kind::String)
       return err(s.loc, "expected the constraint's summary as a quoted string");
     row.summary = s.text;
+    if (std::string why = unsafeText(s.text); !why.empty())
+      return err(s.loc, "the summary " + why);
   }
   vocab_.attrs.push_back(std::move(row));
   return lineEnd();
@@ -270,6 +282,11 @@ bool RowParser::enumRow(const Token &head) {
     return false;
   if (!isIdent(n.text))
     return err(n.loc, "'" + n.text + "' is not an enumeration name");
+  // The enumeration and its attribute class are declared in namespace vyra::KORAX, the class's
+  // storage in vyra::KORAX::detail.
+  for (const std::string &cpp : {n.text, n.text + "Attr", n.text + "AttrStorage"})
+    if (std::string why = namespaceNameProblem(cpp); !why.empty())
+      return err(n.loc, "the enumeration's C++ name '" + cpp + "' " + why);
   if (!isIdent(m.text))
     return err(m.loc, "'" + m.text + "' is not a mnemonic");
   if (kind.text != "plain" && kind.text != "bits")
@@ -289,6 +306,12 @@ bool RowParser::enumRow(const Token &head) {
   if (t.kind != Token::Kind::String)
     return err(t.loc, "expected the enumeration's summary as a quoted string");
   e.summary = t.text;
+  // The summary is a string of the generated C++ and, wrapped at its blanks, its comments.
+  if (std::string why = unsafeText(t.text); !why.empty())
+    return err(t.loc, "the summary " + why);
+  for (size_t i = 0; i + 1 < t.text.size(); ++i)
+    if (t.text[i] == '\\' && (t.text[i + 1] == ' ' || t.text[i + 1] == '\t'))
+      return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
   if (!punct("{") || !lineEnd())
     return false;
   bool ok = true;
@@ -322,6 +345,16 @@ bool RowParser::enumCase(EnumRow &e) {
   c.keyword = k.text;
   c.valueText = v.text;
   c.loc = k.loc;
+  // The keyword names the C++ enumerant and the value is written as it stands.
+  if (!isIdent(k.text))
+    return err(k.loc, "the keyword '" + k.text + "' is not a C++ identifier");
+  for (const EnumCaseRow &prior : e.cases)
+    if (prior.enumerant() == c.enumerant() && prior.keyword != c.keyword)
+      return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +
+                            "', as the keyword '" + prior.keyword + "' does");
+  if (v.text.size() > 1 && v.text[0] == '0' && std::isdigit(static_cast<unsigned char>(v.text[1])))
+    return err(v.loc, "the value '" + v.text +
+                          "' is written with a leading zero, which C++ reads as octal");
   std::optional<uint32_t> value = parseValue(v.text);
   if (!value || (e.width == 16 && *value > 0xffff))
     return err(v.loc, "'" + v.text + "' is not a value of " + std::to_string(e.width) + " bits");
@@ -365,40 +398,7 @@ bool RowParser::resolve() {
 
 } // namespace
 
-std::string EnumCaseRow::enumerant() const {
-  static const std::set<std::string> reserved = {"alignas",       "alignof",     "and",
-                                                 "and_eq",        "asm",         "auto",
-                                                 "bitand",        "bitor",       "bool",
-                                                 "break",         "case",        "catch",
-                                                 "char",          "char8_t",     "char16_t",
-                                                 "char32_t",      "class",       "compl",
-                                                 "concept",       "const",       "consteval",
-                                                 "constexpr",     "constinit",   "const_cast",
-                                                 "continue",      "co_await",    "co_return",
-                                                 "co_yield",      "decltype",    "default",
-                                                 "delete",        "do",          "double",
-                                                 "dynamic_cast",  "else",        "enum",
-                                                 "explicit",      "export",      "extern",
-                                                 "false",         "float",       "for",
-                                                 "friend",        "goto",        "if",
-                                                 "inline",        "int",         "long",
-                                                 "mutable",       "namespace",   "new",
-                                                 "noexcept",      "not",         "not_eq",
-                                                 "nullptr",       "operator",    "or",
-                                                 "or_eq",         "private",     "protected",
-                                                 "public",        "register",    "reinterpret_cast",
-                                                 "requires",      "return",      "short",
-                                                 "signed",        "sizeof",      "static",
-                                                 "static_assert", "static_cast", "struct",
-                                                 "switch",        "template",    "this",
-                                                 "thread_local",  "throw",       "true",
-                                                 "try",           "typedef",     "typeid",
-                                                 "typename",      "union",       "unsigned",
-                                                 "using",         "virtual",     "void",
-                                                 "volatile",      "wchar_t",     "while",
-                                                 "xor",           "xor_eq"};
-  return reserved.count(keyword) ? keyword + "_" : keyword;
-}
+std::string EnumCaseRow::enumerant() const { return enumerantOf(keyword); }
 
 uint32_t EnumRow::validBits() const {
   uint32_t bits = 0;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Emitter.h"
+#include "Names.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -93,6 +94,7 @@ static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &pat
     }
     families.push_back(std::move(f));
   }
+  checkAdaptorNames(families, diags);
   if (diags.errorCount()) {
     std::cerr << diags.text();
     return false;

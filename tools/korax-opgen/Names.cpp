@@ -1,0 +1,655 @@
+// The names and numbers that a definition writes into the generated C++: what `check` refuses so
+// that the code `family` writes from what it accepts compiles with the project's warnings.
+#include "Names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "EmitSupport.h"
+#include "Parser.h"
+#include "Vocabulary.h"
+
+namespace opgen {
+
+bool isCppKeyword(const std::string &word) {
+  static const std::set<std::string> keywords = {"alignas",       "alignof",     "and",
+                                                 "and_eq",        "asm",         "auto",
+                                                 "bitand",        "bitor",       "bool",
+                                                 "break",         "case",        "catch",
+                                                 "char",          "char8_t",     "char16_t",
+                                                 "char32_t",      "class",       "compl",
+                                                 "concept",       "const",       "consteval",
+                                                 "constexpr",     "constinit",   "const_cast",
+                                                 "continue",      "co_await",    "co_return",
+                                                 "co_yield",      "decltype",    "default",
+                                                 "delete",        "do",          "double",
+                                                 "dynamic_cast",  "else",        "enum",
+                                                 "explicit",      "export",      "extern",
+                                                 "false",         "float",       "for",
+                                                 "friend",        "goto",        "if",
+                                                 "inline",        "int",         "long",
+                                                 "mutable",       "namespace",   "new",
+                                                 "noexcept",      "not",         "not_eq",
+                                                 "nullptr",       "operator",    "or",
+                                                 "or_eq",         "private",     "protected",
+                                                 "public",        "register",    "reinterpret_cast",
+                                                 "requires",      "return",      "short",
+                                                 "signed",        "sizeof",      "static",
+                                                 "static_assert", "static_cast", "struct",
+                                                 "switch",        "template",    "this",
+                                                 "thread_local",  "throw",       "true",
+                                                 "try",           "typedef",     "typeid",
+                                                 "typename",      "union",       "unsigned",
+                                                 "using",         "virtual",     "void",
+                                                 "volatile",      "wchar_t",     "while",
+                                                 "xor",           "xor_eq"};
+  return keywords.count(word) != 0;
+}
+
+std::string enumerantOf(const std::string &keyword) {
+  return isCppKeyword(keyword) ? keyword + "_" : keyword;
+}
+
+std::string unsafeText(const std::string &text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r')
+      return "holds a carriage return, which ends a line of C++";
+    if (text.compare(i, 2, "??") == 0 && i + 2 < text.size() &&
+        std::string_view("=/'()!<>-").find(text[i + 2]) != std::string_view::npos)
+      return "holds the trigraph '" + text.substr(i, 3) + "', which C++ warns of";
+  }
+  return "";
+}
+
+namespace {
+
+// An identifier the implementation reserves in every scope: a leading '_' and a capital, or '__'.
+bool isReserved(const std::string &name) {
+  return name.find("__") != std::string::npos ||
+         (name.size() > 1 && name[0] == '_' && std::isupper(static_cast<unsigned char>(name[1])));
+}
+
+// A name that the C and C++ libraries may define as an object-like macro, which would replace it
+// in the generated code: the macros' style (capitals, digits and '_', as EOF, NULL, INT32_MAX,
+// EINVAL), and the C library's macros of other names.
+bool isMacroName(const std::string &name) {
+  static const std::set<std::string> lower = {"errno",     "sched_priority", "L_ctermid",
+                                              "L_cuserid", "L_tmpnam",       "P_tmpdir"};
+  bool caps = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[0])) &&
+              std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isupper(static_cast<unsigned char>(c)) ||
+                       std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+              });
+  return caps || lower.count(name) || name.rfind("SYS_", 0) == 0;
+}
+
+// The names of namespace vyra, vyra::KORAX and vyra::KORAX::detail (where the adaptors' bases
+// stand) that the generated header and source see: the IR core's headers that korax/OpSupport.h
+// includes, the dialect's attributes and enumerations besides the ones the rows make,
+// dialect/Constraints.h and dialect/OpModel.h; and the outer names that code there writes
+// unqualified. A class in vyra::KORAX of one of these names would hide it there, or be hidden.
+// Each is written qualified, as the message names it; a new public name of those headers belongs
+// here.
+const char kRuntimeNames[] =
+    "vyra::AbstractAttribute vyra::AbstractType vyra::ArgAndResultAttrsOpInterface "
+    "vyra::ArgAndResultAttrsOpInterfaceConcept vyra::ArrayAttr vyra::AsmParser vyra::AsmPrinter "
+    "vyra::Attribute vyra::AttributeInterface vyra::AttributeStorage vyra::BFloat16Type "
+    "vyra::Block vyra::BlockArgument vyra::BoolAttr vyra::Builder vyra::BytecodeOpInterface "
+    "vyra::BytecodeOpInterfaceConcept vyra::ConditionallySpeculatable "
+    "vyra::ConditionallySpeculatableConcept vyra::Diagnostic vyra::DiagnosticArgument "
+    "vyra::DiagnosticCollector vyra::DiagnosticEngine vyra::DiagnosticSeverity vyra::Dialect "
+    "vyra::DialectAsmParser vyra::DialectAsmPrinter vyra::DialectBytecodeReader "
+    "vyra::DialectBytecodeWriter vyra::DialectInlinerInterface vyra::DialectInterface "
+    "vyra::DialectInterfaceBase vyra::DictionaryAttr vyra::EmptyProperties vyra::FieldParser "
+    "vyra::FileLineColLoc vyra::FloatAttr vyra::FloatType vyra::FunctionType vyra::IRMapping "
+    "vyra::ImplicitLocOpBuilder vyra::InFlightDiagnostic vyra::IndexType vyra::IntegerAttr "
+    "vyra::IntegerType vyra::InterfaceMap vyra::KORAX vyra::KeywordSwitch vyra::Location "
+    "vyra::LocationAttr vyra::MemoryEffectOpInterface vyra::MemoryEffectOpInterfaceConcept "
+    "vyra::MemoryEffects vyra::NamedAttrList vyra::NamedAttribute vyra::NoneType vyra::Op "
+    "vyra::OpAsmParser vyra::OpAsmPrinter vyra::OpBuilder vyra::OpFoldResult vyra::OpInterface "
+    "vyra::OpOperand vyra::OpPrintingFlags vyra::OpResult vyra::OpState vyra::OpTrait "
+    "vyra::OpaqueProperties vyra::OperandRange vyra::Operation vyra::OperationName "
+    "vyra::OperationState vyra::OptionalParseResult vyra::OwningOpRef vyra::PropertyRef "
+    "vyra::QuotedInput vyra::RankedTensorType vyra::Region vyra::RegionRange "
+    "vyra::RegisteredOperationName vyra::ResultRange vyra::RewritePatternSet vyra::SMLoc "
+    "vyra::ScopedDiagnosticHandler vyra::ShapedType vyra::SideEffects vyra::Speculation "
+    "vyra::StorageAllocator vyra::StorageUniquer vyra::StringAttr vyra::Type vyra::TypeAttr "
+    "vyra::TypeID vyra::TypeRange vyra::TypeStorage vyra::TypedValue vyra::UnitAttr "
+    "vyra::UnknownLoc vyra::VYRAContext vyra::Value vyra::ValueRange vyra::VectorType vyra::ZELK "
+    "vyra::cast vyra::detail vyra::dyn_cast vyra::dyn_cast_if_present vyra::dyn_cast_or_null "
+    "vyra::emitError vyra::emitRemark vyra::emitWarning vyra::isMemoryEffectFree vyra::isPure "
+    "vyra::isa vyra::isa_and_nonnull vyra::kQuotedInputLimit vyra::printQuotedInput "
+    "vyra::quotedInput vyra::KORAX::BitSetEnum vyra::KORAX::BufferOOBModeModuleFlagAttr "
+    "vyra::KORAX::EnumAttrBase vyra::KORAX::EnumCase vyra::KORAX::EnumCaseKind "
+    "vyra::KORAX::EnumTraits vyra::KORAX::KORAXDialect vyra::KORAX::KORAXEnum "
+    "vyra::KORAX::KORAXTargetAttr vyra::KORAX::OOBModeModuleFlagAttrBase vyra::KORAX::PlainEnum "
+    "vyra::KORAX::TBufferOOBModeModuleFlagAttr vyra::KORAX::attrConstraintHolds "
+    "vyra::KORAX::bitEnumContainsAll vyra::KORAX::bitEnumContainsAny vyra::KORAX::detail "
+    "vyra::KORAX::flagValue vyra::KORAX::getEnumKeywordList vyra::KORAX::opmodel "
+    "vyra::KORAX::stringifyEnum vyra::KORAX::symbolizeEnum vyra::KORAX::typeConstraintHolds "
+    "vyra::KORAX::detail::AttrList vyra::KORAX::detail::BufferOOBModeModuleFlagAttrStorage "
+    "vyra::KORAX::detail::EnumAttrStorage vyra::KORAX::detail::EnumAttrs "
+    "vyra::KORAX::detail::KORAXTargetAttrStorage vyra::KORAX::detail::OOBModeModuleFlagAttrStorage "
+    "vyra::KORAX::detail::TBufferOOBModeModuleFlagAttrStorage vyra::KORAX::detail::hasKeyword "
+    "vyra::KORAX::detail::joinKeywords vyra::KORAX::detail::parseEnumField "
+    "vyra::KORAX::detail::stringifyBitSet vyra::KORAX::detail::stringifyPlain "
+    "vyra::KORAX::detail::symbolizeBitSet vyra::KORAX::detail::symbolizePlain std "
+    "zelk vyra int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t";
+
+// Splits a list of names separated by blanks.
+std::vector<std::string> words(const char *list) {
+  std::vector<std::string> out;
+  for (const char *p = list; *p;) {
+    const char *end = std::strchr(p, ' ');
+    end = end ? end : p + std::strlen(p);
+    out.emplace_back(p, end);
+    p = *end ? end + 1 : end;
+  }
+  return out;
+}
+
+// The runtime's names by their last part.
+const std::map<std::string, std::string> &runtimeNames() {
+  static const std::map<std::string, std::string> names = [] {
+    std::map<std::string, std::string> m;
+    for (const std::string &q : words(kRuntimeNames))
+      m.emplace(q.substr(q.rfind(':') + 1), q);
+    return m;
+  }();
+  return names;
+}
+
+// The members of a generated class, its adaptor and their bases (vyra::OpState, vyra::Op, the
+// traits and interfaces of the trait list, the adaptor's base): a class of one of these names
+// would have a member, or an inherited name it uses, of its own name.
+const std::set<std::string> &memberNames() {
+  static const std::set<std::string> names = [] {
+    std::vector<std::string> w = words(
+        "Adaptor ConcreteOpType InterfaceT Properties RecordReader attrs_ build classof "
+        "computePropertiesHash create emitError emitOpError emitRemark emitWarning "
+        "getAccessedOperands getAliasScopesOrNull getAttrDictionary getAttributeNames "
+        "getAttributes getConcept getContext getDescriptor getEffects getInherentAttr "
+        "getInterfaceMap getLoc getNoAliasScopesOrNull getOperands getOperation "
+        "getOperationName getProperties getPropertiesAsAttr getRegions getResult "
+        "getSpeculatability getTBAATagsOrNull getType getTypeID hasTrait opName_ operands_ "
+        "parse populateDefaultProperties populateInherentAttrs print printAssembly printOpName "
+        "properties_ readProperties readPropertiesRecord recordReader regions_ "
+        "removeArgAttrsAttr removeResAttrsAttr setAliasScopes setInherentAttr setNoAliasScopes "
+        "setPropertiesFromAttr setTBAATags verify verifyInherentAttrs verifyInvariants "
+        "verifyInvariantsImpl verifyTrait verifyWithTraits writeProperties");
+    return std::set<std::string>(w.begin(), w.end());
+  }();
+  return names;
+}
+
+// The accessors (get... and set...) that a class or its adaptor has besides the ones its values
+// and attributes give: a value or attribute giving one of these names would hide it.
+struct FixedAccessor {
+  const char *name;
+  When when;
+  bool inClass, inAdaptor;
+  const char *whose; // for the message: "which ... give(s)"
+};
+
+constexpr const char *kBases = "the base classes give";
+constexpr const char *kClass = "every generated class has";
+constexpr const char *kAdaptor = "every generated adaptor has";
+
+const FixedAccessor kFixedAccessors[] = {
+    {"getOperation", When::Always, true, false, kBases},
+    {"getContext", When::Always, true, false, kBases},
+    {"getLoc", When::Always, true, false, kBases},
+    {"getAttrDictionary", When::Always, true, false, kBases},
+    {"getTypeID", When::Always, true, false, kBases},
+    {"getInterfaceMap", When::Always, true, false, kBases},
+    {"getResult", When::WithResult, true, false, kBases},
+    {"getType", When::WithResult, true, false, kBases},
+    {"getConcept", When::WithInterface, true, false, kBases},
+    {"getSpeculatability", When::WithSpeculation, true, false, kBases},
+    {"getOperationName", When::Always, true, false, kClass},
+    {"getAttributeNames", When::Always, true, false, kClass},
+    {"getDescriptor", When::Always, true, false, kClass},
+    {"setPropertiesFromAttr", When::Always, true, false, kClass},
+    {"getPropertiesAsAttr", When::Always, true, false, kClass},
+    {"getInherentAttr", When::Always, true, false, kClass},
+    {"setInherentAttr", When::Always, true, false, kClass},
+    {"getProperties", When::WithAttrs, true, false, kClass},
+    {"getEffects", When::WithEffects, true, false, kClass},
+    {"getAccessedOperands", When::WithAliasAnalysis, true, false, kClass},
+    {"getAliasScopesOrNull", When::WithAliasAnalysis, true, false, kClass},
+    {"setAliasScopes", When::WithAliasAnalysis, true, false, kClass},
+    {"getNoAliasScopesOrNull", When::WithAliasAnalysis, true, false, kClass},
+    {"setNoAliasScopes", When::WithAliasAnalysis, true, false, kClass},
+    {"getTBAATagsOrNull", When::WithAliasAnalysis, true, false, kClass},
+    {"setTBAATags", When::WithAliasAnalysis, true, false, kClass},
+    {"getOperands", When::Always, false, true, kAdaptor},
+    {"getAttributes", When::Always, false, true, kAdaptor},
+    {"getProperties", When::Always, false, true, kAdaptor},
+    {"getRegions", When::Always, false, true, kAdaptor},
+};
+
+// Names that the generated builders use unqualified beside the parameters that values and
+// attributes give: their own parameters and what their bodies name.
+const std::set<std::string> &builderNames() {
+  static const std::set<std::string> names = {"opBuilder", "opState",    "builder", "location",
+                                              "create",    "Properties", "int64_t"};
+  return names;
+}
+
+// A decimal number as the generated code writes it: true when C++ reads it as written, that is
+// without a leading zero that would make it octal.
+bool noLeadingZero(const std::string &digits) { return digits.size() < 2 || digits[0] != '0'; }
+
+// Whether the decimal `digits` is at most `max` (also written in decimal).
+bool atMost(const std::string &digits, const std::string &max) {
+  std::string d = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+  return d.size() < max.size() || (d.size() == max.size() && d <= max);
+}
+
+class NameChecker {
+public:
+  NameChecker(const Op &op, const Vocabulary &vocab, Diagnostics &diags)
+      : op_(op), vocab_(vocab), diags_(diags) {}
+  bool run();
+
+private:
+  struct Origin {
+    std::string what; // "operand 'x'"
+    const SourceLoc &loc;
+    const SourceTrail &via;
+  };
+  void err(const SourceLoc &loc, const SourceTrail &via, const std::string &msg) {
+    diags_.error(loc, "'" + op_.className + "': " + msg, via);
+    ok_ = false;
+  }
+  void className();
+  bool rawName(const std::string &name, const Origin &o, bool isAttr, bool isOperandOrAttr);
+  bool accessor(const std::string &name, bool inClass, bool inAdaptor, const Origin &o);
+  void builders();
+  void summary(const TypeConstraint &c, const Origin &o) {
+    if (std::string why = unsafeText(c.summary); !why.empty())
+      err(o.loc, o.via, "the summary of " + o.what + "'s local check " + why);
+  }
+  void attrNumbers(const Attr &a);
+  void impliedNumbers(const std::vector<FormatElem> &elems);
+
+  const Op &op_;
+  const Vocabulary &vocab_;
+  Diagnostics &diags_;
+  bool ok_ = true;
+  const SourceTrail none_;
+  // The names of the values and attributes, and the accessors they gave so far, in the class
+  // and in the adaptor.
+  std::set<std::string> named_;
+  std::map<std::string, std::string> class_, adaptor_;
+};
+
+} // namespace
+
+std::string namespaceNameProblem(const std::string &name) {
+  if (isCppKeyword(name))
+    return "is a C++ keyword";
+  if (isReserved(name))
+    return "is a reserved identifier";
+  if (isMacroName(name))
+    return "is a name the C and C++ libraries may define as a macro";
+  auto runtime = runtimeNames().find(name);
+  if (runtime != runtimeNames().end())
+    return "hides the runtime's '" + runtime->second + "'";
+  return "";
+}
+
+namespace {
+
+void NameChecker::className() {
+  const std::string &C = op_.className;
+  auto refuse = [&](const std::string &why) { err(op_.loc, none_, "the class name " + why); };
+  if (std::string why = namespaceNameProblem(C); !why.empty())
+    return refuse(why);
+  if (C.back() == '_')
+    return refuse("gives the reserved identifier '" + C + "_desc'");
+  // The vocabulary's enumerations, their attribute classes and named conversions.
+  auto enumRow = [&](size_t prefix, size_t suffix) -> bool {
+    return C.size() > prefix + suffix &&
+           vocab_.findEnum(C.substr(prefix, C.size() - prefix - suffix)) != nullptr;
+  };
+  if (enumRow(0, 0))
+    return refuse("is the vocabulary's enumeration '" + C + "'");
+  if (C.size() > 4 && C.compare(C.size() - 4, 4, "Attr") == 0 && enumRow(0, 4))
+    return refuse("is the attribute class of the vocabulary's enumeration '" +
+                  C.substr(0, C.size() - 4) + "'");
+  if (C.size() > 11 && C.compare(C.size() - 11, 11, "AttrStorage") == 0 && enumRow(0, 11))
+    return refuse("is the attribute storage of the vocabulary's enumeration '" +
+                  C.substr(0, C.size() - 11) + "'");
+  for (const char *conversion : {"stringify", "symbolize"})
+    if (C.rfind(conversion, 0) == 0 && enumRow(9, 0))
+      return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");
+  if (memberNames().count(C))
+    return refuse("is the name of a member of the generated classes");
+}
+
+// A value's or attribute's name as the generated code writes it: a builder parameter, and for
+// attributes a field of the properties record and part of the default maker's name.
+bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
+                          bool isOperandOrAttr) {
+  // A name given twice is reported as such; its accessors are the first one's.
+  if (!named_.insert(name).second)
+    return false;
+  std::string why;
+  if (!isIdent(name))
+    why = "is not a C++ identifier";
+  else if (isCppKeyword(name))
+    why = "is a C++ keyword";
+  else if (isReserved(name))
+    why = "is a reserved identifier";
+  else if (isMacroName(name))
+    why = "is a name the C and C++ libraries may define as a macro";
+  else if (builderNames().count(name) || name == op_.className ||
+           (isOperandOrAttr && name == "resultTypes"))
+    why = "is a name the generated builders use";
+  else if (isAttr && name == "o")
+    why = "is a name the properties record uses";
+  if (why.empty())
+    return true;
+  err(o.loc, o.via, o.what + " " + why);
+  return false;
+}
+
+bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor, const Origin &o) {
+  for (const FixedAccessor &f : kFixedAccessors)
+    if (name == f.name && ((inClass && f.inClass) || (inAdaptor && f.inAdaptor)) &&
+        applies(f.when, op_)) {
+      err(o.loc, o.via, o.what + " gives the accessor '" + name + "', which " + f.whose);
+      return false;
+    }
+  for (auto *scope : {inClass ? &class_ : nullptr, inAdaptor ? &adaptor_ : nullptr}) {
+    if (!scope)
+      continue;
+    auto [it, fresh] = scope->emplace(name, o.what);
+    if (!fresh && it->second != o.what) {
+      err(o.loc, o.via, o.what + " gives the accessor '" + name + "', as " + it->second + " does");
+      return false;
+    }
+  }
+  return true;
+}
+
+void NameChecker::builders() {
+  for (const ExtraBuilder &b : op_.builders)
+    for (const std::string &p : b.paramNames)
+      if (p == "opBuilder" || p == "opState" || p == "builder" || p == "location" ||
+          p == "create" || p == op_.className)
+        err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
+}
+
+void NameChecker::attrNumbers(const Attr &a) {
+  bool integer = a.kind == AttrKind::I32 || a.kind == AttrKind::I16 || a.kind == AttrKind::Untyped;
+  if (a.presence == Presence::Default && integer && !noLeadingZero(a.defaultValue))
+    err(a.loc, a.via,
+        "the default of '" + a.name + "' is written with a leading zero ('" + a.defaultValue +
+            "'), which C++ reads as octal");
+}
+
+void NameChecker::impliedNumbers(const std::vector<FormatElem> &elems) {
+  for (const FormatElem &e : elems) {
+    if (e.kind == FormatElem::Kind::OptionalGroup)
+      impliedNumbers(e.children);
+    if (e.kind != FormatElem::Kind::Implied || !isImpliedTypeText(e.text))
+      continue;
+    const std::string &t = e.text;
+    std::string what = "implied type '" + t + "'";
+    if (t.rfind("vector<", 0) == 0) {
+      // VectorType::get takes the length as int64_t.
+      std::string n = t.substr(7, t.find('x') - 7);
+      if (!atMost(n, "9223372036854775807"))
+        err(e.loc, e.via, what + " has a length past the range of int64_t");
+    } else if (t.rfind("ptr<", 0) == 0) {
+      // ZELKPointerType::get takes the address space as a 32-bit unsigned.
+      std::string n = t.substr(4, t.size() - 5);
+      if (!noLeadingZero(n))
+        err(e.loc, e.via,
+            what + " writes its address space with a leading zero, which C++ reads as octal");
+      else if (!atMost(n, "4294967295"))
+        err(e.loc, e.via, what + " has an address space past 32 bits");
+    }
+  }
+}
+
+bool NameChecker::run() {
+  className();
+  if (std::string why = unsafeText(op_.opName); !why.empty())
+    err(op_.loc, none_, "the operation name " + why);
+  for (const DefItem &d : op_.definition) {
+    if (d.isAttr) {
+      const Attr &a = op_.attrs[d.index];
+      Origin o{"attribute '" + a.name + "'", a.loc, a.via};
+      attrNumbers(a);
+      if (!rawName(a.name, o, true, true))
+        continue;
+      std::string n = capName(a.name);
+      if (accessor("get" + n, true, true, o) && accessor("get" + n + "Attr", true, true, o) &&
+          accessor("set" + n + "Attr", true, false, o) && hasValueForm(a.kind))
+        accessor("set" + n, true, false, o);
+      if (a.presence == Presence::Default && a.name[0] == '_')
+        err(a.loc, a.via,
+            o.what + " gives the reserved identifier '" + op_.className + "_default_" + a.name +
+                "'");
+      continue;
+    }
+    const Operand &v = op_.operands[d.index];
+    Origin o{"operand '" + v.name + "'", v.loc, v.via};
+    summary(v.constraint, o);
+    if (rawName(v.name, o, false, true))
+      accessor("get" + capName(v.name), true, true, o);
+  }
+  for (const Result &r : op_.results) {
+    Origin o{"result '" + r.name + "'", r.loc, r.via};
+    summary(r.constraint, o);
+    if (rawName(r.name, o, false, false))
+      accessor("get" + capName(r.name), true, false, o);
+  }
+  // The class's own name against the accessors its values and attributes gave: a member of the
+  // class's name, or of its adaptor's.
+  auto inClass = class_.find(op_.className);
+  auto inAdaptor = adaptor_.find(op_.className + "Adaptor");
+  if (inClass != class_.end() || inAdaptor != adaptor_.end())
+    err(op_.loc, none_,
+        "the class name gives the name of an accessor that " +
+            (inClass != class_.end() ? inClass->second : inAdaptor->second) + " gives");
+  builders();
+  impliedNumbers(op_.format);
+  return ok_;
+}
+
+} // namespace
+
+namespace {
+
+// A name that a class writes in namespace vyra::KORAX: the class, its adaptor, its descriptor
+// and the descriptor's tables, and the helpers of the family's descriptors (in the source's
+// unnamed namespace, whose names code of vyra::KORAX sees beside the classes, so that a class
+// or an adaptor named like one is ambiguous in the members' definitions).
+struct Placed {
+  enum class Kind { Class, Adaptor, Descriptor, Table, Helper } kind;
+  const Op *op; // null for a helper
+  size_t family;
+};
+
+const char *placedText(Placed::Kind k) {
+  switch (k) {
+  case Placed::Kind::Class:
+    return "the class";
+  case Placed::Kind::Adaptor:
+    return "the adaptor";
+  case Placed::Kind::Descriptor:
+    return "the descriptor";
+  case Placed::Kind::Table:
+    return "a descriptor table";
+  case Placed::Kind::Helper:
+    return "a helper";
+  }
+  return "";
+}
+
+// The names of the descriptor and of its tables, as the descriptor's writer names them.
+std::vector<std::string> tableNames(const Op &op) {
+  const std::string &C = op.className;
+  std::vector<std::string> out = {C + "_format"};
+  if (op.hasAttrs())
+    for (const char *t : {"_fields", "_stateProperties", "_definitionOrder", "_fieldTests"})
+      out.push_back(C + t);
+  for (const Attr &a : op.attrs)
+    if (a.presence == Presence::Default)
+      out.push_back(C + "_default_" + a.name);
+  if (!op.operands.empty() || !op.results.empty())
+    out.push_back(C + "_valueTests");
+  if (!op.operands.empty())
+    out.push_back(C + "_operands");
+  if (!op.results.empty())
+    out.push_back(C + "_results");
+  if (!op.sameType.empty())
+    out.push_back(C + "_sameType");
+  for (size_t s = 0; s < op.sameType.size(); ++s)
+    out.push_back(C + "_sameType" + std::to_string(s));
+  if (!op.effects.empty())
+    out.push_back(C + "_effects");
+  unsigned values = 0;
+  auto count = [&](auto &self, const std::vector<FormatElem> &elems) -> void {
+    for (const FormatElem &e : elems) {
+      if (e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType ||
+          e.kind == FormatElem::Kind::Implied)
+        out.push_back(C + "_values" + std::to_string(values++));
+      self(self, e.children);
+    }
+  };
+  count(count, op.format);
+  return out;
+}
+
+// Places a name of `p.op` beside the ones placed before, reporting a clash at the later class.
+// With `acrossOnly`, only names of different families are compared.
+void place(std::map<std::string, Placed> &placed, const std::string &name, Placed p,
+           bool acrossOnly, Diagnostics &diags, bool &ok) {
+  auto [it, fresh] = placed.emplace(name, p);
+  const Placed &first = it->second;
+  if (fresh || first.op == p.op || (acrossOnly && first.family == p.family))
+    return;
+  std::string own = p.kind == Placed::Kind::Class
+                        ? "the class name"
+                        : std::string(placedText(p.kind)) + " '" + name + "' of the class";
+  std::string other;
+  if (!first.op)
+    other = "the helper '" + name + "' of the family's descriptors";
+  else
+    other = std::string(placedText(first.kind)) + " '" + name + "'" +
+            (first.kind == Placed::Kind::Class ? "" : " of class '" + first.op->className + "'") +
+            " at " + first.op->loc.file + ":" + std::to_string(first.op->loc.line);
+  diags.error(p.op->loc, "'" + p.op->className + "': " + own + " is also " + other);
+  ok = false;
+}
+
+// The helpers that the family's descriptors share, as their writer names them.
+std::set<std::string> helperNames(const Family &family) {
+  std::set<std::string> out = {"CheckKind", "FormatKind", "Presence"};
+  std::set<std::pair<TypeConstraint::Kind, unsigned>> locals;
+  auto elems = [&](auto &self, const std::vector<FormatElem> &list) -> void {
+    for (const FormatElem &e : list) {
+      if ((e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType) &&
+          (e.typeParse == TypeParse::Pointer || e.typeParse == TypeParse::Struct))
+        out.insert(std::string("parse") +
+                   (e.kind == FormatElem::Kind::StrippedType ? "Stripped" : "") +
+                   (e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType"));
+      if (e.kind == FormatElem::Kind::Implied) {
+        std::string words;
+        for (char c : e.text)
+          words.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+        out.insert("implied" + capName(words));
+      }
+      self(self, e.children);
+    }
+  };
+  for (const Op &op : family.ops) {
+    for (const Attr &a : op.attrs)
+      if (a.kind == AttrKind::Enum || a.kind == AttrKind::Range) {
+        std::string n = a.kind == AttrKind::Enum ? a.enumName + "Attr" : "ConstantRangeAttr";
+        for (const std::string &h : {"is" + n, "parse" + n, "k" + n + "Kind"})
+          out.insert(h);
+      }
+    auto local = [&](const TypeConstraint &c) {
+      if (c.kind != TypeConstraint::Kind::Shared)
+        locals.insert({c.kind, c.param});
+    };
+    for (const Operand &o : op.operands)
+      local(o.constraint);
+    for (const Result &r : op.results)
+      local(r.constraint);
+    elems(elems, op.format);
+  }
+  for (size_t i = 0; i < locals.size(); ++i)
+    out.insert("localCheck" + std::to_string(i));
+  return out;
+}
+
+} // namespace
+
+bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags) {
+  return NameChecker(op, vocab, diags).run();
+}
+
+bool checkFamilyNames(const Family &family, Diagnostics &diags) {
+  using K = Placed::Kind;
+  bool ok = true;
+  std::map<std::string, Placed> placed;
+  for (const std::string &h : helperNames(family))
+    placed.emplace(h, Placed{K::Helper, nullptr, 0});
+  for (const Op &op : family.ops) {
+    place(placed, op.className, {K::Class, &op, 0}, false, diags, ok);
+    place(placed, op.className + "Adaptor", {K::Adaptor, &op, 0}, false, diags, ok);
+    place(placed, op.className + "_desc", {K::Descriptor, &op, 0}, false, diags, ok);
+    for (const std::string &t : tableNames(op))
+      place(placed, t, {K::Table, &op, 0}, false, diags, ok);
+  }
+  return ok;
+}
+
+bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags) {
+  using K = Placed::Kind;
+  bool ok = true;
+  std::map<std::string, Placed> placed;
+  for (size_t f = 0; f < families.size(); ++f)
+    for (const Op &op : families[f].ops) {
+      place(placed, op.className, {K::Class, &op, f}, true, diags, ok);
+      place(placed, op.className + "Adaptor", {K::Adaptor, &op, f}, true, diags, ok);
+    }
+  return ok;
+}
+
+bool checkDescription(const std::string &text, const std::string &path, Diagnostics &diags) {
+  bool ok = true;
+  unsigned line = 1;
+  for (size_t start = 0; start < text.size() && text[start] == '#'; ++line) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string l = text.substr(start, end - start);
+    start = end + 1;
+    if (!l.empty() && l.back() == '\r')
+      l.pop_back(); // A line end of CR LF ends the comment's line as LF does.
+    size_t cr = l.find('\r'), last = l.find_last_not_of(" \t");
+    size_t splice = l[last] == '\\'                                     ? last
+                    : last >= 2 && l.compare(last - 2, 3, "\?\?/") == 0 ? last - 2
+                                                                        : std::string::npos;
+    if (cr == std::string::npos && splice == std::string::npos)
+      continue;
+    size_t at = std::min(cr, splice);
+    diags.error({path, line, static_cast<unsigned>(at + 1)},
+                std::string("the family's description ") +
+                    (at == cr ? "holds a carriage return, which ends a line of C++"
+                              : "ends its line in a backslash, which continues a C++ comment"));
+    ok = false;
+  }
+  return ok;
+}
+
+} // namespace opgen

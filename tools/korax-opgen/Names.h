@@ -1,0 +1,45 @@
+// The names and numbers a definition gives the generated C++. Class names, value and attribute
+// names and the accessors made from them, builder parameters and the numbers written into the
+// code are checked here, so that every class `check` accepts compiles as `family` writes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Model.h"
+
+namespace opgen {
+
+class Diagnostics;
+struct Vocabulary;
+
+// Whether `word` is a keyword of C++20 (alternative tokens such as `and` included).
+bool isCppKeyword(const std::string &word);
+// The C++ enumerant of an enumeration keyword: the keyword, with '_' appended to a C++ keyword.
+std::string enumerantOf(const std::string &keyword);
+
+// Why a name declared in namespace vyra::KORAX would not compile or would hide a name there: a
+// C++ keyword, a reserved identifier, a macro's name, a name of the runtime. "" when it is fine.
+std::string namespaceNameProblem(const std::string &name);
+
+// Why C++ would not read `text` as written in a string literal or a comment: a carriage return
+// ends the line, and a trigraph is an error under -Wtrigraphs. "" when it would.
+std::string unsafeText(const std::string &text);
+
+// The names of one operation: its class name against C++, the runtime and the vocabulary; its
+// values' and attributes' names and the members made from them against each other and against
+// the members of the class's bases; its builders' parameters; the numbers its defaults and
+// implied types write. Reports each refusal; false when there is one.
+bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags);
+// The names that the classes of one family write side by side in namespace vyra::KORAX: a class
+// named like another class's adaptor or descriptor, or two classes' descriptor tables of one name.
+bool checkFamilyNames(const Family &family, Diagnostics &diags);
+// The same for classes of different families, which meet in the dialect: a class named like
+// another family's class's adaptor.
+bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);
+
+// The family's description (the comment lines the file opens with), which its public header
+// writes as C++ comments: no line may continue its comment onto the next or end it early.
+bool checkDescription(const std::string &text, const std::string &path, Diagnostics &diags);
+
+} // namespace opgen
