@@ -12,11 +12,6 @@ namespace {
 
 using namespace opgen;
 
-std::string diagnose(const std::string &text) {
-  Family f;
-  return readDefinitions(text, f);
-}
-
 // One operand of the given check, typed by the format's implied type.
 std::string impliedOp(const std::string &check, const std::string &type) {
   return "family T\nop A \"korax.a\" {\n  operand x : " + check +

@@ -13,11 +13,6 @@ namespace {
 
 using namespace opgen;
 
-std::string diagnose(const std::string &text) {
-  Family f;
-  return readDefinitions(text, f);
-}
-
 // A family of one class `cls` with the body `body`.
 std::string oneOp(const std::string &cls, const std::string &body) {
   return "family T\nop " + cls + " \"korax.a\" {\n" + body + "}\n";

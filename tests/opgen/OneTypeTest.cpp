@@ -12,11 +12,6 @@ namespace {
 
 using namespace opgen;
 
-std::string diagnose(const std::string &text) {
-  Family f;
-  return readDefinitions(text, f);
-}
-
 // How a message names a check written as in a definition: `type NAME` or `local ... "SUMMARY"`.
 std::string checkText(const std::string &check) {
   if (check.rfind("type ", 0) == 0)

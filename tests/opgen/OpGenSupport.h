@@ -41,6 +41,12 @@ inline std::string readDefinitions(const std::string &text, Family &family) {
   return diags.text();
 }
 
+// The diagnostics of a definition text whose family is not looked at.
+inline std::string diagnose(const std::string &text) {
+  Family family;
+  return readDefinitions(text, family);
+}
+
 // A test that writes files into a directory of its own, named after the test and removed after it.
 class DirectoryTest : public ::testing::Test {
 protected:

@@ -18,11 +18,6 @@ const std::string kPast =
 const std::string kPastTokens =
     "expands past the 131072 tokens that the shape uses of a file may expand to";
 
-std::string diagnose(const std::string &text) {
-  Family f;
-  return readDefinitions(text, f);
-}
-
 // The body text of shape S below, which its use reads with `@X` replaced by the argument.
 const std::string kBody = "\n  # @X\n  format dict\n";
 
