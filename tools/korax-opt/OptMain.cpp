@@ -509,7 +509,7 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
       if (!verifier.finish(os))
         allOk = false;
       if (!ok && !verifier.sawError()) {
-        os << bufferName << ":" << chunks[i].firstLine
+        os << verifier.shownName() << ":" << chunks[i].firstLine
            << ":1: error: processing failed without an error diagnostic\n";
         allOk = false;
       }

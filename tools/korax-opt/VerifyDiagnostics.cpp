@@ -45,6 +45,10 @@ bool parseSeverity(std::string_view word, DiagnosticSeverity &severity) {
 DiagnosticVerifier::DiagnosticVerifier(std::string_view bufferName, std::string_view text,
                                        unsigned firstLine)
     : bufferName_(bufferName) {
+  {
+    zelk::raw_string_ostream os(shownName_);
+    zelk::writeEscaped(os, bufferName_, zelk::EscapeStyle::Message);
+  }
   unsigned lineNo = firstLine;
   size_t start = 0;
   while (start <= text.size()) {
@@ -64,7 +68,7 @@ void DiagnosticVerifier::scanLine(std::string_view line, unsigned lineNo) {
     return;
   auto malformed = [&](size_t col, const std::string &msg) {
     malformed_.push_back({true, lineNo, static_cast<unsigned>(col + 1),
-                          bufferName_ + ":" + std::to_string(lineNo) + ":" +
+                          shownName_ + ":" + std::to_string(lineNo) + ":" +
                               std::to_string(col + 1) + ": error: " + msg});
   };
   size_t pos = comment;
@@ -194,7 +198,7 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
       ++unchecked;
       continue;
     }
-    std::string text = bufferName_ + ":" + std::to_string(e.srcLine) + ":" +
+    std::string text = shownName_ + ":" + std::to_string(e.srcLine) + ":" +
                        std::to_string(e.srcCol) + ": error: expected " + severityName(e.severity) +
                        " {{";
     {

@@ -24,6 +24,8 @@ public:
   void record(const vyra::Diagnostic &diag);
   // True when some error was recorded.
   bool sawError() const { return sawError_; }
+  // The buffer's name as locations print it (escaped), for lines that name the buffer.
+  const std::string &shownName() const { return shownName_; }
   // Says that parsing stopped at the first error recorded so far: nothing after it was read, so
   // the expectations for later lines are reported once, together, as not checked.
   void parsingStopped();
@@ -54,7 +56,7 @@ private:
   void scanLine(std::string_view line, unsigned lineNo);
   void recordOne(const vyra::Diagnostic &diag);
 
-  std::string bufferName_;
+  std::string bufferName_, shownName_;
   std::vector<Expected> expected_;
   std::vector<Reported> reported_;
   // A line of the report with its position, by which finish() orders the lines.
