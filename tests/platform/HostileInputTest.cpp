@@ -434,7 +434,28 @@ TEST_F(HostileInput, TypesAndAttributesInMessagesAreCut) {
       // Short strings and the text the printer escapes print as they do in the output.
       {func("\"a\\\"b\\\\c\\0A\""), conversion + "\"a\\\"b\\\\c\\n\""},
   };
-  for (const Case &c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // The whole text is not cut inside an escape: strings of ESC bytes after a string of 1 to 3
+  // bytes put the cut on each byte of a `\1B`, and it steps back to the escape's backslash.
+  std::string escapes;
+  for (int i = 0; i < 2000; ++i)
+    escapes += "\\1B";
+  std::string escapesCut = "\"";
+  for (int i = 0; i < 100; ++i)
+    escapesCut += "\\1B";
+  escapesCut += "... (2000 bytes)\"";
+  for (size_t lead = 1; lead <= 3; ++lead) {
+    std::string text =
+        "[\"" + std::string(lead, 'x') + "\", " + escapesCut + ", " + escapesCut + "]";
+    size_t n = 400;
+    while (text[n - 1] != 'B' && text[n - 1] != '"' && text[n - 1] != ' ')
+      --n;
+    std::string in =
+        "[\"" + std::string(lead, 'x') + "\", \"" + escapes + "\", \"" + escapes + "\"]";
+    all.push_back({func(in), conversion + text.substr(0, n) + "... (" +
+                                 std::to_string(text.size()) + " bytes)"});
+  }
+  for (const Case &c : all) {
     std::string error = firstError(c.in);
     EXPECT_EQ(error, c.error) << c.error.substr(0, 120);
     EXPECT_LT(error.size(), 1024u);

@@ -41,8 +41,8 @@ void printCutMark(zelk::raw_ostream &os, uint64_t size);
 
 // A type or attribute streamed into a diagnostic prints as the printer prints it, except that
 // each string in it is cut as quoted input is (within its quotes: `"aaa... (5000 bytes)"`), and
-// the whole text is cut past kPrintedInMessageLimit bytes in the same way, with the length of
-// its full text.
+// the whole text is cut past kPrintedInMessageLimit bytes in the same way (never inside a
+// character or an escape), with the length of its full text.
 inline constexpr size_t kPrintedInMessageLimit = 400;
 
 // One value streamed into a diagnostic; printed into the message text when appended.
