@@ -70,6 +70,14 @@ TEST(LexicalTest, TabsCarriageReturnsAndTextPastAsciiAreAllowed) {
   EXPECT_EQ(f.ops[0].operands[0].constraint.summary, "16-bit\tinteger \xe2\x86\x92");
 }
 
+// Outside strings and comments a byte past ASCII is no token; the message names its value
+// rather than writing the lone byte (part of a character, or a terminal's control) to the terminal.
+TEST(LexicalTest, BytesPastAsciiOutsideTextAreNamedByValue) {
+  EXPECT_EQ(diagnose("family T\n\xc3\xa9 op\n"), "defs.ops:2:1: error: unexpected byte 0xc3\n");
+  EXPECT_EQ(diagnose("family T\n\x9b\n"), "defs.ops:2:1: error: unexpected byte 0x9b\n");
+  EXPECT_EQ(diagnose("family T\n%\n"), "defs.ops:2:1: error: unexpected character '%'\n");
+}
+
 TEST(LexicalTest, TheVocabularyRowsRefuseControlCharacters) {
   Vocabulary v;
   Diagnostics diags;

@@ -6,6 +6,8 @@
 
 namespace opgen {
 
+static constexpr char kHexDigits[] = "0123456789abcdef";
+
 static bool isWordStart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // A byte that no definition text holds, not even in a string or a comment: a control character
@@ -19,10 +21,9 @@ void Lexer::advance() {
   if (atEnd())
     return;
   if (isRefusedByte(cur())) {
-    static const char hex[] = "0123456789abcdef";
     auto u = static_cast<unsigned char>(cur());
-    diags_.error(here(),
-                 std::string("unexpected control character 0x") + hex[u >> 4] + hex[u & 0xf]);
+    diags_.error(here(), std::string("unexpected control character 0x") + kHexDigits[u >> 4] +
+                             kHexDigits[u & 0xf]);
   }
   if (cur() == '\n') {
     ++line_;
@@ -123,7 +124,12 @@ Token Lexer::lex() {
     return t;
   }
   t.kind = Token::Kind::Error;
-  t.text = std::string("unexpected character '") + c + "'";
+  // A byte past ASCII is named by its value: alone it is no character a terminal should see.
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 0x80)
+    t.text = std::string("unexpected byte 0x") + kHexDigits[u >> 4] + kHexDigits[u & 0xf];
+  else
+    t.text = std::string("unexpected character '") + c + "'";
   advance();
   return t;
 }
