@@ -195,7 +195,8 @@ void OpChecker::checkImplied(const FormatElem &e) {
 // Values that must have one type (isResult, index): the first two that no type can satisfy,
 // as "operand 'a' (type constraint 'i32') and ..., which have no type in common"; empty when
 // every two may share a type or it is not decided. With `implied`, the values the format
-// implies a type for are taken at that type, and only pairs with one are compared.
+// implies a type for are taken at that type (after a pass without, the pairs of two values
+// without one find nothing new).
 std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &values,
                                  bool implied) const {
   auto check = [&](std::pair<bool, unsigned> v) -> const TypeConstraint & {
@@ -210,16 +211,14 @@ std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &v
                     : "operand '" + op_.operands[v.second].name) +
            "' (" + (type.empty() ? checkText(check(v)) : "implied type '" + type + "'") + ")";
   };
-  for (size_t i = 0; i < values.size(); ++i)
-    for (size_t j = i + 1; j < values.size(); ++j) {
-      std::pair<bool, unsigned> a = values[i], b = values[j];
-      std::string typeA = impliedOf(a), typeB = impliedOf(b);
-      if (a == b || (implied && typeA.empty() && typeB.empty()))
-        continue;
-      if (noTypeInCommon(check(a), typeA, check(b), typeB, vocab_))
-        return describe(a) + " and " + describe(b) + ", which have no type in common";
-    }
-  return "";
+  std::vector<std::pair<const TypeConstraint *, std::string>> checks;
+  for (std::pair<bool, unsigned> v : values)
+    checks.push_back({&check(v), impliedOf(v)});
+  std::optional<std::pair<size_t, size_t>> pair = firstWithNoTypeInCommon(checks, vocab_);
+  if (!pair)
+    return "";
+  return describe(values[pair->first]) + " and " + describe(values[pair->second]) +
+         ", which have no type in common";
 }
 
 // A same-type check that no type can pass never verifies: its values' checks exclude each

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "EmitSupport.h"
@@ -285,14 +286,35 @@ std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstra
   return std::nullopt;
 }
 
-bool noTypeInCommon(const TypeConstraint &a, const std::string &impliedA, const TypeConstraint &b,
-                    const std::string &impliedB, const Vocabulary &vocab) {
-  auto set = [&](const TypeConstraint &c, const std::string &implied) {
+std::optional<std::pair<size_t, size_t>>
+firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std::string>> &values,
+                        const Vocabulary &vocab) {
+  // Each value's types are described once, and only the first value of each description is
+  // compared: a later one excludes what that first one does, so the first pair that excludes
+  // each other is one of first values. Values whose types are not decided take no part.
+  std::vector<std::pair<size_t, TypeSet>> firsts;
+  std::set<std::vector<uint64_t>> seen;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const auto &[check, implied] = values[i];
     std::optional<TypeSet> s = implied.empty() ? std::nullopt : impliedSet(implied);
-    return s ? s : checkSet(c, vocab);
-  };
-  std::optional<TypeSet> x = set(a, impliedA), y = set(b, impliedB);
-  return x && y && disjoint(*x, *y);
+    if (!s)
+      s = checkSet(*check, vocab);
+    if (!s)
+      continue;
+    std::vector<uint64_t> key = {
+        s->scalars.signless,   s->scalars.otherIntegers,  s->scalars.floats,
+        s->elements.signless,  s->elements.otherIntegers, s->elements.floats,
+        s->length.has_value(), s->length.value_or(0),     s->pointers,
+        s->space.has_value(),  s->space.value_or(0),      s->structs};
+    // A description of no type excludes even its equals: each such value is compared.
+    if (seen.insert(std::move(key)).second || disjoint(*s, *s))
+      firsts.push_back({i, *s});
+  }
+  for (size_t i = 0; i < firsts.size(); ++i)
+    for (size_t j = i + 1; j < firsts.size(); ++j)
+      if (disjoint(firsts[i].second, firsts[j].second))
+        return std::pair(firsts[i].first, firsts[j].first);
+  return std::nullopt;
 }
 
 namespace {

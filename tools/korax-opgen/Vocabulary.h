@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Lexer.h"
@@ -91,11 +92,14 @@ bool isImpliedTypeText(const std::string &text);
 // shared row.
 std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstraint &c,
                                       const Vocabulary &vocab);
-// Whether no type passes both checks `a` and `b` (shared rows of `vocab` or local checks), each
-// narrowed to its implied type when `impliedA` / `impliedB` is not empty. Decided only where the
-// rows and the implied types describe the types exactly; false wherever it is not decided.
-bool noTypeInCommon(const TypeConstraint &a, const std::string &impliedA, const TypeConstraint &b,
-                    const std::string &impliedB, const Vocabulary &vocab);
+// Of values that must have one type, each a check (a shared row of `vocab` or a local check)
+// narrowed to its implied type where that is not empty: the first two, by position (i < j), that
+// no type passes both. Decided only where the rows and the implied types describe the types
+// exactly; nullopt when every two may share a type or it is not decided. Its cost grows with the
+// number of values, not with the number of pairs.
+std::optional<std::pair<size_t, size_t>>
+firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std::string>> &values,
+                        const Vocabulary &vocab);
 // Whether some attribute of `a`'s storage kind can pass the attribute constraint `row`. What only
 // the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass,
 // and so is a `kind CLASS` of a class the generator does not know.
