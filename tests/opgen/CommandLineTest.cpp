@@ -170,4 +170,33 @@ TEST_F(CommandLineTest, EveryCommandChecksTheFileAsCheckDoes) {
             "DIR/Shapes.ops:1:1: error: a file of shapes only is imported, not generated\n");
 }
 
+// A class or operation given twice, in one file or in two families, is reported as such once,
+// not also by the names its adaptor, descriptor and tables share with the first one's.
+TEST_F(CommandLineTest, AClassGivenTwiceIsReportedOnce) {
+  const std::string row = "op ProbeOp \"korax.probe\" {\n  attr n : i32 default 1 constraint i32\n"
+                          "  format dict\n}\n";
+  write("Probe.ops", "family Probe\n" + row + row);
+  write("Other.ops", "family Other\n" + row);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"DIR/Probe.ops"},
+       "DIR/Probe.ops:6:1: error: class 'ProbeOp' is already defined at DIR/Probe.ops:2\n"
+       "DIR/Probe.ops:6:1: error: operation \"korax.probe\" is already defined at "
+       "DIR/Probe.ops:2\n"},
+      {{"DIR/Other.ops", "DIR/Probe.ops"},
+       "DIR/Probe.ops:2:1: error: class 'ProbeOp' is already defined at DIR/Other.ops:2\n"
+       "DIR/Probe.ops:2:1: error: operation \"korax.probe\" is already defined at "
+       "DIR/Other.ops:2\n"
+       "DIR/Probe.ops:6:1: error: class 'ProbeOp' is already defined at DIR/Other.ops:2\n"
+       "DIR/Probe.ops:6:1: error: operation \"korax.probe\" is already defined at "
+       "DIR/Other.ops:2\n"},
+  };
+  for (const auto &[files, expected] : cases) {
+    std::vector<std::string> args = {"check", "--vocabulary", kRows};
+    args.insert(args.end(), files.begin(), files.end());
+    Result r = run(args);
+    EXPECT_EQ(r.status, 1) << files.size();
+    EXPECT_EQ(r.err, expected) << files.size();
+  }
+}
+
 } // namespace

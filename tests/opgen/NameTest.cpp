@@ -47,6 +47,9 @@ TEST(NameTest, ClassNames) {
       {"uint8_t", "the class name hides the runtime's 'uint8_t'"},
       {"Properties", "the class name is the name of a member of the generated classes"},
       {"parse", "the class name is the name of a member of the generated classes"},
+      {"location", "the class name is a name the generated builders use"},
+      {"resultTypes", "the class name is a name the generated builders use"},
+      {"properties", "the class name is a name the generated builders use"},
       {"_Probe", "the class name is a reserved identifier"},
       {"Pro__be", "the class name is a reserved identifier"},
       {"Probe_", "the class name gives the reserved identifier 'Probe__desc'"},
@@ -63,6 +66,8 @@ TEST(NameTest, ClassNames) {
       {"_probe", ""},
       {"Probe_x", ""},
       {"Eof", ""},
+      {"opBuilder", ""},
+      {"value", ""},
       {"X", ""},
   };
   for (const auto &[cls, why] : cases)
@@ -281,6 +286,12 @@ TEST(NameTest, NamesBesideOtherClasses) {
   EXPECT_EQ(diagnose(two("FooAdaptor", "", "Foo")),
             "defs.ops:5:1: error: 'Foo': the adaptor 'FooAdaptor' of the class is also the class "
             "'FooAdaptor' at defs.ops:2\n");
+  EXPECT_EQ(diagnose(two("Foo", "", "FooGenericAdaptorBase")),
+            "defs.ops:5:1: error: 'FooGenericAdaptorBase': the class name is also the adaptor base "
+            "'FooGenericAdaptorBase' of class 'Foo' at defs.ops:2\n");
+  EXPECT_EQ(diagnose(two("FooGenericAdaptorBase", "", "Foo")),
+            "defs.ops:5:1: error: 'Foo': the adaptor base 'FooGenericAdaptorBase' of the class is "
+            "also the class 'FooGenericAdaptorBase' at defs.ops:2\n");
   EXPECT_EQ(diagnose(two("Foo", "", "Foo_desc")),
             "defs.ops:5:1: error: 'Foo_desc': the class name is also the descriptor 'Foo_desc' of "
             "class 'Foo' at defs.ops:2\n");
@@ -303,6 +314,8 @@ TEST(NameTest, NamesBesideOtherClasses) {
   EXPECT_EQ(diagnose(two("Foo", "", "Foo_fields")), "");
   EXPECT_EQ(diagnose(two("Foo", dflt, "localCheck0")), "");
   EXPECT_EQ(diagnose(two("Foo", dflt, "Foo_bar")), "");
+  EXPECT_EQ(diagnose(two("Foo", "", "FooGenericAdaptor")), "");
+  EXPECT_EQ(diagnose(two("FooGeneric", "", "FooGenericAdaptorBase")), "");
 
   // Classes of different families meet in the dialect.
   Family a, b;
@@ -312,6 +325,16 @@ TEST(NameTest, NamesBesideOtherClasses) {
   EXPECT_FALSE(checkAdaptorNames({a, b}, diags));
   EXPECT_EQ(diags.text(), "defs.ops:2:1: error: 'FooAdaptor': the class name is also the adaptor "
                           "'FooAdaptor' of class 'Foo' at defs.ops:2\n");
+  Family base;
+  ASSERT_EQ(
+      readDefinitions("family B\nop FooGenericAdaptorBase \"korax.b\" {\n  format dict\n}\n", base),
+      "");
+  Diagnostics baseDiags;
+  EXPECT_FALSE(checkAdaptorNames({a, base}, baseDiags));
+  EXPECT_EQ(baseDiags.text(),
+            "defs.ops:2:1: error: 'FooGenericAdaptorBase': the class name is also "
+            "the adaptor base 'FooGenericAdaptorBase' of class 'Foo' at "
+            "defs.ops:2\n");
 }
 
 // A name from a shape is refused at the shape's line, with the use it came through.

@@ -329,6 +329,11 @@ void NameChecker::className() {
       return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");
   if (memberNames().count(C))
     return refuse("is the name of a member of the generated classes");
+  // The create forms name the class in their bodies, where their parameters would hide it.
+  static const std::set<std::string> createParams = {"builder",  "location",   "resultTypes",
+                                                     "operands", "attributes", "properties"};
+  if (createParams.count(C))
+    return refuse("is a name the generated builders use");
 }
 
 // A value's or attribute's name as the generated code writes it: a builder parameter, and for
@@ -473,7 +478,7 @@ namespace {
 // unnamed namespace, whose names code of vyra::KORAX sees beside the classes, so that a class
 // or an adaptor named like one is ambiguous in the members' definitions).
 struct Placed {
-  enum class Kind { Class, Adaptor, Descriptor, Table, Helper } kind;
+  enum class Kind { Class, Adaptor, AdaptorBase, Descriptor, Table, Helper } kind;
   const Op *op; // null for a helper
   size_t family;
 };
@@ -484,6 +489,8 @@ const char *placedText(Placed::Kind k) {
     return "the class";
   case Placed::Kind::Adaptor:
     return "the adaptor";
+  case Placed::Kind::AdaptorBase:
+    return "the adaptor base";
   case Placed::Kind::Descriptor:
     return "the descriptor";
   case Placed::Kind::Table:
@@ -551,6 +558,23 @@ void place(std::map<std::string, Placed> &placed, const std::string &name, Place
   ok = false;
 }
 
+// A class whose name an earlier class has: reading the files reports it as defined twice, and its
+// adaptor, descriptor and tables are that class's.
+bool givenTwice(const std::map<std::string, Placed> &placed, const Op &op) {
+  auto it = placed.find(op.className);
+  return it != placed.end() && it->second.kind == Placed::Kind::Class;
+}
+
+// Places a class and its adaptor's base beside the classes and bases placed before. The base
+// stands in vyra::KORAX::detail, where its members name the class: a class named like another
+// class's adaptor base is hidden there by that base.
+void placeBase(std::map<std::string, Placed> &bases, const Op &op, size_t family, bool acrossOnly,
+               Diagnostics &diags, bool &ok) {
+  place(bases, op.className, {Placed::Kind::Class, &op, family}, acrossOnly, diags, ok);
+  place(bases, op.className + "GenericAdaptorBase", {Placed::Kind::AdaptorBase, &op, family},
+        acrossOnly, diags, ok);
+}
+
 // The helpers that the family's descriptors share, as their writer names them.
 std::set<std::string> helperNames(const Family &family) {
   std::set<std::string> out = {"CheckKind", "FormatKind", "Presence"};
@@ -602,10 +626,13 @@ bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags) {
 bool checkFamilyNames(const Family &family, Diagnostics &diags) {
   using K = Placed::Kind;
   bool ok = true;
-  std::map<std::string, Placed> placed;
+  std::map<std::string, Placed> placed, bases;
   for (const std::string &h : helperNames(family))
     placed.emplace(h, Placed{K::Helper, nullptr, 0});
   for (const Op &op : family.ops) {
+    if (givenTwice(placed, op))
+      continue;
+    placeBase(bases, op, 0, false, diags, ok);
     place(placed, op.className, {K::Class, &op, 0}, false, diags, ok);
     place(placed, op.className + "Adaptor", {K::Adaptor, &op, 0}, false, diags, ok);
     place(placed, op.className + "_desc", {K::Descriptor, &op, 0}, false, diags, ok);
@@ -618,9 +645,12 @@ bool checkFamilyNames(const Family &family, Diagnostics &diags) {
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags) {
   using K = Placed::Kind;
   bool ok = true;
-  std::map<std::string, Placed> placed;
+  std::map<std::string, Placed> placed, bases;
   for (size_t f = 0; f < families.size(); ++f)
     for (const Op &op : families[f].ops) {
+      if (givenTwice(placed, op))
+        continue;
+      placeBase(bases, op, f, true, diags, ok);
       place(placed, op.className, {K::Class, &op, f}, true, diags, ok);
       place(placed, op.className + "Adaptor", {K::Adaptor, &op, f}, true, diags, ok);
     }

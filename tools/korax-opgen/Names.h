@@ -32,10 +32,11 @@ std::string unsafeText(const std::string &text);
 // implied types write. Reports each refusal; false when there is one.
 bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags);
 // The names that the classes of one family write side by side in namespace vyra::KORAX: a class
-// named like another class's adaptor or descriptor, or two classes' descriptor tables of one name.
+// named like another class's adaptor, adaptor base or descriptor, or two classes' descriptor
+// tables of one name.
 bool checkFamilyNames(const Family &family, Diagnostics &diags);
 // The same for classes of different families, which meet in the dialect: a class named like
-// another family's class's adaptor.
+// another family's class's adaptor or adaptor base.
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);
 
 // The family's description (the comment lines the file opens with), which its public header
