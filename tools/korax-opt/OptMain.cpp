@@ -17,12 +17,14 @@
 #include "VerifyDiagnostics.h"
 #include "korax/KORAXDialect.h"
 #include "vyra/IR/Bytecode.h"
+#include "vyra/IR/Diagnostics.h"
 #include "vyra/IR/Parser.h"
 #include "vyra/IR/VYRAContext.h"
 #include "vyra/IR/Verifier.h"
 #include "vyra/ZELK/ZELKDialect.h"
 #include "zelk/PageMemory.h"
 #include "zelk/Sanitizers.h"
+#include "zelk/raw_ostream.h"
 
 namespace korax::opt {
 
@@ -69,6 +71,25 @@ void reportError(const std::string &tool, const std::string &msg) {
   std::fprintf(stderr, "%s: error: %s\n", tool.c_str(), msg.c_str());
 }
 
+// A file name as the messages of the command line quote it: escaped as the file names of
+// diagnostics' locations are (and, like them, not cut), so that a control byte or invalid UTF-8
+// in a name cannot reach the terminal.
+std::string quotedFileName(std::string_view name) {
+  std::string text;
+  zelk::raw_string_ostream os(text);
+  zelk::writeEscaped(os, name, zelk::EscapeStyle::Message);
+  return text;
+}
+
+// An argument the command line does not know, quoted as the input a diagnostic quotes: escaped
+// and cut.
+std::string quotedArgument(std::string_view arg) {
+  std::string text;
+  zelk::raw_string_ostream os(text);
+  vyra::printQuotedInput(os, arg);
+  return text;
+}
+
 // Returns false (after reporting) on a malformed command line; sets `help` for --help.
 bool parseArgs(int argc, char **argv, const std::string &tool, Options &opts, bool &help) {
   bool haveInput = false;
@@ -113,7 +134,7 @@ bool parseArgs(int argc, char **argv, const std::string &tool, Options &opts, bo
           return false;
         }
       } else {
-        reportError(tool, "unknown option '" + std::string(arg) + "' (see --help)");
+        reportError(tool, "unknown option '" + quotedArgument(arg) + "' (see --help)");
         return false;
       }
       continue;
@@ -213,14 +234,15 @@ bool readInput(const Options &opts, const std::string &tool, Input &in) {
   }
   int fd = ::open(opts.input.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reportError(tool, "cannot open '" + opts.input + "': " + std::strerror(errno));
+    int err = errno;
+    reportError(tool, "cannot open '" + quotedFileName(opts.input) + "': " + std::strerror(err));
     return false;
   }
   bool ok = readFile(fd, in);
   int err = errno;
   ::close(fd);
   if (!ok)
-    reportError(tool, "cannot read '" + opts.input + "': " + std::strerror(err));
+    reportError(tool, "cannot read '" + quotedFileName(opts.input) + "': " + std::strerror(err));
   return ok;
 }
 
@@ -477,7 +499,9 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
     }
     int fd = ::open(opts.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-      reportError(tool, "cannot open '" + opts.output + "' for writing: " + std::strerror(errno));
+      int err = errno;
+      reportError(tool, "cannot open '" + quotedFileName(opts.output) +
+                            "' for writing: " + std::strerror(err));
       return false;
     }
     output.streamTo(fd, true);
@@ -527,8 +551,9 @@ int optMain(int argc, char **argv, zelk::function_ref<void(vyra::VYRAContext &)>
     status = 1;
   if (!output.close()) {
     std::string reason = std::strerror(output.error());
-    reportError(tool, opts.output.empty() ? "cannot write standard output: " + reason
-                                          : "cannot write '" + opts.output + "': " + reason);
+    reportError(tool, opts.output.empty()
+                          ? "cannot write standard output: " + reason
+                          : "cannot write '" + quotedFileName(opts.output) + "': " + reason);
     status = 1;
   }
 #ifdef ZELK_ADDRESS_SANITIZER
