@@ -4,10 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "Emitter.h"
+#include "Names.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
 
@@ -329,6 +333,45 @@ TEST(OpGenTest, AliasAnalysisDeclaresItsArrays) {
     EXPECT_EQ(op.attrs[i].constraint, i < 2 ? 5u : 6u);
   }
   EXPECT_EQ(op.accessed, (std::vector<unsigned>{0}));
+}
+
+// The name check knows the descriptor tables a class's definitions write beside it: for every
+// class of the dialect, the names CLASS_... that the definitions hold are the descriptor and its
+// tables as descriptorTableNames lists them, no more and no fewer.
+TEST(OpGenTest, TheNameCheckKnowsEveryDescriptorTable) {
+  unsigned classes = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(KORAX_OPS_DIR)) {
+    if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
+      continue;
+    Family f;
+    Diagnostics diags;
+    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
+        << diags.text();
+    std::string text = emitDefinitions(f);
+    // A name goes to the longest class name it starts with (`fdot2_f16_f16_desc` and
+    // `fdot2_f16_f16Adaptor` are fdot2_f16_f16's, not fdot2's); CLASS_... are the tables.
+    std::map<std::string, std::set<std::string>> written;
+    const std::regex name("\\b[A-Za-z][A-Za-z0-9]*_[A-Za-z0-9_]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), name);
+         it != std::sregex_iterator(); ++it) {
+      const std::string w = it->str();
+      const Op *owner = nullptr;
+      for (const Op &op : f.ops)
+        if (w.rfind(op.className, 0) == 0 &&
+            (!owner || op.className.size() > owner->className.size()))
+          owner = &op;
+      if (owner && w.rfind(owner->className + "_", 0) == 0)
+        written[owner->className].insert(w);
+    }
+    for (const Op &op : f.ops) {
+      ++classes;
+      std::vector<std::string> listed = descriptorTableNames(op);
+      listed.push_back(op.className + "_desc");
+      EXPECT_EQ(written[op.className], std::set<std::string>(listed.begin(), listed.end()))
+          << op.className;
+    }
+  }
+  EXPECT_GT(classes, 0u);
 }
 
 // What the generator writes for every family of the dialect reads like written code: lines

@@ -501,41 +501,6 @@ const char *placedText(Placed::Kind k) {
   return "";
 }
 
-// The names of the descriptor and of its tables, as the descriptor's writer names them.
-std::vector<std::string> tableNames(const Op &op) {
-  const std::string &C = op.className;
-  std::vector<std::string> out = {C + "_format"};
-  if (op.hasAttrs())
-    for (const char *t : {"_fields", "_stateProperties", "_definitionOrder", "_fieldTests"})
-      out.push_back(C + t);
-  for (const Attr &a : op.attrs)
-    if (a.presence == Presence::Default)
-      out.push_back(C + "_default_" + a.name);
-  if (!op.operands.empty() || !op.results.empty())
-    out.push_back(C + "_valueTests");
-  if (!op.operands.empty())
-    out.push_back(C + "_operands");
-  if (!op.results.empty())
-    out.push_back(C + "_results");
-  if (!op.sameType.empty())
-    out.push_back(C + "_sameType");
-  for (size_t s = 0; s < op.sameType.size(); ++s)
-    out.push_back(C + "_sameType" + std::to_string(s));
-  if (!op.effects.empty())
-    out.push_back(C + "_effects");
-  unsigned values = 0;
-  auto count = [&](auto &self, const std::vector<FormatElem> &elems) -> void {
-    for (const FormatElem &e : elems) {
-      if (e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType ||
-          e.kind == FormatElem::Kind::Implied)
-        out.push_back(C + "_values" + std::to_string(values++));
-      self(self, e.children);
-    }
-  };
-  count(count, op.format);
-  return out;
-}
-
 // Places a name of `p.op` beside the ones placed before, reporting a clash at the later class.
 // With `acrossOnly`, only names of different families are compared.
 void place(std::map<std::string, Placed> &placed, const std::string &name, Placed p,
@@ -636,7 +601,7 @@ bool checkFamilyNames(const Family &family, Diagnostics &diags) {
     place(placed, op.className, {K::Class, &op, 0}, false, diags, ok);
     place(placed, op.className + "Adaptor", {K::Adaptor, &op, 0}, false, diags, ok);
     place(placed, op.className + "_desc", {K::Descriptor, &op, 0}, false, diags, ok);
-    for (const std::string &t : tableNames(op))
+    for (const std::string &t : descriptorTableNames(op))
       place(placed, t, {K::Table, &op, 0}, false, diags, ok);
   }
   return ok;
@@ -680,6 +645,40 @@ bool checkDescription(const std::string &text, const std::string &path, Diagnost
     ok = false;
   }
   return ok;
+}
+
+std::vector<std::string> descriptorTableNames(const Op &op) {
+  const std::string &C = op.className;
+  std::vector<std::string> out = {C + "_format"};
+  if (op.hasAttrs())
+    for (const char *t : {"_fields", "_stateProperties", "_definitionOrder", "_fieldTests"})
+      out.push_back(C + t);
+  for (const Attr &a : op.attrs)
+    if (a.presence == Presence::Default)
+      out.push_back(C + "_default_" + a.name);
+  if (!op.operands.empty() || !op.results.empty())
+    out.push_back(C + "_valueTests");
+  if (!op.operands.empty())
+    out.push_back(C + "_operands");
+  if (!op.results.empty())
+    out.push_back(C + "_results");
+  if (!op.sameType.empty())
+    out.push_back(C + "_sameType");
+  for (size_t s = 0; s < op.sameType.size(); ++s)
+    out.push_back(C + "_sameType" + std::to_string(s));
+  if (!op.effects.empty())
+    out.push_back(C + "_effects");
+  unsigned values = 0;
+  auto count = [&](auto &self, const std::vector<FormatElem> &elems) -> void {
+    for (const FormatElem &e : elems) {
+      if (e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType ||
+          e.kind == FormatElem::Kind::Implied)
+        out.push_back(C + "_values" + std::to_string(values++));
+      self(self, e.children);
+    }
+  };
+  count(count, op.format);
+  return out;
 }
 
 } // namespace opgen
