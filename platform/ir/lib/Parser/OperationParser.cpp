@@ -242,20 +242,14 @@ zelk::ParseResult ParserImpl::parseOperation(Block *block) {
       if (consumeIf(Token::colon)) {
         if (tok_.isNot(Token::integer))
           return emitErrorHere("expected the number of results after ':'");
-        // Any count an operation can hold, 2^32-1 (the bytecode reader's bound too), exactly: a
-        // digit is taken after a value below a tenth of the bound, or at a tenth when it is at
-        // most the bound's last digit.
-        constexpr uint64_t kMaxCount = UINT32_MAX;
-        uint64_t n = 0;
-        for (char c : tok_.spelling()) {
-          if (c < '0' || c > '9' || n > kMaxCount / 10 ||
-              (n == kMaxCount / 10 && uint64_t(c - '0') > kMaxCount % 10))
+        // Any count an operation can hold, 2^32-1 (the bytecode reader's bound too).
+        unsigned n = 0;
+        for (char c : tok_.spelling())
+          if (c < '0' || c > '9' || !zelk::appendDecimalDigit(n, static_cast<unsigned>(c - '0')))
             return emitErrorHere("invalid number of results");
-          n = n * 10 + static_cast<uint64_t>(c - '0');
-        }
         if (n == 0)
           return emitErrorHere("a result group must name at least one result");
-        group.count = static_cast<unsigned>(n);
+        group.count = n;
         consume();
       }
       numResults += group.count;
