@@ -157,6 +157,25 @@ size_t cutLength(StringRef s, size_t limit) {
   return limit;
 }
 
+size_t cutLengthOfEscaped(StringRef escaped, size_t limit) {
+  size_t n = cutLength(escaped, limit);
+  // A backslash in the last two bytes kept that starts an escape (it ends an odd run of
+  // backslashes) goes with its escape when the escape runs past the cut; the escapes are those
+  // writeEscapedAs writes.
+  for (size_t b = n >= 2 ? n - 2 : 0; b < n; ++b) {
+    if (escaped[b] != '\\')
+      continue;
+    size_t run = 1;
+    while (run <= b && escaped[b - run] == '\\')
+      ++run;
+    char next = b + 1 < escaped.size() ? escaped[b + 1] : '\0';
+    size_t length = next == '"' || next == '\\' || next == 'n' || next == 't' ? 2 : 3;
+    if (run % 2 == 1 && b + length > n)
+      return b;
+  }
+  return n;
+}
+
 raw_fd_ostream::raw_fd_ostream(StringRef path, std::string &error) : fd_(-1), owns_(true) {
   std::string p = path.str();
   if (p == "-") {

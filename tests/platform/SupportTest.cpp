@@ -336,6 +336,21 @@ TEST(RawOstream, CutLengthLeavesOutOnlyASplitCharacter) {
   EXPECT_EQ(cutLength("\xc3\xa9", 1), 0u);
   EXPECT_EQ(cutLength("ab", 0), 0u);
 }
+
+// In escaped text the cut also leaves out whole an escape it would split: a backslash that
+// starts one (after an even run of backslashes) in the last two bytes kept.
+TEST(RawOstream, CutLengthOfEscapedLeavesOutASplitEscape) {
+  std::string a97(97, 'a'), a98(98, 'a'), a99(99, 'a');
+  struct Case {
+    std::string in;
+    size_t kept;
+  } cases[] = {
+      {a97 + "\\1Bz", 100}, {a98 + "\\1Bz", 98},     {a99 + "\\1Bz", 99},    {a99 + "\\nz", 99},
+      {a98 + "\\\"z", 100}, {a98 + "\\\\\\1B", 100}, {a97 + "\\\\\\1B", 99}, {a99 + "\xc3\xa9", 99},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cutLengthOfEscaped(c.in, 100), c.kept) << c.in.substr(97);
+}
 // Prints the message and stops the process: with an abort when asked for a crash diagnostic,
 // else with exit status 1.
 TEST(ErrorHandlingDeathTest, ReportFatalErrorPrintsAndStops) {

@@ -524,22 +524,8 @@ void printBounded(zelk::raw_ostream &os, zelk::function_ref<void(AsmPrinterImpl 
     os << kept;
     return;
   }
-  size_t n = zelk::cutLength(kept, kPrintedInMessageLimit);
-  // Nor inside an escape of a string (`\"`, `\\`, `\n`, `\t`, `\1B`): a backslash in the last
-  // two bytes kept that starts one (it ends an odd run of backslashes) goes with its escape.
-  for (size_t b = n >= 2 ? n - 2 : 0; b < n; ++b) {
-    if (kept[b] != '\\')
-      continue;
-    size_t run = 1;
-    while (run <= b && kept[b - run] == '\\')
-      ++run;
-    char next = b + 1 < kept.size() ? kept[b + 1] : '\0';
-    size_t length = next == '"' || next == '\\' || next == 'n' || next == 't' ? 2 : 3;
-    if (run % 2 == 1 && b + length > n) {
-      n = b;
-      break;
-    }
-  }
+  // Never inside a character or an escape of a string.
+  size_t n = zelk::cutLengthOfEscaped(kept, kPrintedInMessageLimit);
   os << kept.substr(0, n);
   printCutMark(os, text.tell());
 }

@@ -142,5 +142,8 @@ void writeEscapedStringLiteral(raw_ostream &os, StringRef s);
 // else `limit`, less the first bytes of a UTF-8 character that the message style keeps whole
 // and that the cut would split (such a character is left out whole; escaped bytes are not).
 size_t cutLength(StringRef s, size_t limit);
+// The same for text that writeEscaped wrote: the cut also leaves out whole an escape (`\"`,
+// `\\`, `\n`, `\t`, `\1B`) that it would split.
+size_t cutLengthOfEscaped(StringRef escaped, size_t limit);
 
 } // namespace zelk
