@@ -71,13 +71,13 @@ void reportError(const std::string &tool, const std::string &msg) {
   std::fprintf(stderr, "%s: error: %s\n", tool.c_str(), msg.c_str());
 }
 
-// A file name as the messages of the command line quote it: escaped as the file names of
-// diagnostics' locations are (and, like them, not cut), so that a control byte or invalid UTF-8
-// in a name cannot reach the terminal.
+// A file name as the messages of the command line quote it, as diagnostics' locations do
+// (vyra::printFileName), so that a control byte or invalid UTF-8 in a name cannot reach the
+// terminal.
 std::string quotedFileName(std::string_view name) {
   std::string text;
   zelk::raw_string_ostream os(text);
-  zelk::writeEscaped(os, name, zelk::EscapeStyle::Message);
+  vyra::printFileName(os, name);
   return text;
 }
 

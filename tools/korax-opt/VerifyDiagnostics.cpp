@@ -47,7 +47,7 @@ DiagnosticVerifier::DiagnosticVerifier(std::string_view bufferName, std::string_
     : bufferName_(bufferName) {
   {
     zelk::raw_string_ostream os(shownName_);
-    zelk::writeEscaped(os, bufferName_, zelk::EscapeStyle::Message);
+    vyra::printFileName(os, bufferName_);
   }
   unsigned lineNo = firstLine;
   size_t start = 0;

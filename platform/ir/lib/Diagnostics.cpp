@@ -19,6 +19,10 @@ void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text, zelk::EscapeS
     printCutMark(os, text.size());
 }
 
+void printFileName(zelk::raw_ostream &os, zelk::StringRef name) {
+  zelk::writeEscaped(os, name, zelk::EscapeStyle::Message);
+}
+
 void printCutMark(zelk::raw_ostream &os, uint64_t size) {
   os << "... (" << static_cast<unsigned long long>(size) << " bytes)";
 }

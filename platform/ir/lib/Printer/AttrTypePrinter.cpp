@@ -609,7 +609,7 @@ zelk::raw_ostream &operator<<(zelk::raw_ostream &os, Attribute a) {
 void Location::print(zelk::raw_ostream &os) const {
   if (FileLineColLoc loc = dyn_cast<FileLineColLoc>(Attribute(impl_))) {
     // The name may come from a bytecode file: escaped like any input a message quotes.
-    zelk::writeEscaped(os, loc.getFilename(), zelk::EscapeStyle::Message);
+    printFileName(os, loc.getFilename());
     os << ':' << loc.getLine() << ':' << loc.getColumn();
     return;
   }

@@ -38,6 +38,9 @@ void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text,
                       zelk::EscapeStyle style = zelk::EscapeStyle::Message);
 // Writes the mark that follows text cut from `size` bytes: `... (N bytes)`.
 void printCutMark(zelk::raw_ostream &os, uint64_t size);
+// Writes a file name as messages write it (a location's, a tool's): escaped as quoted input is,
+// but not cut, so that an editor can still open it.
+void printFileName(zelk::raw_ostream &os, zelk::StringRef name);
 
 // A type or attribute streamed into a diagnostic prints as the printer prints it, except that
 // each string in it is cut as quoted input is (within its quotes: `"aaa... (5000 bytes)"`), and
