@@ -239,10 +239,6 @@ const std::set<std::string> &builderNames() {
   return names;
 }
 
-// A decimal number as the generated code writes it: true when C++ reads it as written, that is
-// without a leading zero that would make it octal.
-bool noLeadingZero(const std::string &digits) { return digits.size() < 2 || digits[0] != '0'; }
-
 // Whether the decimal `digits` is at most `max` (also written in decimal).
 bool atMost(const std::string &digits, const std::string &max) {
   std::string d = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
@@ -392,7 +388,7 @@ void NameChecker::builders() {
 
 void NameChecker::attrNumbers(const Attr &a) {
   bool integer = a.kind == AttrKind::I32 || a.kind == AttrKind::I16 || a.kind == AttrKind::Untyped;
-  if (a.presence == Presence::Default && integer && !noLeadingZero(a.defaultValue))
+  if (a.presence == Presence::Default && integer && writtenAsOctal(a.defaultValue))
     err(a.loc, a.via,
         "the default of '" + a.name + "' is written with a leading zero ('" + a.defaultValue +
             "'), which C++ reads as octal");
@@ -414,7 +410,7 @@ void NameChecker::impliedNumbers(const std::vector<FormatElem> &elems) {
     } else if (t.rfind("ptr<", 0) == 0) {
       // ZELKPointerType::get takes the address space as a 32-bit unsigned.
       std::string n = t.substr(4, t.size() - 5);
-      if (!noLeadingZero(n))
+      if (writtenAsOctal(n))
         err(e.loc, e.via,
             what + " writes its address space with a leading zero, which C++ reads as octal");
       else if (!atMost(n, "4294967295"))
@@ -679,6 +675,11 @@ std::vector<std::string> descriptorTableNames(const Op &op) {
   };
   count(count, op.format);
   return out;
+}
+
+bool writtenAsOctal(const std::string &number) {
+  return number.size() > 1 && number[0] == '0' &&
+         std::isdigit(static_cast<unsigned char>(number[1]));
 }
 
 } // namespace opgen

@@ -39,6 +39,10 @@ bool checkFamilyNames(const Family &family, Diagnostics &diags);
 // another family's class's adaptor or adaptor base.
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);
 
+// Whether C++ reads a number of a definition, written into the generated code as it stands, as
+// octal: a leading zero followed by a digit (`010` is 8). The definitions refuse such numbers.
+bool writtenAsOctal(const std::string &number);
+
 // The names of an operation's descriptor tables (`CLASS_fields`, `CLASS_default_NAME`, ...), as
 // the descriptor's writer names them beside the class in namespace vyra::KORAX; a test holds
 // the two in step.

@@ -1,8 +1,6 @@
 // Reading the vocabulary rows: type constraints, attribute constraints and enumerations.
 #include "Vocabulary.h"
 
-#include <cctype>
-
 #include "Names.h"
 
 namespace opgen {
@@ -235,7 +233,7 @@ bool RowParser::attrRow(const Token &head) {
     if (w.kind != Token::Kind::Word || !isDigits(w.text, 2))
       return err(w.loc, "expected a width");
     // The width is written into the generated C++ as it stands.
-    if (w.text.size() > 1 && w.text[0] == '0')
+    if (writtenAsOctal(w.text))
       return err(w.loc, "the width '" + w.text +
                             "' is written with a leading zero, which C++ reads as octal");
     row.arg = w.text;
@@ -352,7 +350,7 @@ bool RowParser::enumCase(EnumRow &e) {
     if (prior.enumerant() == c.enumerant() && prior.keyword != c.keyword)
       return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +
                             "', as the keyword '" + prior.keyword + "' does");
-  if (v.text.size() > 1 && v.text[0] == '0' && std::isdigit(static_cast<unsigned char>(v.text[1])))
+  if (writtenAsOctal(v.text))
     return err(v.loc, "the value '" + v.text +
                           "' is written with a leading zero, which C++ reads as octal");
   std::optional<uint32_t> value = parseValue(v.text);
