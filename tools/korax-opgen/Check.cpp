@@ -26,23 +26,13 @@ bool Op::hasDefaults() const {
   return false;
 }
 
-int Op::findOperand(const std::string &name) const {
-  for (unsigned i = 0; i < operands.size(); ++i)
-    if (operands[i].name == name)
-      return static_cast<int>(i);
-  return -1;
-}
-int Op::findResult(const std::string &name) const {
-  for (unsigned i = 0; i < results.size(); ++i)
-    if (results[i].name == name)
-      return static_cast<int>(i);
-  return -1;
-}
-int Op::findAttr(const std::string &name) const {
-  for (unsigned i = 0; i < attrs.size(); ++i)
-    if (attrs[i].name == name)
-      return static_cast<int>(i);
-  return -1;
+ValueIndex::ValueIndex(const Op &op) {
+  for (unsigned i = 0; i < op.operands.size(); ++i)
+    operands_.emplace(op.operands[i].name, static_cast<int>(i));
+  for (unsigned i = 0; i < op.results.size(); ++i)
+    results_.emplace(op.results[i].name, static_cast<int>(i));
+  for (unsigned i = 0; i < op.attrs.size(); ++i)
+    attrs_.emplace(op.attrs[i].name, static_cast<int>(i));
 }
 
 namespace {
@@ -73,7 +63,7 @@ std::string storageText(const Attr &a) {
 class OpChecker {
 public:
   OpChecker(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags)
-      : op_(op), dialect_(dialect), vocab_(vocab), diags_(diags) {}
+      : op_(op), dialect_(dialect), vocab_(vocab), diags_(diags), names_(op) {}
   bool run();
 
 private:
@@ -92,22 +82,13 @@ private:
   void checkSameTypes();
   void checkFormat();
   void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
-  // Op::find* by a table of the first index of each name: the format and the lists name values
-  // once per mention, and a scan for each would make the check quadratic in the operation.
-  static int find(const std::map<std::string, int> &table, const std::string &name) {
-    auto it = table.find(name);
-    return it == table.end() ? -1 : it->second;
-  }
-  int findOperand(const std::string &name) const { return find(operandIndex_, name); }
-  int findResult(const std::string &name) const { return find(resultIndex_, name); }
-  int findAttr(const std::string &name) const { return find(attrIndex_, name); }
 
   Op &op_;
   const std::string &dialect_;
   const Vocabulary &vocab_;
   Diagnostics &diags_;
   bool ok_ = true;
-  std::map<std::string, int> operandIndex_, resultIndex_, attrIndex_;
+  ValueIndex names_; // The operation's values and attributes do not change while it is checked.
   // Format bookkeeping.
   std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
   std::vector<std::string> implied_; // By operand: the type the format implies, or empty.
@@ -227,7 +208,7 @@ void OpChecker::checkSameTypes() {
   for (const SameType &s : op_.sameType) {
     std::vector<std::pair<bool, unsigned>> values;
     for (const std::string &n : s.names) {
-      int o = findOperand(n), r = findResult(n);
+      int o = names_.operand(n), r = names_.result(n);
       if (o >= 0)
         values.push_back({false, static_cast<unsigned>(o)});
       else if (r >= 0)
@@ -246,7 +227,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
     switch (e.kind) {
     case FormatElem::Kind::Operand: {
       const std::string &n = e.refNames[0];
-      int o = findOperand(n), a = findAttr(n);
+      int o = names_.operand(n), a = names_.attr(n);
       if (o >= 0) {
         e.index = static_cast<unsigned>(o);
         if (operandSeen_[e.index]++)
@@ -269,7 +250,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       break;
     }
     case FormatElem::Kind::CachePolicy: {
-      int a = e.refNames.size() == 1 ? findAttr(e.refNames[0]) : -1;
+      int a = e.refNames.size() == 1 ? names_.attr(e.refNames[0]) : -1;
       if (a < 0) {
         err(e.loc, "cache-policy takes one attribute");
         break;
@@ -287,7 +268,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       if (inGroup)
         err(e.loc, "an optional group holds attributes and keywords only");
       for (const std::string &n : e.refNames) {
-        int o = findOperand(n), r = findResult(n);
+        int o = names_.operand(n), r = names_.result(n);
         if (o >= 0) {
           e.values.push_back({false, static_cast<unsigned>(o)});
           ++operandTypes_[static_cast<unsigned>(o)];
@@ -407,12 +388,6 @@ void OpChecker::checkFormat() {
 }
 
 bool OpChecker::run() {
-  for (unsigned i = 0; i < op_.operands.size(); ++i)
-    operandIndex_.emplace(op_.operands[i].name, static_cast<int>(i));
-  for (unsigned i = 0; i < op_.results.size(); ++i)
-    resultIndex_.emplace(op_.results[i].name, static_cast<int>(i));
-  for (unsigned i = 0; i < op_.attrs.size(); ++i)
-    attrIndex_.emplace(op_.attrs[i].name, static_cast<int>(i));
   std::string prefix = dialect_ + ".";
   if (op_.opName.rfind(prefix, 0) != 0 || op_.opName.size() <= prefix.size())
     err(op_.loc, "operation names begin with \"" + prefix + "\"");
@@ -441,7 +416,7 @@ bool OpChecker::run() {
   std::map<std::set<std::string>, const SameType *> stated;
   for (const SameType &s : op_.sameType) {
     for (const std::string &n : s.names)
-      if (findOperand(n) < 0 && findResult(n) < 0)
+      if (names_.operand(n) < 0 && names_.result(n) < 0)
         err(op_.loc, "same-type names '" + n + "', which is no operand or result");
     std::set<std::string> seen;
     for (const std::string &n : s.names)
@@ -456,7 +431,7 @@ bool OpChecker::run() {
               ":" + std::to_string(first.first->second->loc.line));
   }
   for (Effect &e : op_.effects) {
-    int idx = findOperand(e.name);
+    int idx = names_.operand(e.name);
     if (idx < 0)
       err(e.loc, "no operand named '" + e.name + "'");
     else
@@ -464,7 +439,7 @@ bool OpChecker::run() {
   }
   op_.accessed.clear();
   for (const auto &[n, loc] : op_.accessedNames) {
-    int idx = findOperand(n);
+    int idx = names_.operand(n);
     if (idx < 0)
       err(loc, "no operand named '" + n + "'");
     else
@@ -473,7 +448,7 @@ bool OpChecker::run() {
   if (op_.pure && op_.hasEffectsInterface)
     err(op_.loc, "a pure operation declares no effects");
   auto needArray = [&](const char *name, const char *why) {
-    int a = findAttr(name);
+    int a = names_.attr(name);
     if (a < 0 || op_.attrs[static_cast<unsigned>(a)].kind != AttrKind::Array)
       err(op_.loc, std::string(why) + " needs the array attribute '" + name + "'");
   };

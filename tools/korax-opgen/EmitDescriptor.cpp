@@ -308,11 +308,12 @@ void DescriptorEmitter::emit(const Op &op) {
   if (!results.empty())
     os_ << table("opmodel::ValueCheck", C + "_results", results);
   std::vector<std::string> sameType;
+  ValueIndex names(op);
   for (size_t s = 0; s < op.sameType.size(); ++s) {
     std::vector<std::string> refs;
     for (const std::string &name : op.sameType[s].names) {
-      int o = op.findOperand(name);
-      refs.push_back(o < 0 ? valueRef(true, static_cast<unsigned>(op.findResult(name)))
+      int o = names.operand(name);
+      refs.push_back(o < 0 ? valueRef(true, static_cast<unsigned>(names.result(name)))
                            : valueRef(false, static_cast<unsigned>(o)));
     }
     std::string array = C + "_sameType" + std::to_string(s);

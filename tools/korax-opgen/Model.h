@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,9 +150,24 @@ struct Op {
   std::vector<unsigned> fieldOrder() const;
   bool hasAttrs() const { return !attrs.empty(); }
   bool hasDefaults() const;
-  int findOperand(const std::string &name) const;
-  int findResult(const std::string &name) const;
-  int findAttr(const std::string &name) const;
+};
+
+// The first index of each operand, result and attribute name of an operation as it stands, or
+// -1. The checks and the descriptors look names up once per mention, which a scan for each would
+// make quadratic in the operation.
+class ValueIndex {
+public:
+  explicit ValueIndex(const Op &op);
+  int operand(const std::string &name) const { return find(operands_, name); }
+  int result(const std::string &name) const { return find(results_, name); }
+  int attr(const std::string &name) const { return find(attrs_, name); }
+
+private:
+  static int find(const std::map<std::string, int> &table, const std::string &name) {
+    auto it = table.find(name);
+    return it == table.end() ? -1 : it->second;
+  }
+  std::map<std::string, int> operands_, results_, attrs_;
 };
 
 struct Family {
