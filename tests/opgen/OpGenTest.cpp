@@ -335,18 +335,28 @@ TEST(OpGenTest, AliasAnalysisDeclaresItsArrays) {
   EXPECT_EQ(op.accessed, (std::vector<unsigned>{0}));
 }
 
-// The name check knows the descriptor tables a class's definitions write beside it: for every
-// class of the dialect, the names CLASS_... that the definitions hold are the descriptor and its
-// tables as descriptorTableNames lists them, no more and no fewer.
-TEST(OpGenTest, TheNameCheckKnowsEveryDescriptorTable) {
-  unsigned classes = 0;
+// The dialect's families, each read from its definition file (the shapes' file is none).
+std::vector<Family> dialectFamilies() {
+  std::vector<Family> families;
   for (const auto &entry : std::filesystem::directory_iterator(KORAX_OPS_DIR)) {
     if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
       continue;
     Family f;
     Diagnostics diags;
-    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
+    EXPECT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
         << diags.text();
+    families.push_back(std::move(f));
+  }
+  EXPECT_FALSE(families.empty());
+  return families;
+}
+
+// The name check knows the descriptor tables a class's definitions write beside it: for every
+// class of the dialect, the names CLASS_... that the definitions hold are the descriptor and its
+// tables as descriptorTableNames lists them, no more and no fewer.
+TEST(OpGenTest, TheNameCheckKnowsEveryDescriptorTable) {
+  unsigned classes = 0;
+  for (const Family &f : dialectFamilies()) {
     std::string text = emitDefinitions(f);
     // A name goes to the longest class name it starts with (`fdot2_f16_f16_desc` and
     // `fdot2_f16_f16Adaptor` are fdot2_f16_f16's, not fdot2's); CLASS_... are the tables.
@@ -378,13 +388,7 @@ TEST(OpGenTest, TheNameCheckKnowsEveryDescriptorTable) {
 // wrapped (none past 120 columns), no casts to void to silence unused parameters.
 TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {
   unsigned families = 0;
-  for (const auto &entry : std::filesystem::directory_iterator(KORAX_OPS_DIR)) {
-    if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
-      continue;
-    Family f;
-    Diagnostics diags;
-    ASSERT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
-        << diags.text();
+  for (const Family &f : dialectFamilies()) {
     ++families;
     for (const std::string &text : {emitDeclarations(f), emitDefinitions(f)}) {
       std::istringstream in(text);
