@@ -100,16 +100,32 @@ TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
       {{"check", "--vocabulary", kRows, "DIR/Probe.ops"}, 0, ""},
       {{"check", "DIR/Probe.ops", "--vocabulary", kRows}, 0, ""},
       // Rows or definitions that cannot be read: a missing file, a directory.
+      // The option written in one argument, as command lines usually allow.
+      {{"check", std::string("--vocabulary=") + kRows, "DIR/Probe.ops"}, 0, ""},
+      {{"check", "DIR/Probe.ops", std::string("--vocabulary=") + kRows}, 0, ""},
+      {{"check", "--vocabulary=", "DIR/Probe.ops"},
+       2,
+       "korax-opgen: check needs the vocabulary rows (--vocabulary ROWS)\nUSAGE"},
+      {{"check", std::string("--vocabulary=") + kRows, "--vocabulary", kRows, "DIR/Probe.ops"},
+       2,
+       "USAGE"},
+      {{"check", "--vocabulary", std::string("--vocabulary=") + kRows, "DIR/Probe.ops"},
+       2,
+       "USAGE"},
+      // Rows or definitions that cannot be read, with the system's reason: a missing file, a
+      // directory.
       {{"check", "--vocabulary", "DIR/none.ops", "DIR/Probe.ops"},
        1,
-       "DIR/none.ops:0:0: error: cannot open the file\n"},
+       "DIR/none.ops:0:0: error: cannot open the file: No such file or directory\n"},
       {{"check", "--vocabulary", "DIR", "DIR/Probe.ops"},
        1,
-       "DIR:0:0: error: cannot open the file\n"},
+       "DIR:0:0: error: cannot open the file: Is a directory\n"},
       {{"check", "--vocabulary", kRows, "DIR/none.ops"},
        1,
-       "DIR/none.ops:0:0: error: cannot open the file\n"},
-      {{"check", "--vocabulary", kRows, "DIR"}, 1, "DIR:0:0: error: cannot open the file\n"},
+       "DIR/none.ops:0:0: error: cannot open the file: No such file or directory\n"},
+      {{"check", "--vocabulary", kRows, "DIR"},
+       1,
+       "DIR:0:0: error: cannot open the file: Is a directory\n"},
       // Arguments missing or too many.
       {{"check", "--vocabulary", kRows}, 2, "USAGE"},
       {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P"}, 2, "USAGE"},
@@ -153,8 +169,11 @@ TEST_F(CommandLineTest, EveryCommandChecksTheFileAsCheckDoes) {
     EXPECT_EQ(r.err, misnamed) << args[0];
   }
   EXPECT_FALSE(exists("P.h") || exists("P.cpp.inc") || exists("out.inc"));
-  // The family's own name, with or without "Ops", is accepted by each.
+  // The family's own name, with or without "Ops", is accepted by each. Each pass writes the
+  // files anew.
   for (const char *file : {"DIR/Probe.ops", "DIR/ProbeOps.ops"}) {
+    for (const char *written : {"P.h", "P.h.inc", "P.cpp", "P.cpp.inc"})
+      std::filesystem::remove(dir_ / written);
     EXPECT_EQ(run({"check", "--vocabulary", kRows, file}).err, "") << file;
     Result r = run({"family", "--vocabulary", kRows, file, "DIR/P", "DIR/P"});
     EXPECT_EQ(r.status, 0) << file;

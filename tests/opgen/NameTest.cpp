@@ -207,6 +207,13 @@ TEST(NameTest, Numbers) {
       {implied("type ptr", "ptr<4294967296>"),
        at + "ptr<4294967296>' has an address space past 32 bits\n"},
       {implied("type ptr", "ptr<4294967295>"), ""},
+      // A local pointer check takes the same address spaces as the implied type.
+      {implied("local ptr 4294967295 \"p\"", "ptr<4294967295>"), ""},
+      {implied("local ptr 4294967296 \"p\"", "ptr<4294967296>"),
+       "defs.ops:3:25: error: local ptr 4294967296 has an address space past 32 bits\n"},
+      {implied("local ptr 99999999999999999999999 \"p\"", "ptr<1>"),
+       "defs.ops:3:25: error: local ptr 99999999999999999999999 has an address space past 32 "
+       "bits\n"},
       {implied("type ptr", "ptr<010>"),
        at + "ptr<010>' writes its address space with a leading zero, which C++ reads as octal\n"},
       {implied("type ptr", "ptr<0>"), ""},

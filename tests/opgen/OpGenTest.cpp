@@ -175,6 +175,35 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
     EXPECT_EQ(firstError(c.text), c.expected) << c.text;
 }
 
+// A statement that ends too early, or a name that the build reads otherwise, is reported once,
+// and the rows after it are read as before.
+TEST(OpGenTest, EachFaultIsReportedOnce) {
+  const std::string row = "op A \"korax.a\" {\n  format dict\n}\n";
+  const std::string ops = "' ends in 'Ops', which the build drops from the file's name and the "
+                          "family's files add back";
+  const std::pair<std::string, std::string> cases[] = {
+      {"family T\nop A \"korax.a\" {\n  attr x : i32 default 5\n  format $x dict\n}\n",
+       "defs.ops:3:25: error: expected 'constraint'\n"},
+      {"family T\nop A \"korax.a\" {\n  attr x : i32 default 5 constrain i32\n  format $x "
+       "dict\n}\n",
+       "defs.ops:3:26: error: expected 'constraint'\n"},
+      // The build takes "Ops" off the file's name (ZqOps.ops is the family Zq) and adds it to
+      // the family's files (ZqOps.h).
+      {"family ZqOps\n" + row,
+       "defs.ops:1:8: error: the family name 'ZqOps" + ops +
+           ": name the family 'Zq' (its files are ZqOps.h and ZqOps.cpp)\n"},
+      {"family Ops\n" + row, "defs.ops:1:8: error: the family name 'Ops" + ops + "\n"},
+      {"family ZqOps\nop A \"korax.a\" {\n  format dict dict\n}\n",
+       "defs.ops:1:8: error: the family name 'ZqOps" + ops +
+           ": name the family 'Zq' (its files are ZqOps.h and ZqOps.cpp)\n"
+           "defs.ops:2:1: error: 'A': the format needs exactly one dict\n"},
+      {"family ZqOp\n" + row, ""},
+      {"family Zqops\n" + row, ""},
+  };
+  for (const auto &[text, expected] : cases)
+    EXPECT_EQ(diagnose(text), expected) << text;
+}
+
 TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {
   Family f;
   std::string out = readDefinitions(std::string(kShapes) + "op A \"korax.a\" : Id(8, 2)\n", f);

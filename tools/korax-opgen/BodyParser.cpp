@@ -1,6 +1,7 @@
 // Reading the statements of an operation body: values, attributes, predicates, traits,
 // builders, the format and shape uses.
 #include <cctype>
+#include <cstdint>
 
 #include "ParserImpl.h"
 #include "Vocabulary.h"
@@ -44,12 +45,21 @@ bool BodyParser::expectPunct(const char *p) {
   return true;
 }
 
-bool BodyParser::expectNumber(unsigned &value, const char *what) {
+bool BodyParser::localParam(TypeConstraint &c) {
   Token t = lex_.next();
-  if (t.kind != Token::Kind::Word || t.text.empty() || t.text.size() > 9 ||
+  bool pointer = c.kind == TypeConstraint::Kind::LocalPointer;
+  // A width has at most 9 digits (its range is checked with the operation); an address space
+  // any number of them, up to the 32 bits that the pointer type holds.
+  if (t.kind != Token::Kind::Word || t.text.empty() || (!pointer && t.text.size() > 9) ||
       t.text.find_first_not_of("0123456789") != std::string::npos)
-    return err(t.loc, std::string("expected ") + what);
-  value = static_cast<unsigned>(std::stoul(t.text));
+    return err(t.loc, "expected a width or an address space");
+  uint64_t value = 0;
+  for (char d : t.text) {
+    value = value * 10 + static_cast<unsigned>(d - '0');
+    if (value > UINT32_MAX)
+      return err(t.loc, "local ptr " + t.text + " has an address space past 32 bits");
+  }
+  c.param = static_cast<unsigned>(value);
   return true;
 }
 
@@ -115,7 +125,7 @@ bool BodyParser::typeConstraint(TypeConstraint &c) {
     c.kind = TypeConstraint::Kind::LocalPointer;
   else
     return err(k.loc, "expected 'int' or 'ptr'");
-  if (!expectNumber(c.param, "a width or an address space"))
+  if (!localParam(c))
     return false;
   Token s = lex_.next();
   if (s.kind != Token::Kind::String)
@@ -178,7 +188,9 @@ bool BodyParser::attrStatement(const Token &head) {
     return err(presence.loc, "expected 'required', 'optional' or 'default'");
   }
   Token c;
-  if (!expectWord(c, "'constraint'") || c.text != "constraint")
+  if (!expectWord(c, "'constraint'"))
+    return false;
+  if (c.text != "constraint")
     return err(c.loc, "expected 'constraint'");
   if (!constraintRef(a.constraint, true))
     return false;

@@ -2,8 +2,11 @@
 // definitions and operation rows.
 #include "Parser.h"
 
+#include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "Names.h"
@@ -22,16 +25,31 @@ void Diagnostics::error(const SourceLoc &loc, const std::string &msg, const Sour
     text_ += locText(it->loc) + ": note: " + it->msg + "\n";
 }
 
-bool readFile(const std::string &path, std::string &text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+bool readFile(const std::string &path, std::string &text, std::string *reason) {
+  std::FILE *in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    if (reason)
+      *reason = std::strerror(errno);
     return false;
+  }
   // A read that fails (a directory opens, but does not read) is no empty file.
   text.clear();
   char buf[4096];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0)
-    text.append(buf, static_cast<size_t>(in.gcount()));
-  return !in.bad();
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    text.append(buf, n);
+  int error = std::ferror(in) ? errno : 0;
+  std::fclose(in);
+  if (error && reason)
+    *reason = std::strerror(error);
+  return !error;
+}
+
+bool readInputFile(const std::string &path, std::string &text, Diagnostics &diags) {
+  std::string reason;
+  if (readFile(path, text, &reason))
+    return true;
+  diags.error({path, 0, 0}, "cannot open the file: " + reason);
+  return false;
 }
 
 namespace {
@@ -104,6 +122,20 @@ bool FileParser::parse() {
       else {
         family_.name = n.text;
         family_.nameLoc = n.loc;
+        // The build names a family after its file without "Ops" (ZqOps.ops is the family Zq,
+        // cmake/KoraxOpGen.cmake) and the family's files after it with "Ops" (ZqOps.h): a name
+        // that ends in "Ops" would give files that the build does not ask for. Its rows are
+        // still read, as the family's.
+        size_t base = n.text.size() - std::min<size_t>(n.text.size(), 3);
+        if (n.text.compare(base, std::string::npos, "Ops") == 0)
+          good =
+              err(n.loc, "the family name '" + n.text +
+                             "' ends in 'Ops', which the build drops from the file's name "
+                             "and the family's files add back" +
+                             (base == 0 ? std::string()
+                                        : ": name the family '" + n.text.substr(0, base) +
+                                              "' (its files are " + n.text.substr(0, base) +
+                                              "Ops.h and " + n.text.substr(0, base) + "Ops.cpp)"));
       }
       good = good && lineEnd();
     } else if (t.isWord("dialect")) {
@@ -268,11 +300,7 @@ bool parseDefinitionText(const std::string &text, const std::string &path, const
 bool parseDefinitionFile(const std::string &path, const Vocabulary &vocab, Family &family,
                          Diagnostics &diags) {
   std::string text;
-  if (!readFile(path, text)) {
-    diags.error({path, 0, 0}, "cannot open the file");
-    return false;
-  }
-  return parseDefinitionText(text, path, vocab, family, diags);
+  return readInputFile(path, text, diags) && parseDefinitionText(text, path, vocab, family, diags);
 }
 
 } // namespace opgen

@@ -31,8 +31,12 @@ private:
   unsigned errors_ = 0;
 };
 
-// The whole text of the file at `path`; false when it cannot be read.
-bool readFile(const std::string &path, std::string &text);
+// The whole text of the file at `path`; false when it cannot be read, with the system's reason
+// in `reason` when one is asked for.
+bool readFile(const std::string &path, std::string &text, std::string *reason = nullptr);
+// The same for a file that is read as input: one that cannot be read is reported at
+// "PATH:0:0", with the system's reason.
+bool readInputFile(const std::string &path, std::string &text, Diagnostics &diags);
 
 // Reads one definition file against the vocabulary rows `vocab`, which name its constraints and
 // enumerations. Returns false after reporting errors.

@@ -63,7 +63,8 @@ private:
   bool expectLineEnd();
   bool expectWord(Token &t, const char *what);
   bool expectPunct(const char *p);
-  bool expectNumber(unsigned &value, const char *what);
+  // The number of a local check: a width, or an address space of 32 bits.
+  bool localParam(TypeConstraint &c);
   Token nextSkippingNewlines() {
     Token t = lex_.next();
     while (t.kind == Token::Kind::Newline)

@@ -430,11 +430,7 @@ bool parseVocabularyText(const std::string &text, const std::string &path, Vocab
 
 bool parseVocabularyFile(const std::string &path, Vocabulary &vocab, Diagnostics &diags) {
   std::string text;
-  if (!readFile(path, text)) {
-    diags.error({path, 0, 0}, "cannot open the file");
-    return false;
-  }
-  return parseVocabularyText(text, path, vocab, diags);
+  return readInputFile(path, text, diags) && parseVocabularyText(text, path, vocab, diags);
 }
 
 bool readConstraintRef(Lexer &lex, const Vocabulary &vocab, bool attribute, unsigned &number,

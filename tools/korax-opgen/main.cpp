@@ -131,18 +131,23 @@ int main(int argc, char **argv) {
   if (mode != "check" && mode != "family" && mode != "registry" && mode != "includes")
     return usage();
   // The other commands read definition files, against the rows that --vocabulary names.
+  // The option is written "--vocabulary ROWS" or, as command lines usually allow,
+  // "--vocabulary=ROWS".
+  static const std::string option = "--vocabulary";
+  auto joined = [](const std::string &arg) { return arg.rfind(option + "=", 0) == 0; };
   std::string rows;
   bool given = false;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] != "--vocabulary")
+    bool inOne = joined(args[i]);
+    if (args[i] != option && !inOne)
       continue;
     // Given once, with a value: a second one is refused, not taken over the first.
-    if (i + 1 == args.size() || given || args[i + 1] == "--vocabulary")
+    if (given || (!inOne && (i + 1 == args.size() || args[i + 1] == option || joined(args[i + 1]))))
       return usage();
     given = true;
-    rows = args[i + 1];
+    rows = inOne ? args[i].substr(option.size() + 1) : args[i + 1];
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-               args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+               args.begin() + static_cast<std::ptrdiff_t>(i) + (inOne ? 1 : 2));
     --i;
   }
   if (rows.empty()) {
