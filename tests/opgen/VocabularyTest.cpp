@@ -2,7 +2,11 @@
 // files resolve through them, and what the generator writes from them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -114,6 +118,60 @@ TEST(VocabularyTest, BadRowsAreReported) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(firstRowError(c.text), c.expected) << c.text;
+}
+
+// The dialect's attribute parser reads `#korax.MNEMONIC` as the first attribute of that mnemonic,
+// trying the enumerations first: a mnemonic that an attribute has already is refused, once, and
+// the rows after it are read.
+TEST(VocabularyTest, AMnemonicBelongsToOneAttribute) {
+  Vocabulary vocab;
+  EXPECT_EQ(readRows("enum E e plain \"s\" {\n  a = 0\n}\nenum F e plain \"s\" {\n  a = 0\n}\n"
+                     "enum G g plain \"s\" {\n  a = 0\n}\n",
+                     vocab),
+            "rows.ops:4:8: error: the mnemonic 'e' is already given to the enumeration 'E', "
+            "which #korax.e reads as\n");
+  EXPECT_EQ(vocab.enums.size(), 3u);
+  for (const HandWrittenAttr &h : handWrittenAttributes()) {
+    Vocabulary v;
+    EXPECT_EQ(
+        readRows(std::string("enum Zq ") + h.mnemonic + " plain angled \"s\" {\n  a = 0\n}\n", v),
+        std::string("rows.ops:1:9: error: the mnemonic '") + h.mnemonic +
+            "' is already given to the hand-written attribute '" + h.className + "': #korax." +
+            h.mnemonic + " would read as this enumeration\n");
+  }
+  // A mnemonic that only begins like another's is another.
+  Vocabulary others;
+  EXPECT_EQ(readRows("enum E targets plain \"s\" {\n  a = 0\n}\nenum F target_ plain \"s\" {\n"
+                     "  a = 0\n}\n",
+                     others),
+            "");
+}
+
+// The hand-written attributes the generator knows are those the dialect's sources declare, each
+// by the `mnemonic` of its class.
+TEST(VocabularyTest, TheRowsKnowEveryHandWrittenAttribute) {
+  std::set<std::pair<std::string, std::string>> declared, known;
+  const std::regex decl(R"re(\bclass\s+(\w+)|\bmnemonic\s*=\s*"([^"]*)")re");
+  for (const char *dir : {"/include/korax", "/lib/dialect"})
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(KORAX_SOURCE_DIR) + dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string s = text.str();
+      std::string cls;
+      for (auto it = std::sregex_iterator(s.begin(), s.end(), decl); it != std::sregex_iterator();
+           ++it) {
+        if ((*it)[1].matched)
+          cls = (*it)[1];
+        else
+          declared.insert({(*it)[2], cls});
+      }
+    }
+  for (const HandWrittenAttr &h : handWrittenAttributes())
+    known.insert({h.mnemonic, h.className});
+  EXPECT_EQ(declared, known);
+  EXPECT_FALSE(known.empty());
 }
 
 // A definition names a constraint by its row's name or by its number; both give the number.

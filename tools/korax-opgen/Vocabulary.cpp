@@ -96,6 +96,7 @@ private:
   bool attrRow(const Token &head);
   bool qualifiedName(std::string &out);
   bool enumRow(const Token &head);
+  void checkMnemonic(const Token &m);
   bool enumCase(EnumRow &e);
   bool resolve();
 
@@ -312,7 +313,9 @@ bool RowParser::enumRow(const Token &head) {
       return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
   if (!punct("{") || !lineEnd())
     return false;
-  bool ok = true;
+  checkMnemonic(m);
+  // The row is read to its closing brace whatever its faults, each reported where it stands, so
+  // that the row after it is read as written.
   for (;;) {
     Token c = lex_.peek();
     if (c.kind == Token::Kind::Newline) {
@@ -323,16 +326,33 @@ bool RowParser::enumRow(const Token &head) {
     } else if (c.kind == Token::Kind::End) {
       return err(c.loc, "the enumeration '" + e.name + "' is not closed by '}'");
     } else if (!enumCase(e)) {
-      ok = false;
       skipLine();
     }
   }
   if (e.cases.empty())
-    ok = err(e.loc, "the enumeration '" + e.name + "' has no cases");
+    err(e.loc, "the enumeration '" + e.name + "' has no cases");
   if (!vocab_.enumNames.emplace(e.name, vocab_.enums.size()).second)
     return err(e.loc, "the enumeration '" + e.name + "' is defined twice");
   vocab_.enums.push_back(std::move(e));
-  return lineEnd() && ok;
+  return lineEnd();
+}
+
+// The dialect's attribute parser reads `#korax.MNEMONIC` as the first attribute of that
+// mnemonic: one given twice would leave the later attribute unreadable.
+void RowParser::checkMnemonic(const Token &m) {
+  for (const HandWrittenAttr &h : handWrittenAttributes())
+    if (m.text == h.mnemonic) {
+      err(m.loc, "the mnemonic '" + m.text + "' is already given to the hand-written " +
+                     "attribute '" + h.className + "': #korax." + m.text +
+                     " would read as this enumeration");
+      return;
+    }
+  for (const EnumRow &prior : vocab_.enums)
+    if (m.text == prior.mnemonic) {
+      err(m.loc, "the mnemonic '" + m.text + "' is already given to the enumeration '" +
+                     prior.name + "', which #korax." + m.text + " reads as");
+      return;
+    }
 }
 
 bool RowParser::enumCase(EnumRow &e) {
@@ -395,6 +415,15 @@ bool RowParser::resolve() {
 }
 
 } // namespace
+
+const std::vector<HandWrittenAttr> &handWrittenAttributes() {
+  static const std::vector<HandWrittenAttr> attrs = {
+      {"buffer_oob_mode_flag", "BufferOOBModeModuleFlagAttr"},
+      {"tbuffer_oob_mode_flag", "TBufferOOBModeModuleFlagAttr"},
+      {"target", "KORAXTargetAttr"},
+  };
+  return attrs;
+}
 
 std::string EnumCaseRow::enumerant() const { return enumerantOf(keyword); }
 

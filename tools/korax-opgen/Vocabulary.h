@@ -74,6 +74,15 @@ struct Vocabulary {
   const EnumRow *findEnum(const std::string &name) const;
 };
 
+// The attributes of the dialect that are written by hand (include/korax), by mnemonic. The
+// dialect's attribute parser tries the enumerations' mnemonics before theirs, so an enumeration
+// of one of these mnemonics would take their text; a test holds the list to the sources.
+struct HandWrittenAttr {
+  const char *mnemonic;
+  const char *className;
+};
+const std::vector<HandWrittenAttr> &handWrittenAttributes();
+
 bool parseVocabularyText(const std::string &text, const std::string &path, Vocabulary &vocab,
                          Diagnostics &diags);
 bool parseVocabularyFile(const std::string &path, Vocabulary &vocab, Diagnostics &diags);
