@@ -241,7 +241,9 @@ TEST(NameTest, WrittenText) {
                                 "  format $x dict : implied($x : i8)\n")),
             "defs.ops:3:3: error: 'P': the summary of operand 'x''s local check holds the trigraph "
             "'?\?!', which C++ warns of\n");
-  EXPECT_EQ(diagnose("family T\nop P \"korax.a??b?\" {\n  format dict\n}\n"), "");
+  EXPECT_EQ(diagnose(oneOp("P", "  operand x : local int 8 \"eight ??b bits?\"\n"
+                                "  format $x dict : implied($x : i8)\n")),
+            "");
   // The description, written as the public header's comment.
   EXPECT_EQ(diagnose("# The probes \\\n# of T.\nfamily T\n"),
             "defs.ops:1:14: error: the family's description ends its line in a backslash, which "

@@ -204,6 +204,51 @@ TEST(OpGenTest, EachFaultIsReportedOnce) {
     EXPECT_EQ(diagnose(text), expected) << text;
 }
 
+// The custom form writes the operation's name bare: the IR text reads it back only as one bare
+// identifier (the lexer's rule, vyra/IR/BareIdentifier.h). Another is refused at the name,
+// quoted as messages quote input; one that C++ cannot write is refused as that alone.
+TEST(OpGenTest, OperationNamesReadBackAsOneBareIdentifier) {
+  const std::string unreadable = "\" is not one bare identifier of the IR text (letters, digits, "
+                                 "'_', '$' and '.'), so its custom form would not read back\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"korax.a b", "korax.a b"},
+      {"korax.a\tb", "korax.a\\tb"},
+      {"korax.a\xc3\xa9"
+       "b",
+       "korax.a\xc3\xa9"
+       "b"},
+      {"korax.a\xe9"
+       "b",
+       "korax.a\\E9b"},
+      {"korax.a'b", "korax.a'b"},
+      {"korax.a\\\"b", "korax.a\"b"},
+      {"korax.a\\\\b", "korax.a\\\\b"},
+      {"korax.a-b", "korax.a-b"},
+      {"korax.a:b", "korax.a:b"},
+      {"korax.a b.c", "korax.a b.c"},
+  };
+  for (const auto &[name, quoted] : cases)
+    EXPECT_EQ(diagnose("family T\nop A \"" + name + "\" {\n  format dict\n}\n"),
+              "defs.ops:2:6: error: 'A': the operation name \"" + quoted + unreadable)
+        << name;
+  for (const char *name : {"korax.a$b", "korax.a.b.", "korax.a_1", "korax.1", "korax.A"})
+    EXPECT_EQ(diagnose("family T\nop A \"" + std::string(name) + "\" {\n  format dict\n}\n"), "")
+        << name;
+  EXPECT_EQ(diagnose("family T\nop A \"korax.a\rb\" {\n  format dict\n}\n"),
+            "defs.ops:2:1: error: 'A': the operation name holds a carriage return, which ends a "
+            "line of C++\n");
+  EXPECT_EQ(diagnose("family T\nop A \"wrong.a b\" {\n  format dict\n}\n"),
+            "defs.ops:2:1: error: 'A': operation names begin with \"korax.\"\n");
+}
+
+// Other text of a definition that a message quotes is escaped the same way.
+TEST(OpGenTest, QuotedTextIsEscapedInMessages) {
+  EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n  pure \"x\ry\xe9\"\n  format dict\n}\n"),
+            "defs.ops:3:8: error: expected end of line, found 'x\\0Dy\\E9'\n");
+  EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n  builder (int \x9b)\n  format dict\n}\n"),
+            "defs.ops:3:3: error: builder parameter 'int \\9B' needs a type and a name\n");
+}
+
 TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {
   Family f;
   std::string out = readDefinitions(std::string(kShapes) + "op A \"korax.a\" : Id(8, 2)\n", f);

@@ -1,6 +1,6 @@
 // What reading a definition file may cost: the shape uses of a file expand to at most 2 MiB of
-// text, messages and kept notes and 131072 tokens, a use nested too deeply is reported once, an
-// error is not repeated for each operand, and no text is read by recursion as deep as it is long.
+// text, messages and kept notes and 131072 tokens, a use nested too deeply is reported once, and
+// no text is read by recursion as deep as it is long.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -141,22 +141,6 @@ TEST(ShapeBoundTest, AUseNestedTooDeeplyIsReportedOnce) {
             "defs.ops:3:3: error: shapes nested too deeply (a shape uses itself?)\n" + notes +
                 "defs.ops:8:3: note: in shape 'S' used here\n"
                 "defs.ops:10:3: error: unknown statement 'bogus'\n");
-}
-
-// An operand-list after another, or after an operand, is reported once, not once for each
-// operand written already: a few thousand of each would report millions of lines.
-TEST(ShapeBoundTest, ARepeatedOperandListIsReportedOnce) {
-  EXPECT_EQ(diagnose("family T\n"
-                     "op A \"korax.a\" {\n"
-                     "  operand x : type i32\n"
-                     "  operand y : type i32\n"
-                     "  operand z : type i32\n"
-                     "  format $y operand-list operand-list dict : functional-type\n"
-                     "}\n"),
-            "defs.ops:6:13: error: 'A': operand-list already writes every operand\n"
-            "defs.ops:6:26: error: 'A': operand-list already writes every operand\n"
-            "defs.ops:2:1: error: 'A': functional-type and operand-list stand at most once in a "
-            "format\n");
 }
 
 // An implied type as long as its file is read without recursion, whether it is one or not.

@@ -26,7 +26,7 @@ bool BodyParser::expectLineEnd() {
       lex_.next();
     return true;
   }
-  err(t.loc, "expected end of line, found '" + t.text + "'");
+  err(t.loc, "expected end of line, found '" + quotedText(t.text) + "'");
   skipLine();
   return false;
 }
@@ -330,7 +330,7 @@ bool BodyParser::statement(const Token &head) {
         --end;
       std::string name = p.substr(end);
       if (!isIdent(name) || end == 0)
-        return err(head.loc, "builder parameter '" + p + "' needs a type and a name");
+        return err(head.loc, "builder parameter '" + quotedText(p) + "' needs a type and a name");
       b.paramNames.push_back(name);
     }
     op_.builders.push_back(std::move(b));

@@ -7,6 +7,7 @@
 #include "Names.h"
 #include "Parser.h"
 #include "Vocabulary.h"
+#include "vyra/IR/BareIdentifier.h"
 
 namespace opgen {
 
@@ -391,6 +392,12 @@ bool OpChecker::run() {
   std::string prefix = dialect_ + ".";
   if (op_.opName.rfind(prefix, 0) != 0 || op_.opName.size() <= prefix.size())
     err(op_.loc, "operation names begin with \"" + prefix + "\"");
+  // The custom form writes the name bare, and the IR text reads it back only as one bare
+  // identifier, by its lexer's own rule. A name that C++ cannot write is reported as that.
+  else if (!vyra::isBareIdentifier(op_.opName) && unsafeText(op_.opName).empty())
+    err(op_.nameLoc, "the operation name \"" + quotedText(op_.opName) +
+                         "\" is not one bare identifier of the IR text (letters, digits, '_', '$' "
+                         "and '.'), so its custom form would not read back");
   if (op_.results.size() > 1)
     err(op_.loc, "an operation has at most one result");
   // The descriptor keeps a bit per required field in one 64-bit word.

@@ -64,7 +64,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
       e.kind = isPunctText(t.text) ? FormatElem::Kind::Punct : FormatElem::Kind::Keyword;
       e.text = t.text;
       if (e.kind == FormatElem::Kind::Keyword && !isIdent(t.text))
-        return err(t.loc, "'" + t.text + "' is neither punctuation nor a keyword");
+        return err(t.loc, "'" + quotedText(t.text) + "' is neither punctuation nor a keyword");
       out.push_back(std::move(e));
       continue;
     }

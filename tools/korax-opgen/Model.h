@@ -129,6 +129,7 @@ struct Op {
   std::string className;
   std::string opName;
   SourceLoc loc;
+  SourceLoc nameLoc; // the quoted name
   std::vector<Operand> operands;
   std::vector<Result> results;
   std::vector<Attr> attrs;         // Definition order.

@@ -11,6 +11,7 @@
 
 #include "Names.h"
 #include "ParserImpl.h"
+#include "zelk/raw_ostream.h"
 
 namespace opgen {
 
@@ -23,6 +24,13 @@ void Diagnostics::error(const SourceLoc &loc, const std::string &msg, const Sour
   text_ += locText(loc) + ": error: " + msg + "\n";
   for (auto it = trail.rbegin(); it != trail.rend(); ++it)
     text_ += locText(it->loc) + ": note: " + it->msg + "\n";
+}
+
+std::string quotedText(const std::string &text) {
+  std::string out;
+  zelk::raw_string_ostream os(out);
+  zelk::writeEscaped(os, text, zelk::EscapeStyle::Message);
+  return out;
 }
 
 bool readFile(const std::string &path, std::string &text, std::string *reason) {
@@ -243,6 +251,7 @@ bool FileParser::op(const Token &head) {
   if (name.kind != Token::Kind::String)
     return err(name.loc, "expected the operation's name as a quoted string");
   op.opName = name.text;
+  op.nameLoc = name.loc;
   bool ok = true;
   Token t = lex_.peek();
   if (t.isPunct(":")) {

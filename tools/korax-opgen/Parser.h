@@ -31,6 +31,11 @@ private:
   unsigned errors_ = 0;
 };
 
+// Text of a definition as a message quotes it: escaped as the IR's messages escape quoted input
+// (zelk::writeEscaped), so that a control byte or a byte of no UTF-8 character never reaches the
+// terminal raw.
+std::string quotedText(const std::string &text);
+
 // The whole text of the file at `path`; false when it cannot be read, with the system's reason
 // in `reason` when one is asked for.
 bool readFile(const std::string &path, std::string &text, std::string *reason = nullptr);

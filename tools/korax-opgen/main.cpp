@@ -89,7 +89,7 @@ static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &pat
                                 c.first->second.file + ":" + std::to_string(c.first->second.line));
       auto n = names.emplace(op.opName, op.loc);
       if (!n.second)
-        diags.error(op.loc, "operation \"" + op.opName + "\" is already defined at " +
+        diags.error(op.loc, "operation \"" + quotedText(op.opName) + "\" is already defined at " +
                                 n.first->second.file + ":" + std::to_string(n.first->second.line));
     }
     families.push_back(std::move(f));

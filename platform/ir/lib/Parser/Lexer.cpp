@@ -2,15 +2,6 @@
 
 namespace vyra::detail {
 
-bool isBareIdentifier(zelk::StringRef s) {
-  if (s.empty() || !isIdentifierStart(s[0]))
-    return false;
-  for (char c : s)
-    if (!isIdentifierChar(c))
-      return false;
-  return true;
-}
-
 static bool isDigit(char c) { return charclass::is(c, charclass::kDigit); }
 static bool isHexDigit(char c) { return charclass::is(c, charclass::kHexDigit); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vyra/IR/BareIdentifier.h"
 #include "zelk/StringRef.h"
 
 namespace vyra::detail {
@@ -53,36 +54,6 @@ struct Token {
   // The text of an identifier after its sigil (`%x` -> `x`).
   zelk::StringRef identifierBody() const { return spelling().drop_front(); }
 };
-
-// The character classes the lexer asks about, one table lookup per character.
-namespace charclass {
-enum : uint8_t { kIdent = 1, kIdentStart = 2, kDigit = 4, kHexDigit = 8, kBlank = 16 };
-constexpr std::array<uint8_t, 256> makeTable() {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) {
-    bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
-    if (lower || upper || c == '_')
-      t[c] |= kIdentStart | kIdent;
-    if (digit || c == '$' || c == '.')
-      t[c] |= kIdent;
-    if (digit)
-      t[c] |= kDigit | kHexDigit;
-    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
-      t[c] |= kHexDigit;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-      t[c] |= kBlank;
-  }
-  return t;
-}
-inline constexpr std::array<uint8_t, 256> kTable = makeTable();
-inline bool is(char c, uint8_t cls) { return kTable[static_cast<unsigned char>(c)] & cls; }
-} // namespace charclass
-
-// Characters that may continue an identifier.
-inline bool isIdentifierChar(char c) { return charclass::is(c, charclass::kIdent); }
-inline bool isIdentifierStart(char c) { return charclass::is(c, charclass::kIdentStart); }
-// Whether `s` is written as a bare identifier (a keyword) rather than as a quoted string.
-bool isBareIdentifier(zelk::StringRef s);
 
 class Lexer {
 public:
