@@ -126,6 +126,10 @@ TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
       {{"check", "--vocabulary", kRows, "DIR"},
        1,
        "DIR:0:0: error: cannot open the file: Is a directory\n"},
+      // An output that cannot be written, with the reason.
+      {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/none/P", "DIR/P"},
+       1,
+       "DIR/none/P.h: error: cannot write the file: No such file or directory\n"},
       // Arguments missing or too many.
       {{"check", "--vocabulary", kRows}, 2, "USAGE"},
       {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P"}, 2, "USAGE"},

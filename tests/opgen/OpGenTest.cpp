@@ -351,7 +351,8 @@ TEST_F(ImportTest, MisplacedAndConflictingImportsAreRefused) {
   const std::string id = "shape Id {\n  attr id : i16 required constraint 2\n}\n";
   const Case cases[] = {
       {"", "family T\nimport Nope\n",
-       "DIR/Fam.ops:2:8: error: cannot open the file of shapes 'DIR/Nope.ops'"},
+       "DIR/Fam.ops:2:8: error: cannot open the file of shapes 'DIR/Nope.ops': No such file or "
+       "directory"},
       {id, "import Shapes\nfamily T\n",
        "DIR/Fam.ops:1:1: error: 'import' stands after 'family', before the first shape and op"},
       {id, "family T\nop A \"korax.a\" {\n  format dict\n}\nimport Shapes\n",

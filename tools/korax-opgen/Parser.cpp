@@ -189,9 +189,9 @@ bool FileParser::import(const Token &head) {
   std::string path =
       (slash == std::string::npos ? std::string() : family_.file.substr(0, slash + 1)) + name.text +
       ".ops";
-  std::string text;
-  if (!readFile(path, text))
-    return err(name.loc, "cannot open the file of shapes '" + path + "'");
+  std::string text, reason;
+  if (!readFile(path, text, &reason))
+    return err(name.loc, "cannot open the file of shapes '" + path + "': " + reason);
   if (!lineEnd())
     return false;
   Lexer lex(text, path, diags_);

@@ -18,8 +18,9 @@
 //       enumerations, attributes and constraint tables (public parts into include-dir/korax)
 //
 // Outputs are rewritten only when their text changes.
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -50,13 +51,17 @@ static int usage() {
 static bool writeIfChanged(const std::string &path, const std::string &text) {
   if (std::string old; readFile(path, old) && old == text)
     return true;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::cerr << path << ": error: cannot write the file\n";
-    return false;
+  // A failure gives the system's reason, as a file that cannot be read does.
+  std::FILE *out = std::fopen(path.c_str(), "wb");
+  bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  int error = errno;
+  if (out && std::fclose(out) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
-  out << text;
-  return static_cast<bool>(out);
+  if (!ok)
+    std::cerr << path << ": error: cannot write the file: " << std::strerror(error) << "\n";
+  return ok;
 }
 
 // The file of a family is named after it: Math.ops or MathOps.ops for the family Math.
