@@ -247,6 +247,11 @@ TEST(OpGenTest, QuotedTextIsEscapedInMessages) {
             "defs.ops:3:8: error: expected end of line, found 'x\\0Dy\\E9'\n");
   EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n  builder (int \x9b)\n  format dict\n}\n"),
             "defs.ops:3:3: error: builder parameter 'int \\9B' needs a type and a name\n");
+  EXPECT_EQ(
+      diagnose("family T\nop A \"korax.a\" {\n  operand x : type any\n  format $x dict : "
+               "implied($x : i\x80\\)\n}\n"),
+      "defs.ops:4:20: error: 'A': 'i\\80\\\\' is not a type this generator can make (iN, f16, "
+      "bf16, f32, f64, vector<NxT>, ptr<A>)\n");
 }
 
 TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {

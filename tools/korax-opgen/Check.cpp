@@ -294,7 +294,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
             implied_[value.second] = e.text;
       }
       if (e.kind == FormatElem::Kind::Implied && !isImpliedTypeText(e.text))
-        err(e.loc, "'" + e.text +
+        err(e.loc, "'" + quotedText(e.text) +
                        "' is not a type this generator can make (iN, f16, bf16, f32, "
                        "f64, vector<NxT>, ptr<A>)");
       else if (e.kind == FormatElem::Kind::Implied)
