@@ -45,11 +45,12 @@ bool readFile(const std::string &path, std::string &text, std::string *reason) {
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
     text.append(buf, n);
-  int error = std::ferror(in) ? errno : 0;
+  bool failed = std::ferror(in);
+  int error = errno;
   std::fclose(in);
-  if (error && reason)
-    *reason = std::strerror(error);
-  return !error;
+  if (failed && reason)
+    *reason = std::strerror(error ? error : EIO);
+  return !failed;
 }
 
 bool readInputFile(const std::string &path, std::string &text, Diagnostics &diags) {
