@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,13 +48,15 @@ inline std::string diagnose(const std::string &text) {
   return readDefinitions(text, family);
 }
 
-// A test that writes files into a directory of its own, named after the test and removed after it.
+// A test that writes files into a directory of its own, named after the test and the process (so
+// that two builds running the tests at once do not share it) and removed after it.
 class DirectoryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("opgen-" + std::string(test->test_suite_name()) + "-" + test->name());
+           ("opgen-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+            std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
