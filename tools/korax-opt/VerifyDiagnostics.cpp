@@ -218,9 +218,12 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
       size_t at = std::mismatch(e.text.begin(), e.text.end(), shown.begin()).first - e.text.begin();
       char byte[3];
       std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(e.text[at]));
-      size_t escapeLength = shown[at + 1] == 'n' || shown[at + 1] == 't' ? 2 : 3;
       text += "\n" + where + "note: the expectation holds the byte 0x" + byte +
-              ", which messages write as '" + shown.substr(at, escapeLength) + "'";
+              ", which messages write as '";
+      zelk::raw_string_ostream note(text);
+      zelk::writeEscaped(note, zelk::StringRef(e.text).substr(at, 1),
+                         zelk::EscapeStyle::MessageText);
+      text += "'";
     }
     lines.push_back({true, e.srcLine, e.srcCol, text});
   }
