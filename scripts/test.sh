@@ -7,8 +7,8 @@
 # A passing run prints only ctest's summary (the count of passed tests, the time per label and
 # the total time); ninja's progress lines and ctest's line per test go to logs in the build
 # directory, which are printed whole when the build or a test fails. On a terminal, one status
-# line (the latest progress line of the log, rewritten in place) shows that the step is working;
-# into a pipe or a file nothing more is printed.
+# line (the latest progress line of the log, rewritten in place and kept within the terminal's
+# width) shows that the step is working; into a pipe or a file nothing more is printed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${KORAX_BUILD_DIR:-$root/build}")"
@@ -18,8 +18,22 @@ cmake -S "$root" -B "$build" -G Ninja -DKORAX_BUILD_TESTS=ON -DKORAX_BUILD_BENCH
 build_log="$build/build-output.log"
 test_log="$build/test-output.log"
 
+# The width of the terminal on file descriptor 3 (standard output, which a command substitution
+# takes for itself): asked of the terminal (stty, which needs no TERM), else $COLUMNS, else 80.
+terminal_width() {
+  local width
+  for width in "$(stty size <&3 2>/dev/null | cut -d ' ' -f 2 || true)" "${COLUMNS:-}"; do
+    if [[ "$width" =~ ^[0-9]+$ ]] && [ "$width" -gt 1 ]; then
+      echo "$width"
+      return
+    fi
+  done
+  echo 80
+}
+
 # Runs a command with its output in LOG. On a terminal, the latest line of LOG that matches
-# PATTERN is shown in place while it runs, cut to the terminal's width, and cleared at the end.
+# PATTERN is shown in place while it runs, cut to the terminal's width (read again each time,
+# so that a resized terminal is followed), and cleared at the end.
 run_logged() {
   local log="$1" pattern="$2"
   shift 2
@@ -31,9 +45,8 @@ run_logged() {
   "$@" >"$log" 2>&1 &
   local pid=$! width line status=0
   trap 'kill "$pid" 2>/dev/null; printf "\r\033[K"; exit 130' INT TERM
-  width="$(tput cols 2>/dev/null || true)"
-  [[ "$width" =~ ^[0-9]+$ ]] && [ "$width" -gt 1 ] || width=80
   while kill -0 "$pid" 2>/dev/null; do
+    { width="$(terminal_width)"; } 3>&1
     line="$(grep -a -E "$pattern" "$log" 2>/dev/null | tail -n 1 | tr -d '\r' |
       cut -c "1-$((width - 1))" || true)"
     [ -z "$line" ] || printf '\r\033[K%s' "$line"

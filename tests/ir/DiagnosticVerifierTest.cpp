@@ -116,12 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              ""},
         Case{"OnlyInComments", "\"expected-error {{x}}\" // plain comment\n", {}, true, ""},
-        // The expected text is the input's own: quoted with its control bytes escaped.
+        // The expected text is the input's own: quoted with its control bytes escaped, and a
+        // note names the raw byte, which the escape alone would not tell from a typed `\1B`.
         Case{"ExpectedTextQuotedEscaped",
              "a // expected-error {{\x1b[2J}}\n",
              {},
              false,
-             "in.kir:1:6: error: expected error {{\\1B[2J}} was not produced\n"},
+             "in.kir:1:6: error: expected error {{\\1B[2J}} was not produced\n"
+             "in.kir:1:6: note: the expectation holds the byte 0x1B, which messages write as "
+             "'\\1B'\n"},
         // It is matched against messages as they are, and shown as it is written, backslashes
         // included.
         Case{"ExpectedTextKeepsItsBackslashes",

@@ -325,14 +325,17 @@ TEST_F(BytecodeTypedReads, WrongKindOfRequiredField) {
 }
 
 // An attribute read from the file that a message prints is cut as text's are: each string, and
-// the whole text past 400 bytes.
+// the whole text past 400 bytes, marked with the length of the whole as printed.
 TEST_F(BytecodeTypedReads, AttributeInTheMessageIsCut) {
   static const std::string a(5000, 'a');
   std::string a100 = a.substr(0, 100), cutString = "\"" + a100 + "... (5000 bytes)\"";
-  std::string array;
-  for (int i = 0; i < 40; ++i)
+  std::string array, whole;
+  for (int i = 0; i < 40; ++i) {
     array += (i ? ", " : "[") + cutString;
+    whole += (i ? ", \"" : "[\"") + a + "\"";
+  }
   array += "]";
+  whole += "]";
   struct Case {
     Attribute (*variantIn)(VYRAContext *);
     std::string got;
@@ -341,7 +344,7 @@ TEST_F(BytecodeTypedReads, AttributeInTheMessageIsCut) {
       {[](VYRAContext *c) -> Attribute {
          return Builder(c).getArrayAttr(std::vector<Attribute>(40, StringAttr::get(c, a)));
        },
-       array.substr(0, 400) + "... (" + std::to_string(array.size()) + " bytes)"},
+       array.substr(0, 400) + "... (" + std::to_string(whole.size()) + " bytes)"},
   };
   for (const Case &c : cases) {
     std::string bytes = writeLoose([](VYRAContext *) { return Attribute(); }, c.variantIn);

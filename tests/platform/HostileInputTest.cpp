@@ -382,7 +382,8 @@ TEST_F(HostileInput, MessagesQuoteInputEscapedAndCut) {
 
 // A type or attribute a message prints has each string in it cut like a quoted name, and its
 // whole text cut past 400 bytes, so that many long strings, or many short ones, make a line of
-// a few hundred bytes all the same.
+// a few hundred bytes all the same. The mark of the whole gives the length of the text the
+// printer writes, its strings whole, not of the text with each string already cut.
 TEST_F(HostileInput, TypesAndAttributesInMessagesAreCut) {
   ctx.getOrLoadDialect<ZELK::ZELKDialect>();
   ctx.allowUnregisteredDialects();
@@ -410,20 +411,21 @@ TEST_F(HostileInput, TypesAndAttributesInMessagesAreCut) {
     structsCut +=
         (i ? ", !zelk.struct<\"" : "!zelk.struct<\"") + a100 + "... (5000 bytes)\", (i32)>";
   structsCut += ")>";
-  auto cut = [](const std::string &text) {
-    return text.substr(0, 400) + "... (" + std::to_string(text.size()) + " bytes)";
+  // The first 400 bytes of `text` (the strings cut) and the length of `whole` (as printed).
+  auto cut = [](const std::string &text, const std::string &whole) {
+    return text.substr(0, 400) + "... (" + std::to_string(whole.size()) + " bytes)";
   };
   struct Case {
     std::string in, error;
   } cases[] = {
       {func("\"" + a + "\""), conversion + "\"" + a100 + "... (5000 bytes)\""},
       {func("\"" + a + "\\1B\""), conversion + "\"" + a100 + "... (5001 bytes)\""},
-      {func("[" + strings + "]"), conversion + cut(stringsCut)},
-      {func("[" + ints + "]"), conversion + cut(intsCut)},
+      {func("[" + strings + "]"), conversion + cut(stringsCut, "[" + strings + "]")},
+      {func("[" + ints + "]"), conversion + cut(intsCut, intsCut)},
       {func("!zelk.struct<\"s\", (" + structs + ")>"),
        "in.kir:1:1: error: 'zelk.func' op attribute 'function_type' must hold a function type, "
        "but holds " +
-           cut(structsCut)},
+           cut(structsCut, "!zelk.struct<\"s\", (" + structs + ")>")},
       {"zelk.func @f(%s: !zelk.struct<\"" + a +
            "\", (i32)>) {\n  \"t.use\"(%s) : (!zelk.struct<\"" + b +
            "\", (i32)>) -> ()\n  zelk.return\n}",
@@ -452,8 +454,8 @@ TEST_F(HostileInput, TypesAndAttributesInMessagesAreCut) {
       --n;
     std::string in =
         "[\"" + std::string(lead, 'x') + "\", \"" + escapes + "\", \"" + escapes + "\"]";
-    all.push_back({func(in), conversion + text.substr(0, n) + "... (" +
-                                 std::to_string(text.size()) + " bytes)"});
+    all.push_back({func(in), conversion + text.substr(0, n) + "... (" + std::to_string(in.size()) +
+                                 " bytes)"});
   }
   for (const Case &c : all) {
     std::string error = firstError(c.in);

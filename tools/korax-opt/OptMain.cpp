@@ -81,8 +81,8 @@ std::string quotedFileName(std::string_view name) {
   return text;
 }
 
-// An argument the command line does not know, quoted as the input a diagnostic quotes: escaped
-// and cut.
+// An argument of the command line (an unknown option, the tool's own name), quoted as the
+// input a diagnostic quotes: escaped and cut.
 std::string quotedArgument(std::string_view arg) {
   std::string text;
   zelk::raw_string_ostream os(text);
@@ -444,12 +444,14 @@ bool processBuffer(vyra::VYRAContext &ctx, const Chunk &chunk, bool bytecode,
   return true;
 }
 
+// The name the tool's own lines start with: the basename of argv[0], which whoever runs the
+// tool chooses, so it is quoted as any other argument.
 std::string toolName(const char *argv0) {
   std::string_view name = argv0 ? argv0 : "korax-opt";
   size_t slash = name.rfind('/');
   if (slash != std::string_view::npos)
     name = name.substr(slash + 1);
-  return name.empty() ? "korax-opt" : std::string(name);
+  return name.empty() ? "korax-opt" : quotedArgument(name);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 
 #include "vyra/IR/Location.h"
 
@@ -198,19 +199,33 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
       ++unchecked;
       continue;
     }
-    std::string text = shownName_ + ":" + std::to_string(e.srcLine) + ":" +
-                       std::to_string(e.srcCol) + ": error: expected " + severityName(e.severity) +
-                       " {{";
+    std::string where =
+        shownName_ + ":" + std::to_string(e.srcLine) + ":" + std::to_string(e.srcCol) + ": ";
+    // The user's own text, in the form of the messages it is compared with: whole, with the
+    // bytes that could drive a terminal escaped.
+    std::string shown;
     {
-      // The user's own text, in the form of the messages it is compared with: whole, with the
-      // bytes that could drive a terminal escaped.
-      zelk::raw_string_ostream quoted(text);
+      zelk::raw_string_ostream quoted(shown);
       zelk::writeEscaped(quoted, e.text, zelk::EscapeStyle::MessageText);
     }
-    text += "}}";
+    std::string text = where + "error: expected " + severityName(e.severity) + " {{" + shown + "}}";
     if (e.line != e.srcLine)
       text += " on line " + std::to_string(e.line);
-    lines.push_back({true, e.srcLine, e.srcCol, text + " was not produced"});
+    text += " was not produced";
+    if (shown != e.text) {
+      // The text holds a byte that messages escape: shown escaped, it looks like the typed
+      // escape that would match, so a note names the first such byte and its escape.
+      size_t at = std::mismatch(e.text.begin(), e.text.end(), shown.begin()).first - e.text.begin();
+      char byte[3];
+      std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(e.text[at]));
+      text += "\n" + where + "note: the expectation holds the byte 0x" + byte +
+              ", which messages write as '";
+      zelk::raw_string_ostream note(text);
+      zelk::writeEscaped(note, zelk::StringRef(e.text).substr(at, 1),
+                         zelk::EscapeStyle::MessageText);
+      text += "'";
+    }
+    lines.push_back({true, e.srcLine, e.srcCol, text});
   }
   if (unchecked > 0) {
     // After everything on the line it stopped on: those were checked.

@@ -32,7 +32,8 @@ public:
 
   // Matches what was recorded against what was expected and writes every mismatch (and every
   // malformed expectation) to `os` as "FILE:LINE:COL: error: ...", in the order of their
-  // positions in the buffer (diagnostics located elsewhere last). True when all matched.
+  // positions in the buffer (diagnostics located elsewhere last); an unmet expectation that
+  // holds a byte messages escape is followed by a note naming it. True when all matched.
   bool finish(zelk::raw_ostream &os);
 
 private:

@@ -527,7 +527,13 @@ void printBounded(zelk::raw_ostream &os, zelk::function_ref<void(AsmPrinterImpl 
   // Never inside a character or an escape of a string.
   size_t n = zelk::cutLengthOfEscaped(kept, kPrintedInMessageLimit);
   os << kept.substr(0, n);
-  printCutMark(os, text.tell());
+  // The mark gives the length of the text as the printer writes it, its strings whole: a
+  // second print, counted and not kept, so that the printer's string writer stays a plain
+  // function and the print to output files pays nothing for messages.
+  PrefixStream whole(0);
+  AsmPrinterImpl wholePrinter(whole);
+  print(wholePrinter);
+  printCutMark(os, whole.tell());
 }
 } // namespace
 

@@ -45,7 +45,8 @@ void printFileName(zelk::raw_ostream &os, zelk::StringRef name);
 // A type or attribute streamed into a diagnostic prints as the printer prints it, except that
 // each string in it is cut as quoted input is (within its quotes: `"aaa... (5000 bytes)"`), and
 // the whole text is cut past kPrintedInMessageLimit bytes in the same way (never inside a
-// character or an escape), with the length of its full text.
+// character or an escape), with the length of its full text (as the printer writes it, each
+// string whole).
 inline constexpr size_t kPrintedInMessageLimit = 400;
 
 // One value streamed into a diagnostic; printed into the message text when appended.
