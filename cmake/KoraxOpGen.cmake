@@ -9,11 +9,13 @@
 #   directory,
 #     include/korax/<Family>Ops.h       the public header, described by the file's leading comment
 #     include/korax/<Family>Ops.h.inc   the class declarations (included by the public header)
-#     opgen/<Family>Ops.cpp             the family's source, compiled into <target>
+#     opgen/<Family>Ops.cpp             the family's source, compiled into <target>; it also
+#                                       instantiates the registration of the family's classes
 #     opgen/<Family>Ops.cpp.inc         descriptors and members (included by the source)
 #   and, over all the files given,
 #     opgen/KORAXOpsRegistry.inc        the classes in registration order
-#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's public header
+#     opgen/korax/KORAXOpsAll.h.inc     includes of every family's public header, and those
+#                                       instantiations declared extern
 #   The outputs become sources of <target>; its include path gets include/ (public) and opgen/
 #   (private, so that the registration files of one target are not seen by another).
 include_guard(GLOBAL)

@@ -8,7 +8,9 @@
 #include "vyra/ZELK/ZELKDialect.h"
 
 // The operation classes of every family and the registration list that names them, both written
-// by korax-opgen from lib/ops/*.ops.
+// by korax-opgen from lib/ops/*.ops. KORAXOpsAll.h.inc also declares each class's registration
+// extern: the family's own source instantiates it, so that this unit does not compile the
+// registration of every class.
 #include "korax/KORAXOpsAll.h.inc"
 
 VYRA_DEFINE_EXPLICIT_TYPE_ID(vyra::KORAX::KORAXDialect)

@@ -2,6 +2,7 @@
 // shapes, and what it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -482,4 +483,48 @@ TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {
     }
   }
   EXPECT_GT(families, 0u);
+}
+
+// Each class's registration is instantiated by its own family's source and declared extern
+// beside the includes of all families, where the registering unit sees it: over the dialect's
+// families, each source instantiates exactly its classes, and the declarations name every class
+// of the registration list once (one left out would be instantiated again where all classes are
+// registered). Long lines break after `void`, as clang-format breaks them.
+TEST(OpGenTest, EachFamilyInstantiatesTheRegistrationOfItsClasses) {
+  const std::regex instance("(extern )?template void( |\n)"
+                            "RegisteredOperationName::insert<KORAX::(\\w+)>\\(Dialect &\\);\n");
+  // The classes that `text` instantiates, and those it declares extern.
+  auto instances = [&](const std::string &text, std::vector<std::string> &defined,
+                       std::vector<std::string> &declared) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), instance);
+         it != std::sregex_iterator(); ++it)
+      ((*it)[1].matched ? declared : defined).push_back((*it)[3].str());
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      EXPECT_TRUE(line.find("insert<") == std::string::npos || line.size() <= 100) << line;
+  };
+  std::vector<Family> families = dialectFamilies();
+  std::vector<std::string> all;
+  for (const Family &f : families) {
+    std::vector<std::string> classes, defined, declared;
+    for (const Op &op : f.ops)
+      classes.push_back(op.className);
+    instances(emitFamilySource(f), defined, declared);
+    EXPECT_EQ(defined, classes) << f.name;
+    EXPECT_TRUE(declared.empty()) << f.name;
+    all.insert(all.end(), classes.begin(), classes.end());
+  }
+  std::vector<std::string> defined, declared;
+  instances(emitIncludes(families), defined, declared);
+  EXPECT_TRUE(defined.empty());
+  EXPECT_EQ(declared, all);
+  std::vector<std::string> listed;
+  std::istringstream list(emitRegistry(families));
+  for (std::string line; std::getline(list, line);)
+    if (line.rfind("//", 0) != 0)
+      listed.push_back(line.substr(line.rfind("::") + 2));
+  std::sort(listed.begin(), listed.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(listed, all);
+  EXPECT_FALSE(all.empty());
 }

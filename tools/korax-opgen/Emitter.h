@@ -14,12 +14,19 @@ std::string emitDeclarations(const Family &family);
 std::string emitDefinitions(const Family &family);
 // korax/<Family>Ops.h: the public header, described by the family file's leading comment.
 std::string emitPublicHeader(const Family &family);
-// <Family>Ops.cpp: the source that compiles the family's definitions.
+// <Family>Ops.cpp: the source that compiles the family's definitions and instantiates the
+// registration of its classes.
 std::string emitFamilySource(const Family &family);
 // The dialect's registration list over all families: the classes marked register-first in
 // definition order, then every other class in ASCII order of the class names.
 std::string emitRegistry(const std::vector<Family> &families);
-// Includes of every family's public header, for the dialect's registration.
+// Includes of every family's public header, for the dialect's registration, and the
+// registration of every class declared extern (each family's source instantiates it).
 std::string emitIncludes(const std::vector<Family> &families);
+// The explicit instantiations of `RegisteredOperationName::insert` for the families' classes, in
+// definition order, in namespace vyra: their definitions (`template void ...;`), or with
+// `declaration` their declarations (`extern template void ...;`). Empty without classes.
+std::string emitRegistrationInstances(const std::vector<const Family *> &families,
+                                      bool declaration);
 
 } // namespace opgen

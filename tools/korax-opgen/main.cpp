@@ -13,7 +13,8 @@
 //   korax-opgen registry --vocabulary <rows> <out.inc> <defs>...
 //       the dialect's list of all classes
 //   korax-opgen includes --vocabulary <rows> <out.inc> <defs>...
-//       includes of every family's public header
+//       includes of every family's public header, and the classes' registration declared
+//       extern (each family's source instantiates it)
 //   korax-opgen vocabulary <rows> <include-dir> <source-dir>
 //       enumerations, attributes and constraint tables (public parts into include-dir/korax)
 //

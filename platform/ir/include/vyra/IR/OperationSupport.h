@@ -213,6 +213,11 @@ public:
   // Registers the op class of `model` (ownership passes to the context) with its inherent
   // attribute names, which are interned.
   static void insert(std::unique_ptr<Impl> model, zelk::ArrayRef<zelk::StringRef> attrNames);
+  // Registers ConcreteOp with its Model. Defined out of line and not inline (OpDefinition.h):
+  // a unit that registers many classes may declare their instantiations extern
+  // (`extern template void RegisteredOperationName::insert<Op>(Dialect &);`) and leave them,
+  // with the Model each pulls in, to the units that define the classes. An inline function
+  // would still be instantiated there.
   template <typename ConcreteOp> static void insert(Dialect &dialect);
 
 private:
