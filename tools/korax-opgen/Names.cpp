@@ -9,6 +9,7 @@
 #include <set>
 
 #include "EmitSupport.h"
+#include "NameLists.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -65,102 +66,6 @@ std::string unsafeText(const std::string &text) {
 }
 
 namespace {
-
-// An identifier the implementation reserves in every scope: a leading '_' and a capital, or '__'.
-bool isReserved(const std::string &name) {
-  return name.find("__") != std::string::npos ||
-         (name.size() > 1 && name[0] == '_' && std::isupper(static_cast<unsigned char>(name[1])));
-}
-
-// A name that the C and C++ libraries may define as an object-like macro, which would replace it
-// in the generated code: the macros' style (capitals, digits and '_', as EOF, NULL, INT32_MAX,
-// EINVAL), and the C library's macros of other names.
-bool isMacroName(const std::string &name) {
-  static const std::set<std::string> lower = {"errno",     "sched_priority", "L_ctermid",
-                                              "L_cuserid", "L_tmpnam",       "P_tmpdir"};
-  bool caps = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[0])) &&
-              std::all_of(name.begin(), name.end(), [](char c) {
-                return std::isupper(static_cast<unsigned char>(c)) ||
-                       std::isdigit(static_cast<unsigned char>(c)) || c == '_';
-              });
-  return caps || lower.count(name) || name.rfind("SYS_", 0) == 0;
-}
-
-// The names of namespace vyra, vyra::KORAX and vyra::KORAX::detail (where the adaptors' bases
-// stand) that the generated header and source see: the IR core's headers that korax/OpSupport.h
-// includes, the dialect's attributes and enumerations besides the ones the rows make,
-// dialect/Constraints.h and dialect/OpModel.h; and the outer names that code there writes
-// unqualified. A class in vyra::KORAX of one of these names would hide it there, or be hidden.
-// Each is written qualified, as the message names it; a new public name of those headers belongs
-// here.
-const char kRuntimeNames[] =
-    "vyra::AbstractAttribute vyra::AbstractType vyra::ArgAndResultAttrsOpInterface "
-    "vyra::ArgAndResultAttrsOpInterfaceConcept vyra::ArrayAttr vyra::AsmParser vyra::AsmPrinter "
-    "vyra::Attribute vyra::AttributeInterface vyra::AttributeStorage vyra::BFloat16Type "
-    "vyra::Block vyra::BlockArgument vyra::BoolAttr vyra::Builder vyra::BytecodeOpInterface "
-    "vyra::BytecodeOpInterfaceConcept vyra::ConditionallySpeculatable "
-    "vyra::ConditionallySpeculatableConcept vyra::Diagnostic vyra::DiagnosticArgument "
-    "vyra::DiagnosticCollector vyra::DiagnosticEngine vyra::DiagnosticSeverity vyra::Dialect "
-    "vyra::DialectAsmParser vyra::DialectAsmPrinter vyra::DialectBytecodeReader "
-    "vyra::DialectBytecodeWriter vyra::DialectInlinerInterface vyra::DialectInterface "
-    "vyra::DialectInterfaceBase vyra::DictionaryAttr vyra::EmptyProperties vyra::FieldParser "
-    "vyra::FileLineColLoc vyra::FloatAttr vyra::FloatType vyra::FunctionType vyra::IRMapping "
-    "vyra::ImplicitLocOpBuilder vyra::InFlightDiagnostic vyra::IndexType vyra::IntegerAttr "
-    "vyra::IntegerType vyra::InterfaceMap vyra::KORAX vyra::KeywordSwitch vyra::Location "
-    "vyra::LocationAttr vyra::MemoryEffectOpInterface vyra::MemoryEffectOpInterfaceConcept "
-    "vyra::MemoryEffects vyra::NamedAttrList vyra::NamedAttribute vyra::NoneType vyra::Op "
-    "vyra::OpAsmParser vyra::OpAsmPrinter vyra::OpBuilder vyra::OpFoldResult vyra::OpInterface "
-    "vyra::OpOperand vyra::OpPrintingFlags vyra::OpResult vyra::OpState vyra::OpTrait "
-    "vyra::OpaqueProperties vyra::OperandRange vyra::Operation vyra::OperationName "
-    "vyra::OperationState vyra::OptionalParseResult vyra::OwningOpRef vyra::PropertyRef "
-    "vyra::QuotedInput vyra::RankedTensorType vyra::Region vyra::RegionRange "
-    "vyra::RegisteredOperationName vyra::ResultRange vyra::RewritePatternSet vyra::SMLoc "
-    "vyra::ScopedDiagnosticHandler vyra::ShapedType vyra::SideEffects vyra::Speculation "
-    "vyra::StorageAllocator vyra::StorageUniquer vyra::StringAttr vyra::Type vyra::TypeAttr "
-    "vyra::TypeID vyra::TypeRange vyra::TypeStorage vyra::TypedValue vyra::UnitAttr "
-    "vyra::UnknownLoc vyra::VYRAContext vyra::Value vyra::ValueRange vyra::VectorType vyra::ZELK "
-    "vyra::cast vyra::detail vyra::dyn_cast vyra::dyn_cast_if_present vyra::dyn_cast_or_null "
-    "vyra::emitError vyra::emitRemark vyra::emitWarning vyra::isMemoryEffectFree vyra::isPure "
-    "vyra::isa vyra::isa_and_nonnull vyra::kQuotedInputLimit vyra::printQuotedInput "
-    "vyra::quotedInput vyra::KORAX::BitSetEnum vyra::KORAX::BufferOOBModeModuleFlagAttr "
-    "vyra::KORAX::EnumAttrBase vyra::KORAX::EnumCase vyra::KORAX::EnumCaseKind "
-    "vyra::KORAX::EnumTraits vyra::KORAX::KORAXDialect vyra::KORAX::KORAXEnum "
-    "vyra::KORAX::KORAXTargetAttr vyra::KORAX::OOBModeModuleFlagAttrBase vyra::KORAX::PlainEnum "
-    "vyra::KORAX::TBufferOOBModeModuleFlagAttr vyra::KORAX::attrConstraintHolds "
-    "vyra::KORAX::bitEnumContainsAll vyra::KORAX::bitEnumContainsAny vyra::KORAX::detail "
-    "vyra::KORAX::flagValue vyra::KORAX::getEnumKeywordList vyra::KORAX::opmodel "
-    "vyra::KORAX::stringifyEnum vyra::KORAX::symbolizeEnum vyra::KORAX::typeConstraintHolds "
-    "vyra::KORAX::detail::AttrList vyra::KORAX::detail::BufferOOBModeModuleFlagAttrStorage "
-    "vyra::KORAX::detail::EnumAttrStorage vyra::KORAX::detail::EnumAttrs "
-    "vyra::KORAX::detail::KORAXTargetAttrStorage vyra::KORAX::detail::OOBModeModuleFlagAttrStorage "
-    "vyra::KORAX::detail::TBufferOOBModeModuleFlagAttrStorage vyra::KORAX::detail::hasKeyword "
-    "vyra::KORAX::detail::joinKeywords vyra::KORAX::detail::parseEnumField "
-    "vyra::KORAX::detail::stringifyBitSet vyra::KORAX::detail::stringifyPlain "
-    "vyra::KORAX::detail::symbolizeBitSet vyra::KORAX::detail::symbolizePlain std "
-    "zelk vyra int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t";
-
-// Splits a list of names separated by blanks.
-std::vector<std::string> words(const char *list) {
-  std::vector<std::string> out;
-  for (const char *p = list; *p;) {
-    const char *end = std::strchr(p, ' ');
-    end = end ? end : p + std::strlen(p);
-    out.emplace_back(p, end);
-    p = *end ? end + 1 : end;
-  }
-  return out;
-}
-
-// The runtime's names by their last part.
-const std::map<std::string, std::string> &runtimeNames() {
-  static const std::map<std::string, std::string> names = [] {
-    std::map<std::string, std::string> m;
-    for (const std::string &q : words(kRuntimeNames))
-      m.emplace(q.substr(q.rfind(':') + 1), q);
-    return m;
-  }();
-  return names;
-}
 
 // The members of a generated class, its adaptor and their bases (vyra::OpState, vyra::Op, the
 // traits and interfaces of the trait list, the adaptor's base): a class of one of these names
@@ -285,16 +190,40 @@ private:
 
 } // namespace
 
-std::string namespaceNameProblem(const std::string &name) {
+std::string identifierProblem(const std::string &name) {
+  if (!isIdent(name))
+    return "is not a C++ identifier";
   if (isCppKeyword(name))
     return "is a C++ keyword";
   if (isReserved(name))
     return "is a reserved identifier";
-  if (isMacroName(name))
-    return "is a name the C and C++ libraries may define as a macro";
+  if (std::string owner = macroOwner(name); !owner.empty())
+    return "is a name " + owner + " may define as a macro";
+  return "";
+}
+
+std::string namespaceNameProblem(const std::string &name, SeenBy seen) {
+  if (std::string why = identifierProblem(name); !why.empty())
+    return why;
   auto runtime = runtimeNames().find(name);
   if (runtime != runtimeNames().end())
     return "hides the runtime's '" + runtime->second + "'";
+  for (const SourceName &s : dialectSourceNames())
+    if (name == s.name && (s.seesClasses || seen == SeenBy::AllSources))
+      return "is a name that " + s.source + " declares or uses unqualified";
+  return "";
+}
+
+std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
+                                  bool withTables) {
+  for (const EnumRow &e : vocab.enums)
+    for (const EnumCodeName &n : enumCodeNames(e.name))
+      if (name == n.name && (withTables || n.kind != EnumCodeName::Kind::CaseTable))
+        return std::string("is ") + n.what() + " '" + e.name + "'";
+  if (withTables)
+    for (const std::string &t : constraintTableNames())
+      if (name == t)
+        return "is a constraint table that the vocabulary's code declares";
   return "";
 }
 
@@ -303,26 +232,13 @@ namespace {
 void NameChecker::className() {
   const std::string &C = op_.className;
   auto refuse = [&](const std::string &why) { err(op_.loc, none_, "the class name " + why); };
-  if (std::string why = namespaceNameProblem(C); !why.empty())
+  if (std::string why = namespaceNameProblem(C, SeenBy::ClassSources); !why.empty())
     return refuse(why);
   if (C.back() == '_')
     return refuse("gives the reserved identifier '" + C + "_desc'");
   // The vocabulary's enumerations, their attribute classes and named conversions.
-  auto enumRow = [&](size_t prefix, size_t suffix) -> bool {
-    return C.size() > prefix + suffix &&
-           vocab_.findEnum(C.substr(prefix, C.size() - prefix - suffix)) != nullptr;
-  };
-  if (enumRow(0, 0))
-    return refuse("is the vocabulary's enumeration '" + C + "'");
-  if (C.size() > 4 && C.compare(C.size() - 4, 4, "Attr") == 0 && enumRow(0, 4))
-    return refuse("is the attribute class of the vocabulary's enumeration '" +
-                  C.substr(0, C.size() - 4) + "'");
-  if (C.size() > 11 && C.compare(C.size() - 11, 11, "AttrStorage") == 0 && enumRow(0, 11))
-    return refuse("is the attribute storage of the vocabulary's enumeration '" +
-                  C.substr(0, C.size() - 11) + "'");
-  for (const char *conversion : {"stringify", "symbolize"})
-    if (C.rfind(conversion, 0) == 0 && enumRow(9, 0))
-      return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");
+  if (std::string why = vocabularyNameProblem(C, vocab_, false); !why.empty())
+    return refuse(why);
   if (memberNames().count(C))
     return refuse("is the name of a member of the generated classes");
   // The create forms name the class in their bodies, where their parameters would hide it.
@@ -339,19 +255,11 @@ bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
   // A name given twice is reported as such; its accessors are the first one's.
   if (!named_.insert(name).second)
     return false;
-  std::string why;
-  if (!isIdent(name))
-    why = "is not a C++ identifier";
-  else if (isCppKeyword(name))
-    why = "is a C++ keyword";
-  else if (isReserved(name))
-    why = "is a reserved identifier";
-  else if (isMacroName(name))
-    why = "is a name the C and C++ libraries may define as a macro";
-  else if (builderNames().count(name) || name == op_.className ||
-           (isOperandOrAttr && name == "resultTypes"))
+  std::string why = identifierProblem(name);
+  if (why.empty() && (builderNames().count(name) || name == op_.className ||
+                      (isOperandOrAttr && name == "resultTypes")))
     why = "is a name the generated builders use";
-  else if (isAttr && name == "o")
+  else if (why.empty() && isAttr && name == "o")
     why = "is a name the properties record uses";
   if (why.empty())
     return true;
