@@ -65,6 +65,23 @@ std::string impliedExpr(const std::string &t) {
   return scalar(t);
 }
 
+// The helpers of an attribute class `A` (qualified): its kind test, its parse and the kind.
+struct AttrKindNames {
+  std::string is, parse, kind;
+};
+AttrKindNames attrKindNames(const std::string &A) {
+  std::string n = A.substr(A.rfind("::") + 2);
+  return {"is" + n, "parse" + n, "k" + n + "Kind"};
+}
+
+// The typed parse of a ZELK type class, stripped or not.
+std::string typeParseName(const std::string &type, bool stripped) {
+  return std::string("parse") + (stripped ? "Stripped" : "") + type;
+}
+
+// The names of the descriptors' shorthands for the runtime's enumerations.
+constexpr const char *kShorthands[] = {"CheckKind", "FormatKind", "Presence"};
+
 } // namespace
 
 std::string DescriptorEmitter::typeParse(const FormatElem &e) {
@@ -84,7 +101,7 @@ std::string DescriptorEmitter::typeParse(const FormatElem &e) {
     std::string type = e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType";
     bool stripped = e.kind == FormatElem::Kind::StrippedType;
     helpers_.typeParses.insert({type, stripped});
-    return std::string("&parse") + (stripped ? "Stripped" : "") + type;
+    return "&" + typeParseName(type, stripped);
   }
   }
   return "";
@@ -216,12 +233,9 @@ void DescriptorEmitter::fieldTables(const Op &op) {
       fields.push_back({"kind", "&opmodel::kUntypedKind"});
       break;
     case AttrKind::Enum:
-      helpers_.attrKinds.insert(fieldType(a));
-      fields.push_back({"kind", "&k" + a.enumName + "AttrKind"});
-      break;
     case AttrKind::Range:
       helpers_.attrKinds.insert(fieldType(a));
-      fields.push_back({"kind", "&kConstantRangeAttrKind"});
+      fields.push_back({"kind", "&" + attrKindNames(fieldType(a)).kind});
       break;
     }
     const char *presence = a.presence == Presence::Required   ? "Presence::Required"
@@ -378,26 +392,26 @@ void DescriptorEmitter::emit(const Op &op) {
 }
 
 void DescriptorEmitter::emitHelpers(std::ostream &os) const {
-  os << "using CheckKind = opmodel::ValueCheck::Kind;\n"
-        "using FormatKind = opmodel::FormatElem::Kind;\n"
-        "using opmodel::Presence;\n\n";
+  os << "using " << kShorthands[0] << " = opmodel::ValueCheck::Kind;\n"
+     << "using " << kShorthands[1] << " = opmodel::FormatElem::Kind;\n"
+     << "using opmodel::" << kShorthands[2] << ";\n\n";
   for (const std::string &A : helpers_.attrKinds) {
-    std::string n = A.substr(A.rfind("::") + 2);
-    os << inlineFunction(0, "bool is" + n + "(::vyra::Attribute a)",
+    AttrKindNames n = attrKindNames(A);
+    os << inlineFunction(0, "bool " + n.is + "(::vyra::Attribute a)",
                          "return ::vyra::isa<" + A + ">(a);")
        << "\n";
-    os << "::zelk::ParseResult parse" << n << "(::vyra::AsmParser &p, ::vyra::Attribute &a) {\n"
+    os << "::zelk::ParseResult " << n.parse << "(::vyra::AsmParser &p, ::vyra::Attribute &a) {\n"
        << "  " << A << " r;\n  if (p.parseCustomAttributeWithFallback(r))\n"
        << "    return ::zelk::failure();\n  a = r;\n  return ::zelk::success();\n}\n";
-    os << row("const opmodel::AttrKind k" + n + "Kind",
-              {{"isKind", "&is" + n},
+    os << row("const opmodel::AttrKind " + n.kind,
+              {{"isKind", "&" + n.is},
                {"qualifiedName", "::zelk::getTypeName<" + A + ">()"},
-               {"parseWithFallback", "&parse" + n}},
+               {"parseWithFallback", "&" + n.parse}},
               ";")
        << "\n";
   }
   for (const auto &[type, stripped] : helpers_.typeParses) {
-    os << "::zelk::ParseResult parse" << (stripped ? "Stripped" : "") << type
+    os << "::zelk::ParseResult " << typeParseName(type, stripped)
        << "(::vyra::AsmParser &p, ::vyra::Type &t) {\n  ::vyra::ZELK::" << type << " r;\n  if (p."
        << (stripped ? "parseCustomTypeWithFallback" : "parseType")
        << "(r))\n    return ::zelk::failure();\n  t = r;\n  return ::zelk::success();\n}\n";
@@ -409,6 +423,21 @@ void DescriptorEmitter::emitHelpers(std::ostream &os) const {
   for (const auto &[body, fn] : helpers_.locals)
     os << "bool " << fn << "(::vyra::Type t) {\n  " << body << "\n}\n";
   os << "\n";
+}
+
+std::set<std::string> DescriptorEmitter::helperNames() const {
+  std::set<std::string> out(std::begin(kShorthands), std::end(kShorthands));
+  for (const std::string &A : helpers_.attrKinds) {
+    AttrKindNames n = attrKindNames(A);
+    out.insert({n.is, n.parse, n.kind});
+  }
+  for (const auto &[type, stripped] : helpers_.typeParses)
+    out.insert(typeParseName(type, stripped));
+  for (const auto &[expr, fn] : helpers_.implied)
+    out.insert(fn);
+  for (const auto &[body, fn] : helpers_.locals)
+    out.insert(fn);
+  return out;
 }
 
 } // namespace opgen

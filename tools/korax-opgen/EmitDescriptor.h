@@ -19,6 +19,9 @@ public:
   explicit DescriptorEmitter(std::ostream &os) : os_(os) {}
   void emit(const Op &op);
   void emitHelpers(std::ostream &os) const;
+  // The names of the helpers that emitHelpers writes for the classes emitted so far, which stand
+  // beside the classes in namespace vyra::KORAX (the name checks place them there).
+  std::set<std::string> helperNames() const;
 
 private:
   void fieldTables(const Op &op);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "EmitDescriptor.h"
 #include "EmitSupport.h"
 #include "NameLists.h"
 #include "Parser.h"
@@ -444,46 +446,14 @@ void placeBase(std::map<std::string, Placed> &bases, const Op &op, size_t family
         acrossOnly, diags, ok);
 }
 
-// The helpers that the family's descriptors share, as their writer names them.
+// The helpers that the family's descriptors share, as their writer names them: the writer is run
+// over the family's classes, its text set aside.
 std::set<std::string> helperNames(const Family &family) {
-  std::set<std::string> out = {"CheckKind", "FormatKind", "Presence"};
-  std::set<std::pair<TypeConstraint::Kind, unsigned>> locals;
-  auto elems = [&](auto &self, const std::vector<FormatElem> &list) -> void {
-    for (const FormatElem &e : list) {
-      if ((e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType) &&
-          (e.typeParse == TypeParse::Pointer || e.typeParse == TypeParse::Struct))
-        out.insert(std::string("parse") +
-                   (e.kind == FormatElem::Kind::StrippedType ? "Stripped" : "") +
-                   (e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType"));
-      if (e.kind == FormatElem::Kind::Implied) {
-        std::string words;
-        for (char c : e.text)
-          words.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-        out.insert("implied" + capName(words));
-      }
-      self(self, e.children);
-    }
-  };
-  for (const Op &op : family.ops) {
-    for (const Attr &a : op.attrs)
-      if (a.kind == AttrKind::Enum || a.kind == AttrKind::Range) {
-        std::string n = a.kind == AttrKind::Enum ? a.enumName + "Attr" : "ConstantRangeAttr";
-        for (const std::string &h : {"is" + n, "parse" + n, "k" + n + "Kind"})
-          out.insert(h);
-      }
-    auto local = [&](const TypeConstraint &c) {
-      if (c.kind != TypeConstraint::Kind::Shared)
-        locals.insert({c.kind, c.param});
-    };
-    for (const Operand &o : op.operands)
-      local(o.constraint);
-    for (const Result &r : op.results)
-      local(r.constraint);
-    elems(elems, op.format);
-  }
-  for (size_t i = 0; i < locals.size(); ++i)
-    out.insert("localCheck" + std::to_string(i));
-  return out;
+  std::ostringstream discarded;
+  DescriptorEmitter descriptors(discarded);
+  for (const Op &op : family.ops)
+    descriptors.emit(op);
+  return descriptors.helperNames();
 }
 
 } // namespace
