@@ -139,6 +139,7 @@ TEST(NameTest, ValueAndAttributeNames) {
       {operand("create"), at + "operand 'create' is a name the generated builders use\n"},
       {operand("resultTypes"), at + "operand 'resultTypes' is a name the generated builders use\n"},
       {operand("int64_t"), at + "operand 'int64_t' is a name the generated builders use\n"},
+      {operand("opmodel"), ""}, // a parameter hides no namespace before '::'
       {operand("P"), at + "operand 'P' is a name the generated builders use\n"},
       {operand("a.b"), at + "operand 'a.b' is not a C++ identifier\n"},
       {operand("a-b"), at + "operand 'a-b' is not a C++ identifier\n"},

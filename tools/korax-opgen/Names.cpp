@@ -138,12 +138,12 @@ const FixedAccessor kFixedAccessors[] = {
     {"getRegions", When::Always, false, true, kAdaptor},
 };
 
-// Names that the generated builders use unqualified beside the parameters that values and
-// attributes give: their own parameters and what their bodies name.
-const std::set<std::string> &builderNames() {
-  static const std::set<std::string> names = {"opBuilder", "opState",    "builder", "location",
-                                              "create",    "Properties", "int64_t"};
-  return names;
+// Whether the generated builders write `name` beside a parameter of the kind `beside` picks.
+bool builderUses(const std::string &name, bool BuilderName::*beside) {
+  for (const BuilderName &b : builderNames())
+    if (name == b.name && b.*beside)
+      return true;
+  return false;
 }
 
 // Whether the decimal `digits` is at most `max` (also written in decimal).
@@ -244,9 +244,7 @@ void NameChecker::className() {
   if (memberNames().count(C))
     return refuse("is the name of a member of the generated classes");
   // The create forms name the class in their bodies, where their parameters would hide it.
-  static const std::set<std::string> createParams = {"builder",  "location",   "resultTypes",
-                                                     "operands", "attributes", "properties"};
-  if (createParams.count(C))
+  if (builderUses(C, &BuilderName::createParam))
     return refuse("is a name the generated builders use");
 }
 
@@ -258,8 +256,8 @@ bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
   if (!named_.insert(name).second)
     return false;
   std::string why = identifierProblem(name);
-  if (why.empty() && (builderNames().count(name) || name == op_.className ||
-                      (isOperandOrAttr && name == "resultTypes")))
+  if (why.empty() && (builderUses(name, &BuilderName::valueForms) || name == op_.className ||
+                      (isOperandOrAttr && builderUses(name, &BuilderName::rangeForms))))
     why = "is a name the generated builders use";
   else if (why.empty() && isAttr && name == "o")
     why = "is a name the properties record uses";
@@ -291,8 +289,7 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
 void NameChecker::builders() {
   for (const ExtraBuilder &b : op_.builders)
     for (const std::string &p : b.paramNames)
-      if (p == "opBuilder" || p == "opState" || p == "builder" || p == "location" ||
-          p == "create" || p == op_.className)
+      if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
         err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
 }
 
