@@ -366,6 +366,35 @@ TEST(NameTest, NamesBesideOtherClasses) {
             "defs.ops:2\n");
 }
 
+// The names a class gives namespace vyra::KORAX beside the vocabulary's, which its header
+// includes.
+TEST(NameTest, NamesBesideTheVocabulary) {
+  Vocabulary rows;
+  Diagnostics rowDiags;
+  ASSERT_TRUE(parseVocabularyText("enum ZqAdaptor m plain \"s\" {\n  a = 0\n}\n"
+                                  "enum Yq_desc n plain \"s\" {\n  a = 0\n}\n"
+                                  "enum Xq o plain \"s\" {\n  a = 0\n}\n",
+                                  "rows.ops", rows, rowDiags))
+      << rowDiags.text();
+  Family f;
+  Diagnostics diags;
+  parseDefinitionText("family T\n"
+                      "op Zq \"korax.a\" {\n  format dict\n}\n"
+                      "op Yq \"korax.b\" {\n  format dict\n}\n"
+                      "op XqAttr \"korax.c\" {\n  format dict\n}\n"
+                      "op XqAttrStorage \"korax.d\" {\n  format dict\n}\n",
+                      "defs.ops", rows, f, diags);
+  EXPECT_EQ(diags.text(),
+            "defs.ops:8:1: error: 'XqAttr': the class name is the attribute class of the "
+            "vocabulary's enumeration 'Xq'\n"
+            "defs.ops:11:1: error: 'XqAttrStorage': the class name is the attribute storage of the "
+            "vocabulary's enumeration 'Xq'\n"
+            "defs.ops:2:1: error: 'Zq': the adaptor 'ZqAdaptor' of the class is also the "
+            "vocabulary's enumeration 'ZqAdaptor'\n"
+            "defs.ops:5:1: error: 'Yq': the descriptor 'Yq_desc' of the class is also the "
+            "vocabulary's enumeration 'Yq_desc'\n");
+}
+
 // A name from a shape is refused at the shape's line, with the use it came through.
 TEST(NameTest, ANameFromAShapeNamesTheUse) {
   EXPECT_EQ(diagnose("family T\n"
@@ -445,7 +474,23 @@ TEST(NameTest, VocabularyNamesFollowTheRulesOfOtherNames) {
       {rows("Zq", "a") + rows("kZqCases", "a"),
        "rows.ops:5:6: error: the enumeration's C++ name 'kZqCases' is the case table of the "
        "vocabulary's enumeration 'Zq'\n"},
-      {rows("Zq", "a") + rows("ZqAttrs", "a") + rows("stringify", "a"), ""},
+      {rows("Zq", "a") + rows("isZqAttr", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'isZqAttr' is a helper that the families' "
+       "descriptors write for the vocabulary's enumeration 'Zq'\n"},
+      {rows("CheckKind", "a"), enumName + "CheckKind' is a name of a helper that the families' "
+                                          "descriptors write\n"},
+      {rows("localCheck0", "a"), enumName + "localCheck0' is a name of a helper that the "
+                                            "families' descriptors write\n"},
+      {rows("impliedI32", "a"), enumName + "impliedI32' is a name of a helper that the families' "
+                                           "descriptors write\n"},
+      {rows("parseZELKPointerType", "a"), enumName + "parseZELKPointerType' is a name of a helper "
+                                                     "that the families' descriptors write\n"},
+      {rows("kConstantRangeAttrKind", "a"), enumName + "kConstantRangeAttrKind' is a name of a "
+                                                       "helper that the families' descriptors "
+                                                       "write\n"},
+      {rows("Zq", "a") + rows("ZqAttrs", "a") + rows("stringify", "a") + rows("localCheck", "a") +
+           rows("implied", "a") + rows("impliedx", "a"),
+       ""},
   };
   for (const auto &[text, expected] : cases) {
     Vocabulary vocab;

@@ -428,6 +428,38 @@ TEST(OpGenTest, TheNameCheckKnowsEveryNameOfTheBuilders) {
   EXPECT_EQ(written, listed);
 }
 
+// Every name that a family's code declares in namespace vyra::KORAX, where the vocabulary's
+// enumerations stand too, is either one of its classes' names, which the family's check places
+// beside the enumerations' names, or one that an enumeration's name is refused as.
+TEST(OpGenTest, TheVocabularyChecksKnowEveryNameOfTheFamiliesCode) {
+  unsigned names = 0;
+  for (const Family &f : dialectFamilies()) {
+    std::set<std::string> placed;
+    for (const Op &op : f.ops) {
+      std::vector<std::string> t = descriptorTableNames(op);
+      placed.insert(t.begin(), t.end());
+      for (const char *suffix : {"", "Adaptor", "GenericAdaptorBase", "_desc"})
+        placed.insert(op.className + suffix);
+    }
+    for (const std::string &text : {emitDeclarations(f), emitDefinitions(f)}) {
+      scan::Names n = scan::names(
+          scan::tokenize(text), {"VYRA_DEFINE_EXPLICIT_TYPE_ID", "VYRA_DECLARE_EXPLICIT_TYPE_ID"});
+      for (const auto &[ns, set] : n.declared) {
+        if (ns != "vyra::KORAX" && ns != "vyra::KORAX::detail")
+          continue;
+        for (const std::string &name : set) {
+          ++names;
+          EXPECT_TRUE(placed.count(name) ||
+                      !namespaceNameProblem(name, SeenBy::AllSources).empty() ||
+                      !vocabularyNameProblem(name, dialectRows(), true).empty())
+              << f.name << "'s code declares '" << name << "', which an enumeration could be named";
+        }
+      }
+    }
+  }
+  EXPECT_GT(names, 1000u);
+}
+
 // What the generator writes for every family of the dialect reads like written code: lines
 // wrapped (none past 120 columns), no casts to void to silence unused parameters.
 TEST(OpGenTest, GeneratedCodeIsLaidOutLikeWrittenCode) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "Names.h"
+#include "Vocabulary.h"
 
 namespace opgen {
 
@@ -82,7 +84,54 @@ std::string typeParseName(const std::string &type, bool stripped) {
 // The names of the descriptors' shorthands for the runtime's enumerations.
 constexpr const char *kShorthands[] = {"CheckKind", "FormatKind", "Presence"};
 
+// The prefixes of the local checks' and the implied types' makers, which a number or an
+// implied type's text completes.
+constexpr const char *kLocalCheck = "localCheck";
+constexpr const char *kImplied = "implied";
+
 } // namespace
+
+std::vector<std::string> attrKindHelperNames(const std::string &A) {
+  AttrKindNames n = attrKindNames(A);
+  return {n.is, n.parse, n.kind};
+}
+
+bool isDescriptorHelperName(const std::string &name) {
+  for (const char *s : kShorthands)
+    if (name == s)
+      return true;
+  Attr range;
+  range.kind = AttrKind::Range;
+  for (const std::string &h : attrKindHelperNames(fieldType(range)))
+    if (name == h)
+      return true;
+  for (const char *type : {"ZELKPointerType", "ZELKStructType"})
+    for (bool stripped : {false, true})
+      if (name == typeParseName(type, stripped))
+        return true;
+  // A local check's number, or the text of an implied type written as identOf writes it
+  // (`I32`, `Bf16`, `Vector4xi32`, `Ptr8`).
+  auto rest = [&](const std::string &prefix) -> std::optional<std::string> {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+      return std::nullopt;
+    return name.substr(prefix.size());
+  };
+  if (std::optional<std::string> n = rest(kLocalCheck))
+    return n->find_first_not_of("0123456789") == std::string::npos;
+  std::optional<std::string> t = rest(kImplied);
+  if (!t)
+    return false;
+  for (const char *outer : {"Vector", "Ptr"})
+    if (t->rfind(outer, 0) == 0) {
+      std::string text = std::string(outer[0] == 'V' ? "vector<" : "ptr<") +
+                         t->substr(std::string(outer).size()) + ">";
+      if (isImpliedTypeText(text) && identOf(text) == *t)
+        return true;
+    }
+  std::string scalar = *t;
+  scalar[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(scalar[0])));
+  return isImpliedTypeText(scalar) && identOf(scalar) == *t;
+}
 
 std::string DescriptorEmitter::typeParse(const FormatElem &e) {
   switch (e.typeParse) {
@@ -120,7 +169,7 @@ std::string DescriptorEmitter::valueTest(const TypeConstraint &c) {
            std::to_string(c.param) + "u;";
   auto it = helpers_.locals.find(body);
   if (it == helpers_.locals.end())
-    it = helpers_.locals.emplace(body, "localCheck" + std::to_string(helpers_.locals.size())).first;
+    it = helpers_.locals.emplace(body, kLocalCheck + std::to_string(helpers_.locals.size())).first;
   return "&" + it->second;
 }
 
@@ -177,7 +226,7 @@ void DescriptorEmitter::formatElems(const Op &op, const std::vector<FormatElem> 
       if (e.kind == K::Implied) {
         auto it = helpers_.implied.find(e.text);
         if (it == helpers_.implied.end())
-          it = helpers_.implied.emplace(e.text, "implied" + identOf(e.text)).first;
+          it = helpers_.implied.emplace(e.text, kImplied + identOf(e.text)).first;
         fields.push_back({"implied", "&" + it->second});
       } else if (std::string parse = typeParse(e); !parse.empty()) {
         fields.push_back({"parseType", parse});

@@ -217,15 +217,19 @@ std::string namespaceNameProblem(const std::string &name, SeenBy seen) {
 }
 
 std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
-                                  bool withTables) {
+                                  bool forEnumeration) {
+  using K = EnumCodeName::Kind;
   for (const EnumRow &e : vocab.enums)
     for (const EnumCodeName &n : enumCodeNames(e.name))
-      if (name == n.name && (withTables || n.kind != EnumCodeName::Kind::CaseTable))
+      if (name == n.name && (forEnumeration || (n.kind != K::CaseTable && n.kind != K::Helper)))
         return std::string("is ") + n.what() + " '" + e.name + "'";
-  if (withTables)
-    for (const std::string &t : constraintTableNames())
-      if (name == t)
-        return "is a constraint table that the vocabulary's code declares";
+  if (!forEnumeration)
+    return "";
+  for (const std::string &t : constraintTableNames())
+    if (name == t)
+      return "is a constraint table that the vocabulary's code declares";
+  if (isDescriptorHelperName(name))
+    return "is a name of a helper that the families' descriptors write";
   return "";
 }
 
@@ -381,9 +385,10 @@ namespace {
 // unnamed namespace, whose names code of vyra::KORAX sees beside the classes, so that a class
 // or an adaptor named like one is ambiguous in the members' definitions).
 struct Placed {
-  enum class Kind { Class, Adaptor, AdaptorBase, Descriptor, Table, Helper } kind;
-  const Op *op; // null for a helper
+  enum class Kind { Class, Adaptor, AdaptorBase, Descriptor, Table, Helper, Vocabulary } kind;
+  const Op *op; // null for a helper and a name of the vocabulary
   size_t family;
+  std::string vocabulary = {}; // a name of the vocabulary: what it is
 };
 
 const char *placedText(Placed::Kind k) {
@@ -400,6 +405,8 @@ const char *placedText(Placed::Kind k) {
     return "a descriptor table";
   case Placed::Kind::Helper:
     return "a helper";
+  case Placed::Kind::Vocabulary:
+    return "a name of the vocabulary";
   }
   return "";
 }
@@ -412,11 +419,16 @@ void place(std::map<std::string, Placed> &placed, const std::string &name, Place
   const Placed &first = it->second;
   if (fresh || first.op == p.op || (acrossOnly && first.family == p.family))
     return;
+  // The class name itself is checked against the vocabulary with the class's other names.
+  if (first.kind == Placed::Kind::Vocabulary && p.kind == Placed::Kind::Class)
+    return;
   std::string own = p.kind == Placed::Kind::Class
                         ? "the class name"
                         : std::string(placedText(p.kind)) + " '" + name + "' of the class";
   std::string other;
-  if (!first.op)
+  if (first.kind == Placed::Kind::Vocabulary)
+    other = first.vocabulary;
+  else if (!first.op)
     other = "the helper '" + name + "' of the family's descriptors";
   else
     other = std::string(placedText(first.kind)) + " '" + name + "'" +
@@ -459,12 +471,20 @@ bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags) {
   return NameChecker(op, vocab, diags).run();
 }
 
-bool checkFamilyNames(const Family &family, Diagnostics &diags) {
+bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics &diags) {
   using K = Placed::Kind;
   bool ok = true;
   std::map<std::string, Placed> placed, bases;
   for (const std::string &h : helperNames(family))
     placed.emplace(h, Placed{K::Helper, nullptr, 0});
+  // The names the vocabulary's enumerations give namespace vyra::KORAX, which the family's
+  // header includes.
+  using VK = EnumCodeName::Kind;
+  for (const EnumRow &e : vocab.enums)
+    for (const EnumCodeName &n : enumCodeNames(e.name))
+      if (n.kind == VK::Enum || n.kind == VK::AttrClass || n.kind == VK::Conversion)
+        placed.emplace(
+            n.name, Placed{K::Vocabulary, nullptr, 0, std::string(n.what()) + " '" + e.name + "'"});
   for (const Op &op : family.ops) {
     if (givenTwice(placed, op))
       continue;

@@ -31,12 +31,12 @@ enum class SeenBy { ClassSources, AllSources };
 // identifier's problems above, a name of the runtime, a name that the dialect's sources which
 // see it declare or use unqualified. "" when it is fine.
 std::string namespaceNameProblem(const std::string &name, SeenBy seen);
-// Why a name declared in namespace vyra::KORAX would clash with a name the vocabulary's code
-// gives: an enumeration of `vocab`, its attribute class, storage or conversions and, with
-// `withTables` (for the sources that include the vocabulary's tables), its case table and the
-// constraint tables. "" when it does not.
+// Why a name declared in namespace vyra::KORAX would clash with a name the code written from the
+// rows gives: an enumeration of `vocab`, its attribute class, storage or conversions and, for a
+// name of an enumeration (which every source sees), its case table, the constraint tables and
+// the helpers that the families' descriptors write. "" when it does not.
 std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
-                                  bool withTables);
+                                  bool forEnumeration);
 
 // Why C++ would not read `text` as written in a string literal or a comment: a carriage return
 // ends the line, and a trigraph is an error under -Wtrigraphs. "" when it would.
@@ -48,9 +48,9 @@ std::string unsafeText(const std::string &text);
 // implied types write. Reports each refusal; false when there is one.
 bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags);
 // The names that the classes of one family write side by side in namespace vyra::KORAX: a class
-// named like another class's adaptor, adaptor base or descriptor, or two classes' descriptor
-// tables of one name.
-bool checkFamilyNames(const Family &family, Diagnostics &diags);
+// named like another class's adaptor, adaptor base or descriptor, two classes' descriptor tables
+// of one name, or one of these named like an enumeration of `vocab` or its classes' names.
+bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics &diags);
 // The same for classes of different families, which meet in the dialect: a class named like
 // another family's class's adaptor or adaptor base.
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);

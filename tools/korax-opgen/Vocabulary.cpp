@@ -281,16 +281,15 @@ bool RowParser::enumRow(const Token &head) {
   if (!isIdent(n.text))
     return err(n.loc, "'" + n.text + "' is not an enumeration name");
   // The names the enumeration gives the code in namespace vyra::KORAX, which every source of the
-  // dialect sees, beside the ones the earlier rows give. A refused name is reported once, and
-  // the row is read on, so that its cases are not taken for rows.
-  // A name given twice is reported as such below.
-  bool nameOk = true;
+  // dialect sees, beside the ones the earlier rows give (a name given twice is reported as such
+  // below). A refused name is reported once, and the row is read on, so that its cases are not
+  // taken for rows.
   for (const EnumCodeName &cpp : enumCodeNames(n.text)) {
     std::string why = namespaceNameProblem(cpp.name, SeenBy::AllSources);
     if (why.empty() && !vocab_.findEnum(n.text))
       why = vocabularyNameProblem(cpp.name, vocab_, true);
     if (!why.empty()) {
-      nameOk = err(n.loc, "the enumeration's C++ name '" + cpp.name + "' " + why);
+      err(n.loc, "the enumeration's C++ name '" + cpp.name + "' " + why);
       break;
     }
   }
@@ -321,7 +320,6 @@ bool RowParser::enumRow(const Token &head) {
       return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
   if (!punct("{") || !lineEnd())
     return false;
-  bool ok = nameOk;
   for (;;) {
     Token c = lex_.peek();
     if (c.kind == Token::Kind::Newline) {
@@ -332,16 +330,17 @@ bool RowParser::enumRow(const Token &head) {
     } else if (c.kind == Token::Kind::End) {
       return err(c.loc, "the enumeration '" + e.name + "' is not closed by '}'");
     } else if (!enumCase(e)) {
-      ok = false;
       skipLine();
     }
   }
   if (e.cases.empty())
-    ok = err(e.loc, "the enumeration '" + e.name + "' has no cases");
+    err(e.loc, "the enumeration '" + e.name + "' has no cases");
   if (!vocab_.enumNames.emplace(e.name, vocab_.enums.size()).second)
     return err(e.loc, "the enumeration '" + e.name + "' is defined twice");
   vocab_.enums.push_back(std::move(e));
-  return lineEnd() && ok;
+  // Read to its end, the row is done: the errors of its name and cases are reported, and the
+  // next row is read as it stands.
+  return lineEnd();
 }
 
 bool RowParser::enumCase(EnumRow &e) {

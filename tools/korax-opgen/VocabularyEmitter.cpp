@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "EmitDescriptor.h"
 #include "EmitSupport.h"
 #include "Vocabulary.h"
 
@@ -274,6 +275,8 @@ const char *EnumCodeName::what() const {
     return "a conversion of the vocabulary's enumeration";
   case Kind::CaseTable:
     return "the case table of the vocabulary's enumeration";
+  case Kind::Helper:
+    return "a helper that the families' descriptors write for the vocabulary's enumeration";
   }
   return "";
 }
@@ -282,12 +285,18 @@ std::vector<EnumCodeName> enumCodeNames(const std::string &name) {
   using K = EnumCodeName::Kind;
   EnumRow e;
   e.name = name;
-  return {{K::Enum, name},
-          {K::AttrClass, name + "Attr"},
-          {K::AttrStorage, name + "AttrStorage"},
-          {K::Conversion, "stringify" + name},
-          {K::Conversion, "symbolize" + name},
-          {K::CaseTable, tableName(e)}};
+  std::vector<EnumCodeName> out = {{K::Enum, name},
+                                   {K::AttrClass, name + "Attr"},
+                                   {K::AttrStorage, name + "AttrStorage"},
+                                   {K::Conversion, "stringify" + name},
+                                   {K::Conversion, "symbolize" + name},
+                                   {K::CaseTable, tableName(e)}};
+  Attr field;
+  field.kind = AttrKind::Enum;
+  field.enumName = name;
+  for (std::string &h : attrKindHelperNames(fieldType(field)))
+    out.push_back({K::Helper, std::move(h)});
+  return out;
 }
 
 const std::vector<std::string> &constraintTableNames() {
