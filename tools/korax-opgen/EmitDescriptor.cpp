@@ -89,6 +89,27 @@ constexpr const char *kShorthands[] = {"CheckKind", "FormatKind", "Presence"};
 constexpr const char *kLocalCheck = "localCheck";
 constexpr const char *kImplied = "implied";
 
+// The body of a local check's function, by which one function serves every check of its kind
+// and number.
+std::string localBody(const TypeConstraint &c) {
+  if (c.kind == TypeConstraint::Kind::LocalSignless)
+    return "return t.isSignlessInteger(" + std::to_string(c.param) + ");";
+  return "auto p = ::vyra::dyn_cast<::vyra::ZELK::ZELKPointerType>(t);\n  return p && "
+         "p.getAddressSpace() == " +
+         std::to_string(c.param) + "u;";
+}
+
+// The ZELK type class that a `type(... : ptr|struct)` or `stripped-type(...)` element parses,
+// and whether stripped; none for the other elements.
+std::optional<std::pair<std::string, bool>> typedParse(const FormatElem &e) {
+  bool typed = e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType;
+  if (!typed || (e.typeParse != TypeParse::Pointer && e.typeParse != TypeParse::Struct))
+    return std::nullopt;
+  return std::pair<std::string, bool>(e.typeParse == TypeParse::Pointer ? "ZELKPointerType"
+                                                                        : "ZELKStructType",
+                                      e.kind == FormatElem::Kind::StrippedType);
+}
+
 } // namespace
 
 std::vector<std::string> attrKindHelperNames(const std::string &A) {
@@ -147,9 +168,7 @@ std::string DescriptorEmitter::typeParse(const FormatElem &e) {
     return "&opmodel::parseFunctionType";
   case TypeParse::Pointer:
   case TypeParse::Struct: {
-    std::string type = e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType";
-    bool stripped = e.kind == FormatElem::Kind::StrippedType;
-    helpers_.typeParses.insert({type, stripped});
+    auto [type, stripped] = *typedParse(e);
     return "&" + typeParseName(type, stripped);
   }
   }
@@ -160,17 +179,33 @@ std::string DescriptorEmitter::typeParse(const FormatElem &e) {
 std::string DescriptorEmitter::valueTest(const TypeConstraint &c) {
   if (c.kind == TypeConstraint::Kind::Shared)
     return "&typeConstraintHolds<" + std::to_string(c.number) + ">";
-  std::string body;
-  if (c.kind == TypeConstraint::Kind::LocalSignless)
-    body = "return t.isSignlessInteger(" + std::to_string(c.param) + ");";
-  else
-    body = "auto p = ::vyra::dyn_cast<::vyra::ZELK::ZELKPointerType>(t);\n  return p && "
-           "p.getAddressSpace() == " +
-           std::to_string(c.param) + "u;";
-  auto it = helpers_.locals.find(body);
-  if (it == helpers_.locals.end())
-    it = helpers_.locals.emplace(body, kLocalCheck + std::to_string(helpers_.locals.size())).first;
-  return "&" + it->second;
+  return "&" + helpers_.locals.at(localBody(c));
+}
+
+void DescriptorEmitter::collectHelpers(const Op &op) {
+  for (const Attr &a : op.attrs)
+    if (a.kind == AttrKind::Enum || a.kind == AttrKind::Range)
+      helpers_.attrKinds.insert(fieldType(a));
+  // The local checks are numbered in the order the descriptors first name them: a class's
+  // operands, then its results.
+  auto local = [&](const TypeConstraint &c) {
+    if (c.kind != TypeConstraint::Kind::Shared)
+      helpers_.locals.emplace(localBody(c), kLocalCheck + std::to_string(helpers_.locals.size()));
+  };
+  for (const Operand &o : op.operands)
+    local(o.constraint);
+  for (const Result &r : op.results)
+    local(r.constraint);
+  auto elems = [&](auto &self, const std::vector<FormatElem> &list) -> void {
+    for (const FormatElem &e : list) {
+      if (std::optional<std::pair<std::string, bool>> parse = typedParse(e))
+        helpers_.typeParses.insert(*parse);
+      if (e.kind == FormatElem::Kind::Implied)
+        helpers_.implied.emplace(e.text, kImplied + identOf(e.text));
+      self(self, e.children);
+    }
+  };
+  elems(elems, op.format);
 }
 
 std::string DescriptorEmitter::valueCheck(const TypeConstraint &c) {
@@ -224,10 +259,7 @@ void DescriptorEmitter::formatElems(const Op &op, const std::vector<FormatElem> 
         refs.push_back(valueRef(isResult, index));
       os_ << wrapList("const opmodel::ValueRef " + array + "[] = {", refs, "};") << "\n";
       if (e.kind == K::Implied) {
-        auto it = helpers_.implied.find(e.text);
-        if (it == helpers_.implied.end())
-          it = helpers_.implied.emplace(e.text, kImplied + identOf(e.text)).first;
-        fields.push_back({"implied", "&" + it->second});
+        fields.push_back({"implied", "&" + helpers_.implied.at(e.text)});
       } else if (std::string parse = typeParse(e); !parse.empty()) {
         fields.push_back({"parseType", parse});
       }
@@ -283,7 +315,6 @@ void DescriptorEmitter::fieldTables(const Op &op) {
       break;
     case AttrKind::Enum:
     case AttrKind::Range:
-      helpers_.attrKinds.insert(fieldType(a));
       fields.push_back({"kind", "&" + attrKindNames(fieldType(a)).kind});
       break;
     }
@@ -350,6 +381,7 @@ void DescriptorEmitter::defaultMaker(const Op &op, const Attr &a) {
 }
 
 void DescriptorEmitter::emit(const Op &op) {
+  collectHelpers(op);
   const std::string &C = op.className;
   os_ << "// " << C << ": descriptor\n";
   if (op.hasAttrs())

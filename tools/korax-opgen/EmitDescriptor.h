@@ -29,8 +29,10 @@ class DescriptorEmitter {
 public:
   explicit DescriptorEmitter(std::ostream &os) : os_(os) {}
   void emit(const Op &op);
+  // Notes the helpers that the descriptor of `op` points at; emit does so first.
+  void collectHelpers(const Op &op);
   void emitHelpers(std::ostream &os) const;
-  // The names of the helpers that emitHelpers writes for the classes emitted so far, which stand
+  // The names of the helpers that emitHelpers writes for the classes noted so far, which stand
   // beside the classes in namespace vyra::KORAX (the name checks place them there).
   std::set<std::string> helperNames() const;
 

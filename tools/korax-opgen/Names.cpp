@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -455,13 +454,12 @@ void placeBase(std::map<std::string, Placed> &bases, const Op &op, size_t family
         acrossOnly, diags, ok);
 }
 
-// The helpers that the family's descriptors share, as their writer names them: the writer is run
-// over the family's classes, its text set aside.
+// The helpers that the family's descriptors share, as their writer notes and names them.
 std::set<std::string> helperNames(const Family &family) {
-  std::ostringstream discarded;
-  DescriptorEmitter descriptors(discarded);
+  std::ostringstream unused;
+  DescriptorEmitter descriptors(unused);
   for (const Op &op : family.ops)
-    descriptors.emit(op);
+    descriptors.collectHelpers(op);
   return descriptors.helperNames();
 }
 
