@@ -34,12 +34,15 @@ constexpr const char *kDigitsAndCapitals = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ
 
 // The prefixes that the C, C++ and POSIX headers reserve for their macros, or that the headers
 // the generated code includes (through the C++ library: <stdlib.h>, <unistd.h>, <pthread.h>,
-// <sched.h>, <time.h>, <sys/syscall.h>) give whole families of macros.
-constexpr const char *kLibraryPrefixes[] = {
-    "ADJ_",  "ATOMIC_", "CLOCK_", "CLONE_", "CLOSE_RANGE_", "CPU_",  "DBL_",    "FD_",
-    "FE_",   "FLT_",    "FP_",    "F_",     "HUGE_",        "LC_",   "LDBL_",   "L_",
-    "MATH_", "MOD_",    "NL_",    "O_",     "PTHREAD_",     "P_",    "RENAME_", "SCHED_",
-    "SEEK_", "STA_",    "SYS_",   "S_",     "TIMER_",       "TIME_", "pthread_"};
+// <sched.h>, <time.h>, <sys/syscall.h>) give whole families of macros; and those of the other
+// POSIX headers that a family's own source may include (<signal.h>, <fcntl.h>, <sys/stat.h>,
+// <sys/mman.h>, <sys/socket.h>, <dirent.h>, <poll.h>, <regex.h>, <sys/resource.h>, ...).
+const char kLibraryPrefixes[] =
+    "ADJ_ ATOMIC_ CLOCK_ CLONE_ CLOSE_RANGE_ CPU_ DBL_ FD_ FE_ FLT_ FP_ F_ HUGE_ LC_ LDBL_ L_ "
+    "MATH_ MOD_ NL_ O_ PTHREAD_ P_ RENAME_ SCHED_ SEEK_ STA_ SYS_ S_ TIMER_ TIME_ pthread_ "
+    "AF_ AT_ BUS_ CLD_ DN_ DT_ FALLOC_ FPE_ ILL_ IPC_ ITIMER_ LOCK_ MADV_ MAP_ MCL_ MFD_ "
+    "MREMAP_ MSG_ MS_ M_ PF_ POLL_ POSIX_ PRIO_ PROT_ REG_ RLIMIT_ RLIM_ RUSAGE_ RWH_ SA_ SCM_ "
+    "SEGV_ SEM_ SHM_ SHUT_ SI_ SOCK_ SOL_ SPLICE_ SS_ STATX_ ST_ SYNC_ TRAP_";
 // The suffixes of their limits (<limits.h>, <stdint.h>, <float.h>) and of the POSIX constants.
 constexpr const char *kLibrarySuffixes[] = {"_MAX", "_MIN", "_WIDTH", "_FILENO", "_OK", "_ENDIAN"};
 // Their macros of other names.
@@ -54,6 +57,11 @@ const char kLibraryMacros[] =
     "va_end va_start";
 // The prefixes of the project's own macros (VYRA_DEFINE_EXPLICIT_TYPE_ID, KORAX_TYPE_CONSTRAINT).
 constexpr const char *kProjectPrefixes[] = {"KORAX_", "VYRA_", "ZELK_"};
+
+const std::vector<std::string> &libraryPrefixes() {
+  static const std::vector<std::string> prefixes = words(kLibraryPrefixes);
+  return prefixes;
+}
 
 const std::set<std::string> &libraryMacros() {
   static const std::set<std::string> names = [] {
@@ -78,8 +86,8 @@ std::string macroOwner(const std::string &name) {
       startsWithThen(name, "PRI", "abcdefghijklmnopqrstuvwxyzX") ||
       startsWithThen(name, "SCN", "abcdefghijklmnopqrstuvwxyzX") ||
       ((startsWith(name, "INT") || startsWith(name, "UINT")) && endsWith(name, "_C")) ||
-      std::any_of(std::begin(kLibraryPrefixes), std::end(kLibraryPrefixes),
-                  [&](const char *p) { return startsWith(name, p); }) ||
+      std::any_of(libraryPrefixes().begin(), libraryPrefixes().end(),
+                  [&](const std::string &p) { return startsWith(name, p.c_str()); }) ||
       std::any_of(
           std::begin(kLibrarySuffixes), std::end(kLibrarySuffixes),
           [&](const char *s) { return endsWith(name, s) && name.size() > std::strlen(s); }) ||
