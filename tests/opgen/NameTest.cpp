@@ -3,6 +3,7 @@
 // them, with the shape use they came through; the names beside them that are fine are accepted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Emitter.h"
@@ -55,6 +56,18 @@ TEST(NameTest, ClassNames) {
       {"Probe_", "the class name gives the reserved identifier 'Probe__desc'"},
       {"EOF", "the class name is a name the C and C++ libraries may define as a macro"},
       {"INT32_MAX", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"SIGINT", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"E2BIG", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"WNOHANG", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"CLOCK_TAI", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"assert", "the class name is a name the C and C++ libraries may define as a macro"},
+      {"KORAX_TYPE_CONSTRAINT",
+       "the class name is a name the project's headers may define as a macro"},
+      {"printFileName", "the class name hides the runtime's 'vyra::printFileName'"},
+      {"gpu", "the class name is a name that lib/dialect/KORAXDialect.cpp declares or uses "
+              "unqualified"},
+      {"KORAXInlinerInterface", "the class name is a name that lib/dialect/KORAXDialect.cpp "
+                                "declares or uses unqualified"},
       // Near misses.
       {"Opx", ""},
       {"OpState2", ""},
@@ -66,6 +79,17 @@ TEST(NameTest, ClassNames) {
       {"_probe", ""},
       {"Probe_x", ""},
       {"Eof", ""},
+      // All capitals that no header defines, and the names of the sources that do not include
+      // the classes (an enumeration's name must not be one).
+      {"DPP", ""},
+      {"LDS", ""},
+      {"MFMA", ""},
+      {"SRC", ""},
+      {"E", ""},
+      {"SIG", ""},
+      {"Einval", ""},
+      {"satisfies", ""},
+      {"failed", ""},
       {"opBuilder", ""},
       {"value", ""},
       {"X", ""},
@@ -115,6 +139,7 @@ TEST(NameTest, ValueAndAttributeNames) {
       {operand("create"), at + "operand 'create' is a name the generated builders use\n"},
       {operand("resultTypes"), at + "operand 'resultTypes' is a name the generated builders use\n"},
       {operand("int64_t"), at + "operand 'int64_t' is a name the generated builders use\n"},
+      {operand("opmodel"), ""}, // a parameter hides no namespace before '::'
       {operand("P"), at + "operand 'P' is a name the generated builders use\n"},
       {operand("a.b"), at + "operand 'a.b' is not a C++ identifier\n"},
       {operand("a-b"), at + "operand 'a-b' is not a C++ identifier\n"},
@@ -125,6 +150,10 @@ TEST(NameTest, ValueAndAttributeNames) {
        at + "operand 'errno' is a name the C and C++ libraries may define as a macro\n"},
       {attr("NULL"), at + "attribute 'NULL' is a name the C and C++ libraries may define as a "
                           "macro\n"},
+      {operand("SIGINT"), at + "operand 'SIGINT' is a name the C and C++ libraries may define as "
+                               "a macro\n"},
+      {operand("A0"), ""},
+      {operand("SRC"), ""},
       {"  result type : type any\n  format dict : type($type)\n",
        at + "result 'type' gives the accessor 'getType', which the base classes give\n"},
       {"  attr _x : i32 default 1 constraint i32\n  format dict\n",
@@ -346,6 +375,35 @@ TEST(NameTest, NamesBesideOtherClasses) {
             "defs.ops:2\n");
 }
 
+// The names a class gives namespace vyra::KORAX beside the vocabulary's, which its header
+// includes.
+TEST(NameTest, NamesBesideTheVocabulary) {
+  Vocabulary rows;
+  Diagnostics rowDiags;
+  ASSERT_TRUE(parseVocabularyText("enum ZqAdaptor m plain \"s\" {\n  a = 0\n}\n"
+                                  "enum Yq_desc n plain \"s\" {\n  a = 0\n}\n"
+                                  "enum Xq o plain \"s\" {\n  a = 0\n}\n",
+                                  "rows.ops", rows, rowDiags))
+      << rowDiags.text();
+  Family f;
+  Diagnostics diags;
+  parseDefinitionText("family T\n"
+                      "op Zq \"korax.a\" {\n  format dict\n}\n"
+                      "op Yq \"korax.b\" {\n  format dict\n}\n"
+                      "op XqAttr \"korax.c\" {\n  format dict\n}\n"
+                      "op XqAttrStorage \"korax.d\" {\n  format dict\n}\n",
+                      "defs.ops", rows, f, diags);
+  EXPECT_EQ(diags.text(),
+            "defs.ops:8:1: error: 'XqAttr': the class name is the attribute class of the "
+            "vocabulary's enumeration 'Xq'\n"
+            "defs.ops:11:1: error: 'XqAttrStorage': the class name is the attribute storage of the "
+            "vocabulary's enumeration 'Xq'\n"
+            "defs.ops:2:1: error: 'Zq': the adaptor 'ZqAdaptor' of the class is also the "
+            "vocabulary's enumeration 'ZqAdaptor'\n"
+            "defs.ops:5:1: error: 'Yq': the descriptor 'Yq_desc' of the class is also the "
+            "vocabulary's enumeration 'Yq_desc'\n");
+}
+
 // A name from a shape is refused at the shape's line, with the use it came through.
 TEST(NameTest, ANameFromAShapeNamesTheUse) {
   EXPECT_EQ(diagnose("family T\n"
@@ -381,15 +439,96 @@ TEST(NameTest, ANameFromAShapeNamesTheUse) {
             "defs.ops:8:3: note: in shape 'Alias' used here\n");
 }
 
+// An enumeration's cases and name are names like the others: the rules of class and value
+// names apply to them, and an enumeration's names are distinct from the other rows' and from the
+// names of the dialect's sources, which all see them.
+TEST(NameTest, VocabularyNamesFollowTheRulesOfOtherNames) {
+  // Each row's mnemonic is its name, so that rows side by side have mnemonics of their own.
+  auto rows = [](const std::string &name, const std::string &keyword) {
+    return "enum " + name + " " + name + " plain \"s\" {\n  " + keyword + " = 0\n  z = 1\n}\n";
+  };
+  const std::string macro = "' is a name the C and C++ libraries may define as a macro\n";
+  const std::string enumName = "rows.ops:1:6: error: the enumeration's C++ name '";
+  const std::pair<std::string, std::string> cases[] = {
+      {rows("Q", "EOF"), "rows.ops:2:3: error: the keyword 'EOF" + macro},
+      {rows("Q", "SIGINT"), "rows.ops:2:3: error: the keyword 'SIGINT" + macro},
+      {rows("Q", "_Y"), "rows.ops:2:3: error: the keyword '_Y' is a reserved identifier\n"},
+      {rows("Q", "__x"), "rows.ops:2:3: error: the keyword '__x' is a reserved identifier\n"},
+      {rows("Q", "DPP"), ""},
+      {rows("Q", "x_"), ""},
+      {rows("EINVAL", "a"), enumName + "EINVAL" + macro},
+      {rows("Q__", "a"), enumName + "Q__' is a reserved identifier\n"},
+      {rows("Einval", "a"), ""},
+      {rows("kTypeConstraints", "a"),
+       enumName + "kTypeConstraints' is a constraint table that the vocabulary's code declares\n"},
+      {rows("satisfies", "a"), enumName + "satisfies' is a name that lib/dialect/Constraints.cpp "
+                                          "declares or uses unqualified\n"},
+      {rows("AttrEntry", "a"), enumName + "AttrEntry' is a name that "
+                                          "lib/dialect/KORAXAttrParser.cpp declares or uses "
+                                          "unqualified\n"},
+      {rows("gpu", "a"), enumName + "gpu' is a name that lib/dialect/KORAXDialect.cpp declares or "
+                                    "uses unqualified\n"},
+      {rows("Op", "a"), enumName + "Op' hides the runtime's 'vyra::Op'\n"},
+      {rows("Zq", "a") + rows("ZqAttr", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'ZqAttr' is the attribute class of the "
+       "vocabulary's enumeration 'Zq'\n"},
+      {rows("ZqAttr", "a") + rows("Zq", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'ZqAttr' is the vocabulary's enumeration "
+       "'ZqAttr'\n"},
+      {rows("Zq", "a") + rows("ZqAttrStorage", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'ZqAttrStorage' is the attribute storage "
+       "of the vocabulary's enumeration 'Zq'\n"},
+      {rows("Zq", "a") + rows("symbolizeZq", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'symbolizeZq' is a conversion of the "
+       "vocabulary's enumeration 'Zq'\n"},
+      {rows("Zq", "a") + rows("kZqCases", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'kZqCases' is the case table of the "
+       "vocabulary's enumeration 'Zq'\n"},
+      {rows("Zq", "a") + rows("isZqAttr", "a"),
+       "rows.ops:5:6: error: the enumeration's C++ name 'isZqAttr' is a helper that the families' "
+       "descriptors write for the vocabulary's enumeration 'Zq'\n"},
+      {rows("CheckKind", "a"), enumName + "CheckKind' is a name of a helper that the families' "
+                                          "descriptors write\n"},
+      {rows("localCheck0", "a"), enumName + "localCheck0' is a name of a helper that the "
+                                            "families' descriptors write\n"},
+      {rows("impliedI32", "a"), enumName + "impliedI32' is a name of a helper that the families' "
+                                           "descriptors write\n"},
+      {rows("parseZELKPointerType", "a"), enumName + "parseZELKPointerType' is a name of a helper "
+                                                     "that the families' descriptors write\n"},
+      {rows("kConstantRangeAttrKind", "a"), enumName + "kConstantRangeAttrKind' is a name of a "
+                                                       "helper that the families' descriptors "
+                                                       "write\n"},
+      {rows("Zq", "a") + rows("ZqAttrs", "a") + rows("stringify", "a") + rows("localCheck", "a") +
+           rows("implied", "a") + rows("impliedx", "a"),
+       ""},
+  };
+  for (const auto &[text, expected] : cases) {
+    Vocabulary vocab;
+    Diagnostics diags;
+    parseVocabularyText(text, "rows.ops", vocab, diags);
+    EXPECT_EQ(diags.text(), expected) << text;
+  }
+  // Beside the dialect's own rows.
+  std::string dialect;
+  ASSERT_TRUE(readFile(KORAX_VOCABULARY_ROWS, dialect));
+  size_t line = std::count(dialect.begin(), dialect.end(), '\n') + 1;
+  Vocabulary vocab;
+  Diagnostics diags;
+  parseVocabularyText(dialect + rows("BufferOOBModeAttr", "a"), "rows.ops", vocab, diags);
+  EXPECT_EQ(diags.text(), "rows.ops:" + std::to_string(line) +
+                              ":6: error: the enumeration's C++ name 'BufferOOBModeAttr' is the "
+                              "attribute class of the vocabulary's enumeration 'BufferOOBMode'\n");
+}
+
 // The rows: what they write into the C++ of the enumerations and constraint tables.
 TEST(NameTest, VocabularyRows) {
   const std::pair<std::string, std::string> cases[] = {
-      {"enum E e plain \"s\" {\n  a = 010\n}\n",
+      {"enum Y e plain \"s\" {\n  a = 010\n}\n",
        "rows.ops:2:7: error: the value '010' is written with a leading zero, which C++ reads as "
        "octal\n"},
-      {"enum E e plain \"s\" {\n  a-b = 1\n}\n",
+      {"enum Y e plain \"s\" {\n  a-b = 1\n}\n",
        "rows.ops:2:3: error: the keyword 'a-b' is not a C++ identifier\n"},
-      {"enum E e plain \"s\" {\n  volatile = 1\n  volatile_ = 2\n}\n",
+      {"enum Y e plain \"s\" {\n  volatile = 1\n  volatile_ = 2\n}\n",
        "rows.ops:3:3: error: the keyword 'volatile_' gives the enumerant 'volatile_', as the "
        "keyword 'volatile' does\n"},
       {"enum int e plain \"s\" {\n  a = 1\n}\n",
@@ -404,10 +543,10 @@ TEST(NameTest, VocabularyRows) {
        "rows.ops:1:23: error: 'Constant.Range' is not a C++ identifier\n"},
       {"attr 1 x : integer 8 \"eight ?\?! bits\"\n",
        "rows.ops:1:22: error: the summary holds the trigraph '?\?!', which C++ warns of\n"},
-      {"enum E e plain \"the \\\\ cases\" {\n  a = 0\n}\n",
+      {"enum Y e plain \"the \\\\ cases\" {\n  a = 0\n}\n",
        "rows.ops:1:16: error: the summary ends a word in a backslash, which can continue a C++ "
        "comment\n"},
-      {"enum E e plain \"s\" {\n  a = 0\n  b = 0x01\n  c = 10\n}\nenum F f plain \"\" {\n  a = "
+      {"enum Y e plain \"s\" {\n  a = 0\n  b = 0x01\n  c = 10\n}\nenum F f plain \"\" {\n  a = "
        "0\n}\n"
        "attr 1 x : integer 8 \"s\"\n"
        "attr 2 y : kind ZELK::ConstantRangeAttr \"a\\\\b\"\n",

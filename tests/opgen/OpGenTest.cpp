@@ -11,10 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "EmitSupport.h"
 #include "Emitter.h"
 #include "Names.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
+#include "SourceScan.h"
 
 namespace {
 
@@ -463,6 +465,80 @@ TEST(OpGenTest, TheNameCheckKnowsEveryDescriptorTable) {
     }
   }
   EXPECT_GT(classes, 0u);
+}
+
+// The names that the build and create forms write beside a definition's parameters, as their
+// parameters or unqualified in their bodies, are the ones the name check knows (builderNames).
+TEST(OpGenTest, TheNameCheckKnowsEveryNameOfTheBuilders) {
+  std::set<std::string> written;
+  for (const Family &f : dialectFamilies())
+    for (const Op &op : f.ops) {
+      std::set<std::string> own = {op.className};
+      for (const Operand &o : op.operands)
+        own.insert(o.name);
+      for (const Result &r : op.results)
+        own.insert(r.name);
+      for (const Attr &a : op.attrs)
+        own.insert(a.name);
+      for (const ExtraBuilder &b : op.builders)
+        own.insert(b.paramNames.begin(), b.paramNames.end());
+      // The descriptor's tables, which the family's checks place.
+      auto isOwn = [&](const std::string &n) {
+        return own.count(n) || n.rfind(op.className + "_", 0) == 0;
+      };
+      for (const Member &m : builderMembers(op)) {
+        for (const Param &p : m.params)
+          if (!p.name.empty() && !isOwn(p.name))
+            written.insert(p.name);
+        for (const std::string &line : m.body) {
+          std::vector<scan::Token> t = scan::tokenize(line).tokens;
+          for (size_t i = 0; i < t.size(); ++i) {
+            bool member =
+                i > 0 && (t[i - 1].text == "::" || t[i - 1].text == "." || t[i - 1].text == "->");
+            // A parameter hides no namespace or class written before '::' (`opmodel::`).
+            bool scope = i + 1 < t.size() && t[i + 1].text == "::";
+            if (t[i].ident && !member && !scope && !isCppKeyword(t[i].text) && !isOwn(t[i].text))
+              written.insert(t[i].text);
+          }
+        }
+      }
+    }
+  std::set<std::string> listed;
+  for (const BuilderName &b : builderNames())
+    listed.insert(b.name);
+  EXPECT_EQ(written, listed);
+}
+
+// Every name that a family's code declares in namespace vyra::KORAX, where the vocabulary's
+// enumerations stand too, is either one of its classes' names, which the family's check places
+// beside the enumerations' names, or one that an enumeration's name is refused as.
+TEST(OpGenTest, TheVocabularyChecksKnowEveryNameOfTheFamiliesCode) {
+  unsigned names = 0;
+  for (const Family &f : dialectFamilies()) {
+    std::set<std::string> placed;
+    for (const Op &op : f.ops) {
+      std::vector<std::string> t = descriptorTableNames(op);
+      placed.insert(t.begin(), t.end());
+      for (const char *suffix : {"", "Adaptor", "GenericAdaptorBase", "_desc"})
+        placed.insert(op.className + suffix);
+    }
+    for (const std::string &text : {emitDeclarations(f), emitDefinitions(f)}) {
+      scan::Names n = scan::names(
+          scan::tokenize(text), {"VYRA_DEFINE_EXPLICIT_TYPE_ID", "VYRA_DECLARE_EXPLICIT_TYPE_ID"});
+      for (const auto &[ns, set] : n.declared) {
+        if (ns != "vyra::KORAX" && ns != "vyra::KORAX::detail")
+          continue;
+        for (const std::string &name : set) {
+          ++names;
+          EXPECT_TRUE(placed.count(name) ||
+                      !namespaceNameProblem(name, SeenBy::AllSources).empty() ||
+                      !vocabularyNameProblem(name, dialectRows(), true).empty())
+              << f.name << "'s code declares '" << name << "', which an enumeration could be named";
+        }
+      }
+    }
+  }
+  EXPECT_GT(names, 1000u);
 }
 
 // What the generator writes for every family of the dialect reads like written code: lines

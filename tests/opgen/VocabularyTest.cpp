@@ -97,23 +97,23 @@ TEST(VocabularyTest, BadRowsAreReported) {
        "cache-policy or enum)"},
       {"attr 1 x : enum Nope\n",
        "rows.ops:1:1: error: attribute constraint 1 names the unknown enumeration 'Nope'"},
-      {"attr 1 x : cache-policy E \"s\"\nenum E e plain \"s\" {\n  a = 0\n}\n",
-       "rows.ops:1:1: error: a cache policy is a bit set; 'E' is plain"},
-      {"enum E e plain \"s\" {\n  a = 0\n  b = 1 group\n}\n",
+      {"attr 1 x : cache-policy Y \"s\"\nenum Y e plain \"s\" {\n  a = 0\n}\n",
+       "rows.ops:1:1: error: a cache policy is a bit set; 'Y' is plain"},
+      {"enum Y e plain \"s\" {\n  a = 0\n  b = 1 group\n}\n",
        "rows.ops:3:3: error: a case of a plain enumeration is no group"},
-      {"enum E e bits \"s\" {\n  zero = 0\n}\n",
+      {"enum Y e bits \"s\" {\n  zero = 0\n}\n",
        "rows.ops:2:3: error: the zero case of a bit set is 'none'"},
-      {"enum E e bits \"s\" {\n  none = 0x1\n}\n",
+      {"enum Y e bits \"s\" {\n  none = 0x1\n}\n",
        "rows.ops:2:3: error: 'none' is the zero case of a bit set"},
-      {"enum E e bits u16 \"s\" {\n  none = 0\n  big = 0x10000\n}\n",
+      {"enum Y e bits u16 \"s\" {\n  none = 0\n  big = 0x10000\n}\n",
        "rows.ops:3:9: error: '0x10000' is not a value of 16 bits"},
-      {"enum E e plain \"s\" {\n  a = 0\n  a = 1\n}\n",
-       "rows.ops:3:3: error: the keyword 'a' is already a case of E"},
-      {"enum E e plain \"s\" {\n  a = 0\n}\nenum E f plain \"s\" {\n  a = 0\n}\n",
-       "rows.ops:4:1: error: the enumeration 'E' is defined twice"},
-      {"enum E e plain \"s\" {\n  a = 0\n", "rows.ops:3:1: error: the enumeration 'E' is not "
+      {"enum Y e plain \"s\" {\n  a = 0\n  a = 1\n}\n",
+       "rows.ops:3:3: error: the keyword 'a' is already a case of Y"},
+      {"enum Y e plain \"s\" {\n  a = 0\n}\nenum Y f plain \"s\" {\n  a = 0\n}\n",
+       "rows.ops:4:1: error: the enumeration 'Y' is defined twice"},
+      {"enum Y e plain \"s\" {\n  a = 0\n", "rows.ops:3:1: error: the enumeration 'Y' is not "
                                             "closed by '}'"},
-      {"enum E e sparse \"s\" {\n}\n", "rows.ops:1:10: error: expected 'plain' or 'bits'"},
+      {"enum Y e sparse \"s\" {\n}\n", "rows.ops:1:10: error: expected 'plain' or 'bits'"},
       {"flag 1\n", "rows.ops:1:1: error: expected a 'type', 'attr' or 'enum' row"},
   };
   for (const Case &c : cases)
@@ -125,10 +125,10 @@ TEST(VocabularyTest, BadRowsAreReported) {
 // the rows after it are read.
 TEST(VocabularyTest, AMnemonicBelongsToOneAttribute) {
   Vocabulary vocab;
-  EXPECT_EQ(readRows("enum E e plain \"s\" {\n  a = 0\n}\nenum F e plain \"s\" {\n  a = 0\n}\n"
+  EXPECT_EQ(readRows("enum P e plain \"s\" {\n  a = 0\n}\nenum F e plain \"s\" {\n  a = 0\n}\n"
                      "enum G g plain \"s\" {\n  a = 0\n}\n",
                      vocab),
-            "rows.ops:4:8: error: the mnemonic 'e' is already given to the enumeration 'E', "
+            "rows.ops:4:8: error: the mnemonic 'e' is already given to the enumeration 'P', "
             "which #korax.e reads as\n");
   EXPECT_EQ(vocab.enums.size(), 3u);
   for (const HandWrittenAttr &h : handWrittenAttributes()) {
@@ -141,7 +141,7 @@ TEST(VocabularyTest, AMnemonicBelongsToOneAttribute) {
   }
   // A mnemonic that only begins like another's is another.
   Vocabulary others;
-  EXPECT_EQ(readRows("enum E targets plain \"s\" {\n  a = 0\n}\nenum F target_ plain \"s\" {\n"
+  EXPECT_EQ(readRows("enum P targets plain \"s\" {\n  a = 0\n}\nenum F target_ plain \"s\" {\n"
                      "  a = 0\n}\n",
                      others),
             "");

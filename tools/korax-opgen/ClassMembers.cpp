@@ -299,4 +299,18 @@ std::vector<Member> hookMembers(const Op &op) {
   return out;
 }
 
+const std::vector<BuilderName> &builderNames() {
+  // build's own parameters, create's and the create it calls: beside the parameters of every
+  // form. Then what the bodies of the forms from values and attributes name, the result range,
+  // and the generic forms' parameters.
+  static const std::vector<BuilderName> names = {
+      {"opBuilder", true, true, false, false},  {"opState", true, true, false, false},
+      {"builder", true, true, false, true},     {"location", true, true, false, true},
+      {"create", true, true, false, false},     {"Properties", false, true, false, false},
+      {"int64_t", false, true, false, false},   {"resultTypes", false, false, true, true},
+      {"operands", false, false, false, true},  {"attributes", false, false, false, true},
+      {"properties", false, false, false, true}};
+  return names;
+}
+
 } // namespace opgen

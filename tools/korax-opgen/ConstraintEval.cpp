@@ -65,22 +65,12 @@ std::optional<ImpliedType> readImplied(const std::string &text) {
   return t;
 }
 
-// The runtime's element test (`Elem`, named as the rows' enumerators) on a scalar's text. Every
-// implied integer is signless and every implied float is one the ZELK dialect accepts.
 // A fixed element's enumerator as the type's text: `I32` is `i32`, `BF16` is `bf16`.
 std::string elemText(const std::string &elem) {
   std::string word = elem;
   std::transform(word.begin(), word.end(), word.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return word;
-}
-
-bool elemPasses(const std::string &elem, const std::string &scalar) {
-  if (elem == "AnyInteger")
-    return scalar[0] == 'i';
-  if (elem == "ZelkFloat")
-    return scalar[0] != 'i';
-  return elemText(elem) == scalar;
 }
 
 // The integer and float types, as the runtime's element tests tell them apart: the signless
@@ -157,16 +147,19 @@ bool disjoint(const TypeSet &a, const TypeSet &b) {
   return (a.scalars & b.scalars).none() && !vectors && !pointers && !(a.structs && b.structs);
 }
 
-// A number of the implied type's text, when it fits the runtime's field (a vector's element
-// count, a pointer's 32-bit address space); otherwise none, which leaves it open.
-std::optional<uint64_t> numberOf(const std::string &digits, uint64_t max) {
+// A number of the implied type's text. Past the runtime's field (a vector's element count, a
+// pointer's 32-bit address space) it names no type the runtime makes: with `open` it is none,
+// which leaves it open (deciding whether values may share a type); without, it is kept (past
+// the range of uint64_t, as its largest number), and differs from every number a check pins.
+std::optional<uint64_t> numberOf(const std::string &digits, uint64_t max, bool open) {
   if (digits.size() > 19)
-    return std::nullopt;
+    return open ? std::nullopt : std::optional<uint64_t>(UINT64_MAX);
   uint64_t n = std::stoull(digits);
-  return n <= max ? std::optional<uint64_t>(n) : std::nullopt;
+  return n <= max || !open ? std::optional<uint64_t>(n) : std::nullopt;
 }
 
-std::optional<TypeSet> impliedSet(const std::string &text) {
+// The one type an implied type's text names, or none when the text is no implied type.
+std::optional<TypeSet> impliedSet(const std::string &text, bool openPastField) {
   std::optional<ImpliedType> t = readImplied(text);
   if (!t)
     return std::nullopt;
@@ -177,11 +170,11 @@ std::optional<TypeSet> impliedSet(const std::string &text) {
     break;
   case ImpliedType::Kind::Vector:
     s.elements = scalarOf(t->scalar);
-    s.length = numberOf(t->number, INT64_MAX);
+    s.length = numberOf(t->number, INT64_MAX, openPastField);
     break;
   case ImpliedType::Kind::Pointer:
     s.pointers = true;
-    s.space = numberOf(t->number, UINT32_MAX);
+    s.space = numberOf(t->number, UINT32_MAX, openPastField);
     break;
   }
   return s;
@@ -246,44 +239,12 @@ bool isImpliedTypeText(const std::string &text) { return readImplied(text).has_v
 
 std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstraint &c,
                                       const Vocabulary &vocab) {
-  std::optional<ImpliedType> t = readImplied(text);
-  if (!t)
+  // The implied type is one type: it passes where the check's types hold it.
+  std::optional<TypeSet> implied = impliedSet(text, false);
+  std::optional<TypeSet> check = implied ? checkSet(c, vocab) : std::nullopt;
+  if (!check)
     return std::nullopt;
-  using K = ImpliedType::Kind;
-  switch (c.kind) {
-  case TypeConstraint::Kind::LocalSignless:
-    return t->kind == K::Scalar && t->scalar == "i" + std::to_string(c.param);
-  case TypeConstraint::Kind::LocalPointer:
-    return t->kind == K::Pointer && t->number == std::to_string(c.param);
-  case TypeConstraint::Kind::Shared:
-    break;
-  }
-  const TypeConstraintRow *row = vocab.findType(c.number);
-  if (!row || row->local)
-    return std::nullopt;
-  // The runtime's shapes (lib/dialect/Constraints.cpp). An implied vector has one dimension
-  // and a ZELK-compatible element, so it is a ZELK-compatible vector; every implied type is a
-  // ZELK-compatible outer type, and none is a struct.
-  const std::string &s = row->shape;
-  bool scalar = t->kind == K::Scalar && elemPasses(row->elem, t->scalar);
-  bool vector = t->kind == K::Vector && elemPasses(row->elem, t->scalar);
-  if (s == "Scalar")
-    return scalar;
-  if (s == "ZelkVector")
-    return vector;
-  if (s == "ScalarOrZelkVector")
-    return scalar || vector;
-  if (s == "FixedVector")
-    return vector && t->number == std::to_string(row->param.value_or(0));
-  if (s == "Pointer")
-    return t->kind == K::Pointer && t->number == std::to_string(row->param.value_or(0));
-  if (s == "AnyPointer")
-    return t->kind == K::Pointer;
-  if (s == "ZelkCompatible")
-    return true;
-  if (s == "I32Pair")
-    return false;
-  return std::nullopt;
+  return !disjoint(*implied, *check);
 }
 
 std::optional<std::pair<size_t, size_t>>
@@ -296,7 +257,7 @@ firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std:
   std::set<std::vector<uint64_t>> seen;
   for (size_t i = 0; i < values.size(); ++i) {
     const auto &[check, implied] = values[i];
-    std::optional<TypeSet> s = implied.empty() ? std::nullopt : impliedSet(implied);
+    std::optional<TypeSet> s = implied.empty() ? std::nullopt : impliedSet(implied, true);
     if (!s)
       s = checkSet(*check, vocab);
     if (!s)

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "Names.h"
+#include "Vocabulary.h"
 
 namespace opgen {
 
@@ -65,7 +67,92 @@ std::string impliedExpr(const std::string &t) {
   return scalar(t);
 }
 
+// The helpers of an attribute class `A` (qualified): its kind test, its parse and the kind.
+struct AttrKindNames {
+  std::string is, parse, kind;
+};
+AttrKindNames attrKindNames(const std::string &A) {
+  std::string n = A.substr(A.rfind("::") + 2);
+  return {"is" + n, "parse" + n, "k" + n + "Kind"};
+}
+
+// The typed parse of a ZELK type class, stripped or not.
+std::string typeParseName(const std::string &type, bool stripped) {
+  return std::string("parse") + (stripped ? "Stripped" : "") + type;
+}
+
+// The names of the descriptors' shorthands for the runtime's enumerations.
+constexpr const char *kShorthands[] = {"CheckKind", "FormatKind", "Presence"};
+
+// The prefixes of the local checks' and the implied types' makers, which a number or an
+// implied type's text completes.
+constexpr const char *kLocalCheck = "localCheck";
+constexpr const char *kImplied = "implied";
+
+// The body of a local check's function, by which one function serves every check of its kind
+// and number.
+std::string localBody(const TypeConstraint &c) {
+  if (c.kind == TypeConstraint::Kind::LocalSignless)
+    return "return t.isSignlessInteger(" + std::to_string(c.param) + ");";
+  return "auto p = ::vyra::dyn_cast<::vyra::ZELK::ZELKPointerType>(t);\n  return p && "
+         "p.getAddressSpace() == " +
+         std::to_string(c.param) + "u;";
+}
+
+// The ZELK type class that a `type(... : ptr|struct)` or `stripped-type(...)` element parses,
+// and whether stripped; none for the other elements.
+std::optional<std::pair<std::string, bool>> typedParse(const FormatElem &e) {
+  bool typed = e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType;
+  if (!typed || (e.typeParse != TypeParse::Pointer && e.typeParse != TypeParse::Struct))
+    return std::nullopt;
+  return std::pair<std::string, bool>(e.typeParse == TypeParse::Pointer ? "ZELKPointerType"
+                                                                        : "ZELKStructType",
+                                      e.kind == FormatElem::Kind::StrippedType);
+}
+
 } // namespace
+
+std::vector<std::string> attrKindHelperNames(const std::string &A) {
+  AttrKindNames n = attrKindNames(A);
+  return {n.is, n.parse, n.kind};
+}
+
+bool isDescriptorHelperName(const std::string &name) {
+  for (const char *s : kShorthands)
+    if (name == s)
+      return true;
+  Attr range;
+  range.kind = AttrKind::Range;
+  for (const std::string &h : attrKindHelperNames(fieldType(range)))
+    if (name == h)
+      return true;
+  for (const char *type : {"ZELKPointerType", "ZELKStructType"})
+    for (bool stripped : {false, true})
+      if (name == typeParseName(type, stripped))
+        return true;
+  // A local check's number, or the text of an implied type written as identOf writes it
+  // (`I32`, `Bf16`, `Vector4xi32`, `Ptr8`).
+  auto rest = [&](const std::string &prefix) -> std::optional<std::string> {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+      return std::nullopt;
+    return name.substr(prefix.size());
+  };
+  if (std::optional<std::string> n = rest(kLocalCheck))
+    return n->find_first_not_of("0123456789") == std::string::npos;
+  std::optional<std::string> t = rest(kImplied);
+  if (!t)
+    return false;
+  for (const char *outer : {"Vector", "Ptr"})
+    if (t->rfind(outer, 0) == 0) {
+      std::string text = std::string(outer[0] == 'V' ? "vector<" : "ptr<") +
+                         t->substr(std::string(outer).size()) + ">";
+      if (isImpliedTypeText(text) && identOf(text) == *t)
+        return true;
+    }
+  std::string scalar = *t;
+  scalar[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(scalar[0])));
+  return isImpliedTypeText(scalar) && identOf(scalar) == *t;
+}
 
 std::string DescriptorEmitter::typeParse(const FormatElem &e) {
   switch (e.typeParse) {
@@ -81,10 +168,8 @@ std::string DescriptorEmitter::typeParse(const FormatElem &e) {
     return "&opmodel::parseFunctionType";
   case TypeParse::Pointer:
   case TypeParse::Struct: {
-    std::string type = e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType";
-    bool stripped = e.kind == FormatElem::Kind::StrippedType;
-    helpers_.typeParses.insert({type, stripped});
-    return std::string("&parse") + (stripped ? "Stripped" : "") + type;
+    auto [type, stripped] = *typedParse(e);
+    return "&" + typeParseName(type, stripped);
   }
   }
   return "";
@@ -94,17 +179,33 @@ std::string DescriptorEmitter::typeParse(const FormatElem &e) {
 std::string DescriptorEmitter::valueTest(const TypeConstraint &c) {
   if (c.kind == TypeConstraint::Kind::Shared)
     return "&typeConstraintHolds<" + std::to_string(c.number) + ">";
-  std::string body;
-  if (c.kind == TypeConstraint::Kind::LocalSignless)
-    body = "return t.isSignlessInteger(" + std::to_string(c.param) + ");";
-  else
-    body = "auto p = ::vyra::dyn_cast<::vyra::ZELK::ZELKPointerType>(t);\n  return p && "
-           "p.getAddressSpace() == " +
-           std::to_string(c.param) + "u;";
-  auto it = helpers_.locals.find(body);
-  if (it == helpers_.locals.end())
-    it = helpers_.locals.emplace(body, "localCheck" + std::to_string(helpers_.locals.size())).first;
-  return "&" + it->second;
+  return "&" + helpers_.locals.at(localBody(c));
+}
+
+void DescriptorEmitter::collectHelpers(const Op &op) {
+  for (const Attr &a : op.attrs)
+    if (a.kind == AttrKind::Enum || a.kind == AttrKind::Range)
+      helpers_.attrKinds.insert(fieldType(a));
+  // The local checks are numbered in the order the descriptors first name them: a class's
+  // operands, then its results.
+  auto local = [&](const TypeConstraint &c) {
+    if (c.kind != TypeConstraint::Kind::Shared)
+      helpers_.locals.emplace(localBody(c), kLocalCheck + std::to_string(helpers_.locals.size()));
+  };
+  for (const Operand &o : op.operands)
+    local(o.constraint);
+  for (const Result &r : op.results)
+    local(r.constraint);
+  auto elems = [&](auto &self, const std::vector<FormatElem> &list) -> void {
+    for (const FormatElem &e : list) {
+      if (std::optional<std::pair<std::string, bool>> parse = typedParse(e))
+        helpers_.typeParses.insert(*parse);
+      if (e.kind == FormatElem::Kind::Implied)
+        helpers_.implied.emplace(e.text, kImplied + identOf(e.text));
+      self(self, e.children);
+    }
+  };
+  elems(elems, op.format);
 }
 
 std::string DescriptorEmitter::valueCheck(const TypeConstraint &c) {
@@ -158,10 +259,7 @@ void DescriptorEmitter::formatElems(const Op &op, const std::vector<FormatElem> 
         refs.push_back(valueRef(isResult, index));
       os_ << wrapList("const opmodel::ValueRef " + array + "[] = {", refs, "};") << "\n";
       if (e.kind == K::Implied) {
-        auto it = helpers_.implied.find(e.text);
-        if (it == helpers_.implied.end())
-          it = helpers_.implied.emplace(e.text, "implied" + identOf(e.text)).first;
-        fields.push_back({"implied", "&" + it->second});
+        fields.push_back({"implied", "&" + helpers_.implied.at(e.text)});
       } else if (std::string parse = typeParse(e); !parse.empty()) {
         fields.push_back({"parseType", parse});
       }
@@ -216,12 +314,8 @@ void DescriptorEmitter::fieldTables(const Op &op) {
       fields.push_back({"kind", "&opmodel::kUntypedKind"});
       break;
     case AttrKind::Enum:
-      helpers_.attrKinds.insert(fieldType(a));
-      fields.push_back({"kind", "&k" + a.enumName + "AttrKind"});
-      break;
     case AttrKind::Range:
-      helpers_.attrKinds.insert(fieldType(a));
-      fields.push_back({"kind", "&kConstantRangeAttrKind"});
+      fields.push_back({"kind", "&" + attrKindNames(fieldType(a)).kind});
       break;
     }
     const char *presence = a.presence == Presence::Required   ? "Presence::Required"
@@ -287,6 +381,7 @@ void DescriptorEmitter::defaultMaker(const Op &op, const Attr &a) {
 }
 
 void DescriptorEmitter::emit(const Op &op) {
+  collectHelpers(op);
   const std::string &C = op.className;
   os_ << "// " << C << ": descriptor\n";
   if (op.hasAttrs())
@@ -378,26 +473,26 @@ void DescriptorEmitter::emit(const Op &op) {
 }
 
 void DescriptorEmitter::emitHelpers(std::ostream &os) const {
-  os << "using CheckKind = opmodel::ValueCheck::Kind;\n"
-        "using FormatKind = opmodel::FormatElem::Kind;\n"
-        "using opmodel::Presence;\n\n";
+  os << "using " << kShorthands[0] << " = opmodel::ValueCheck::Kind;\n"
+     << "using " << kShorthands[1] << " = opmodel::FormatElem::Kind;\n"
+     << "using opmodel::" << kShorthands[2] << ";\n\n";
   for (const std::string &A : helpers_.attrKinds) {
-    std::string n = A.substr(A.rfind("::") + 2);
-    os << inlineFunction(0, "bool is" + n + "(::vyra::Attribute a)",
+    AttrKindNames n = attrKindNames(A);
+    os << inlineFunction(0, "bool " + n.is + "(::vyra::Attribute a)",
                          "return ::vyra::isa<" + A + ">(a);")
        << "\n";
-    os << "::zelk::ParseResult parse" << n << "(::vyra::AsmParser &p, ::vyra::Attribute &a) {\n"
+    os << "::zelk::ParseResult " << n.parse << "(::vyra::AsmParser &p, ::vyra::Attribute &a) {\n"
        << "  " << A << " r;\n  if (p.parseCustomAttributeWithFallback(r))\n"
        << "    return ::zelk::failure();\n  a = r;\n  return ::zelk::success();\n}\n";
-    os << row("const opmodel::AttrKind k" + n + "Kind",
-              {{"isKind", "&is" + n},
+    os << row("const opmodel::AttrKind " + n.kind,
+              {{"isKind", "&" + n.is},
                {"qualifiedName", "::zelk::getTypeName<" + A + ">()"},
-               {"parseWithFallback", "&parse" + n}},
+               {"parseWithFallback", "&" + n.parse}},
               ";")
        << "\n";
   }
   for (const auto &[type, stripped] : helpers_.typeParses) {
-    os << "::zelk::ParseResult parse" << (stripped ? "Stripped" : "") << type
+    os << "::zelk::ParseResult " << typeParseName(type, stripped)
        << "(::vyra::AsmParser &p, ::vyra::Type &t) {\n  ::vyra::ZELK::" << type << " r;\n  if (p."
        << (stripped ? "parseCustomTypeWithFallback" : "parseType")
        << "(r))\n    return ::zelk::failure();\n  t = r;\n  return ::zelk::success();\n}\n";
@@ -409,6 +504,21 @@ void DescriptorEmitter::emitHelpers(std::ostream &os) const {
   for (const auto &[body, fn] : helpers_.locals)
     os << "bool " << fn << "(::vyra::Type t) {\n  " << body << "\n}\n";
   os << "\n";
+}
+
+std::set<std::string> DescriptorEmitter::helperNames() const {
+  std::set<std::string> out(std::begin(kShorthands), std::end(kShorthands));
+  for (const std::string &A : helpers_.attrKinds) {
+    AttrKindNames n = attrKindNames(A);
+    out.insert({n.is, n.parse, n.kind});
+  }
+  for (const auto &[type, stripped] : helpers_.typeParses)
+    out.insert(typeParseName(type, stripped));
+  for (const auto &[expr, fn] : helpers_.implied)
+    out.insert(fn);
+  for (const auto &[body, fn] : helpers_.locals)
+    out.insert(fn);
+  return out;
 }
 
 } // namespace opgen

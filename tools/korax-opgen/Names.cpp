@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "EmitDescriptor.h"
 #include "EmitSupport.h"
+#include "NameLists.h"
 #include "Parser.h"
 #include "Vocabulary.h"
 
@@ -65,102 +67,6 @@ std::string unsafeText(const std::string &text) {
 }
 
 namespace {
-
-// An identifier the implementation reserves in every scope: a leading '_' and a capital, or '__'.
-bool isReserved(const std::string &name) {
-  return name.find("__") != std::string::npos ||
-         (name.size() > 1 && name[0] == '_' && std::isupper(static_cast<unsigned char>(name[1])));
-}
-
-// A name that the C and C++ libraries may define as an object-like macro, which would replace it
-// in the generated code: the macros' style (capitals, digits and '_', as EOF, NULL, INT32_MAX,
-// EINVAL), and the C library's macros of other names.
-bool isMacroName(const std::string &name) {
-  static const std::set<std::string> lower = {"errno",     "sched_priority", "L_ctermid",
-                                              "L_cuserid", "L_tmpnam",       "P_tmpdir"};
-  bool caps = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[0])) &&
-              std::all_of(name.begin(), name.end(), [](char c) {
-                return std::isupper(static_cast<unsigned char>(c)) ||
-                       std::isdigit(static_cast<unsigned char>(c)) || c == '_';
-              });
-  return caps || lower.count(name) || name.rfind("SYS_", 0) == 0;
-}
-
-// The names of namespace vyra, vyra::KORAX and vyra::KORAX::detail (where the adaptors' bases
-// stand) that the generated header and source see: the IR core's headers that korax/OpSupport.h
-// includes, the dialect's attributes and enumerations besides the ones the rows make,
-// dialect/Constraints.h and dialect/OpModel.h; and the outer names that code there writes
-// unqualified. A class in vyra::KORAX of one of these names would hide it there, or be hidden.
-// Each is written qualified, as the message names it; a new public name of those headers belongs
-// here.
-const char kRuntimeNames[] =
-    "vyra::AbstractAttribute vyra::AbstractType vyra::ArgAndResultAttrsOpInterface "
-    "vyra::ArgAndResultAttrsOpInterfaceConcept vyra::ArrayAttr vyra::AsmParser vyra::AsmPrinter "
-    "vyra::Attribute vyra::AttributeInterface vyra::AttributeStorage vyra::BFloat16Type "
-    "vyra::Block vyra::BlockArgument vyra::BoolAttr vyra::Builder vyra::BytecodeOpInterface "
-    "vyra::BytecodeOpInterfaceConcept vyra::ConditionallySpeculatable "
-    "vyra::ConditionallySpeculatableConcept vyra::Diagnostic vyra::DiagnosticArgument "
-    "vyra::DiagnosticCollector vyra::DiagnosticEngine vyra::DiagnosticSeverity vyra::Dialect "
-    "vyra::DialectAsmParser vyra::DialectAsmPrinter vyra::DialectBytecodeReader "
-    "vyra::DialectBytecodeWriter vyra::DialectInlinerInterface vyra::DialectInterface "
-    "vyra::DialectInterfaceBase vyra::DictionaryAttr vyra::EmptyProperties vyra::FieldParser "
-    "vyra::FileLineColLoc vyra::FloatAttr vyra::FloatType vyra::FunctionType vyra::IRMapping "
-    "vyra::ImplicitLocOpBuilder vyra::InFlightDiagnostic vyra::IndexType vyra::IntegerAttr "
-    "vyra::IntegerType vyra::InterfaceMap vyra::KORAX vyra::KeywordSwitch vyra::Location "
-    "vyra::LocationAttr vyra::MemoryEffectOpInterface vyra::MemoryEffectOpInterfaceConcept "
-    "vyra::MemoryEffects vyra::NamedAttrList vyra::NamedAttribute vyra::NoneType vyra::Op "
-    "vyra::OpAsmParser vyra::OpAsmPrinter vyra::OpBuilder vyra::OpFoldResult vyra::OpInterface "
-    "vyra::OpOperand vyra::OpPrintingFlags vyra::OpResult vyra::OpState vyra::OpTrait "
-    "vyra::OpaqueProperties vyra::OperandRange vyra::Operation vyra::OperationName "
-    "vyra::OperationState vyra::OptionalParseResult vyra::OwningOpRef vyra::PropertyRef "
-    "vyra::QuotedInput vyra::RankedTensorType vyra::Region vyra::RegionRange "
-    "vyra::RegisteredOperationName vyra::ResultRange vyra::RewritePatternSet vyra::SMLoc "
-    "vyra::ScopedDiagnosticHandler vyra::ShapedType vyra::SideEffects vyra::Speculation "
-    "vyra::StorageAllocator vyra::StorageUniquer vyra::StringAttr vyra::Type vyra::TypeAttr "
-    "vyra::TypeID vyra::TypeRange vyra::TypeStorage vyra::TypedValue vyra::UnitAttr "
-    "vyra::UnknownLoc vyra::VYRAContext vyra::Value vyra::ValueRange vyra::VectorType vyra::ZELK "
-    "vyra::cast vyra::detail vyra::dyn_cast vyra::dyn_cast_if_present vyra::dyn_cast_or_null "
-    "vyra::emitError vyra::emitRemark vyra::emitWarning vyra::isMemoryEffectFree vyra::isPure "
-    "vyra::isa vyra::isa_and_nonnull vyra::kQuotedInputLimit vyra::printQuotedInput "
-    "vyra::quotedInput vyra::KORAX::BitSetEnum vyra::KORAX::BufferOOBModeModuleFlagAttr "
-    "vyra::KORAX::EnumAttrBase vyra::KORAX::EnumCase vyra::KORAX::EnumCaseKind "
-    "vyra::KORAX::EnumTraits vyra::KORAX::KORAXDialect vyra::KORAX::KORAXEnum "
-    "vyra::KORAX::KORAXTargetAttr vyra::KORAX::OOBModeModuleFlagAttrBase vyra::KORAX::PlainEnum "
-    "vyra::KORAX::TBufferOOBModeModuleFlagAttr vyra::KORAX::attrConstraintHolds "
-    "vyra::KORAX::bitEnumContainsAll vyra::KORAX::bitEnumContainsAny vyra::KORAX::detail "
-    "vyra::KORAX::flagValue vyra::KORAX::getEnumKeywordList vyra::KORAX::opmodel "
-    "vyra::KORAX::stringifyEnum vyra::KORAX::symbolizeEnum vyra::KORAX::typeConstraintHolds "
-    "vyra::KORAX::detail::AttrList vyra::KORAX::detail::BufferOOBModeModuleFlagAttrStorage "
-    "vyra::KORAX::detail::EnumAttrStorage vyra::KORAX::detail::EnumAttrs "
-    "vyra::KORAX::detail::KORAXTargetAttrStorage vyra::KORAX::detail::OOBModeModuleFlagAttrStorage "
-    "vyra::KORAX::detail::TBufferOOBModeModuleFlagAttrStorage vyra::KORAX::detail::hasKeyword "
-    "vyra::KORAX::detail::joinKeywords vyra::KORAX::detail::parseEnumField "
-    "vyra::KORAX::detail::stringifyBitSet vyra::KORAX::detail::stringifyPlain "
-    "vyra::KORAX::detail::symbolizeBitSet vyra::KORAX::detail::symbolizePlain std "
-    "zelk vyra int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t";
-
-// Splits a list of names separated by blanks.
-std::vector<std::string> words(const char *list) {
-  std::vector<std::string> out;
-  for (const char *p = list; *p;) {
-    const char *end = std::strchr(p, ' ');
-    end = end ? end : p + std::strlen(p);
-    out.emplace_back(p, end);
-    p = *end ? end + 1 : end;
-  }
-  return out;
-}
-
-// The runtime's names by their last part.
-const std::map<std::string, std::string> &runtimeNames() {
-  static const std::map<std::string, std::string> names = [] {
-    std::map<std::string, std::string> m;
-    for (const std::string &q : words(kRuntimeNames))
-      m.emplace(q.substr(q.rfind(':') + 1), q);
-    return m;
-  }();
-  return names;
-}
 
 // The members of a generated class, its adaptor and their bases (vyra::OpState, vyra::Op, the
 // traits and interfaces of the trait list, the adaptor's base): a class of one of these names
@@ -231,12 +137,12 @@ const FixedAccessor kFixedAccessors[] = {
     {"getRegions", When::Always, false, true, kAdaptor},
 };
 
-// Names that the generated builders use unqualified beside the parameters that values and
-// attributes give: their own parameters and what their bodies name.
-const std::set<std::string> &builderNames() {
-  static const std::set<std::string> names = {"opBuilder", "opState",    "builder", "location",
-                                              "create",    "Properties", "int64_t"};
-  return names;
+// Whether the generated builders write `name` beside a parameter of the kind `beside` picks.
+bool builderUses(const std::string &name, bool BuilderName::*beside) {
+  for (const BuilderName &b : builderNames())
+    if (name == b.name && b.*beside)
+      return true;
+  return false;
 }
 
 // Whether the decimal `digits` is at most `max` (also written in decimal).
@@ -285,16 +191,44 @@ private:
 
 } // namespace
 
-std::string namespaceNameProblem(const std::string &name) {
+std::string identifierProblem(const std::string &name) {
+  if (!isIdent(name))
+    return "is not a C++ identifier";
   if (isCppKeyword(name))
     return "is a C++ keyword";
   if (isReserved(name))
     return "is a reserved identifier";
-  if (isMacroName(name))
-    return "is a name the C and C++ libraries may define as a macro";
+  if (std::string owner = macroOwner(name); !owner.empty())
+    return "is a name " + owner + " may define as a macro";
+  return "";
+}
+
+std::string namespaceNameProblem(const std::string &name, SeenBy seen) {
+  if (std::string why = identifierProblem(name); !why.empty())
+    return why;
   auto runtime = runtimeNames().find(name);
   if (runtime != runtimeNames().end())
     return "hides the runtime's '" + runtime->second + "'";
+  for (const SourceName &s : dialectSourceNames())
+    if (name == s.name && (s.seesClasses || seen == SeenBy::AllSources))
+      return "is a name that " + s.source + " declares or uses unqualified";
+  return "";
+}
+
+std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
+                                  bool forEnumeration) {
+  using K = EnumCodeName::Kind;
+  for (const EnumRow &e : vocab.enums)
+    for (const EnumCodeName &n : enumCodeNames(e.name))
+      if (name == n.name && (forEnumeration || (n.kind != K::CaseTable && n.kind != K::Helper)))
+        return std::string("is ") + n.what() + " '" + e.name + "'";
+  if (!forEnumeration)
+    return "";
+  for (const std::string &t : constraintTableNames())
+    if (name == t)
+      return "is a constraint table that the vocabulary's code declares";
+  if (isDescriptorHelperName(name))
+    return "is a name of a helper that the families' descriptors write";
   return "";
 }
 
@@ -303,32 +237,17 @@ namespace {
 void NameChecker::className() {
   const std::string &C = op_.className;
   auto refuse = [&](const std::string &why) { err(op_.loc, none_, "the class name " + why); };
-  if (std::string why = namespaceNameProblem(C); !why.empty())
+  if (std::string why = namespaceNameProblem(C, SeenBy::ClassSources); !why.empty())
     return refuse(why);
   if (C.back() == '_')
     return refuse("gives the reserved identifier '" + C + "_desc'");
   // The vocabulary's enumerations, their attribute classes and named conversions.
-  auto enumRow = [&](size_t prefix, size_t suffix) -> bool {
-    return C.size() > prefix + suffix &&
-           vocab_.findEnum(C.substr(prefix, C.size() - prefix - suffix)) != nullptr;
-  };
-  if (enumRow(0, 0))
-    return refuse("is the vocabulary's enumeration '" + C + "'");
-  if (C.size() > 4 && C.compare(C.size() - 4, 4, "Attr") == 0 && enumRow(0, 4))
-    return refuse("is the attribute class of the vocabulary's enumeration '" +
-                  C.substr(0, C.size() - 4) + "'");
-  if (C.size() > 11 && C.compare(C.size() - 11, 11, "AttrStorage") == 0 && enumRow(0, 11))
-    return refuse("is the attribute storage of the vocabulary's enumeration '" +
-                  C.substr(0, C.size() - 11) + "'");
-  for (const char *conversion : {"stringify", "symbolize"})
-    if (C.rfind(conversion, 0) == 0 && enumRow(9, 0))
-      return refuse("is a conversion of the vocabulary's enumeration '" + C.substr(9) + "'");
+  if (std::string why = vocabularyNameProblem(C, vocab_, false); !why.empty())
+    return refuse(why);
   if (memberNames().count(C))
     return refuse("is the name of a member of the generated classes");
   // The create forms name the class in their bodies, where their parameters would hide it.
-  static const std::set<std::string> createParams = {"builder",  "location",   "resultTypes",
-                                                     "operands", "attributes", "properties"};
-  if (createParams.count(C))
+  if (builderUses(C, &BuilderName::createParam))
     return refuse("is a name the generated builders use");
 }
 
@@ -339,19 +258,11 @@ bool NameChecker::rawName(const std::string &name, const Origin &o, bool isAttr,
   // A name given twice is reported as such; its accessors are the first one's.
   if (!named_.insert(name).second)
     return false;
-  std::string why;
-  if (!isIdent(name))
-    why = "is not a C++ identifier";
-  else if (isCppKeyword(name))
-    why = "is a C++ keyword";
-  else if (isReserved(name))
-    why = "is a reserved identifier";
-  else if (isMacroName(name))
-    why = "is a name the C and C++ libraries may define as a macro";
-  else if (builderNames().count(name) || name == op_.className ||
-           (isOperandOrAttr && name == "resultTypes"))
+  std::string why = identifierProblem(name);
+  if (why.empty() && (builderUses(name, &BuilderName::valueForms) || name == op_.className ||
+                      (isOperandOrAttr && builderUses(name, &BuilderName::rangeForms))))
     why = "is a name the generated builders use";
-  else if (isAttr && name == "o")
+  else if (why.empty() && isAttr && name == "o")
     why = "is a name the properties record uses";
   if (why.empty())
     return true;
@@ -381,8 +292,7 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
 void NameChecker::builders() {
   for (const ExtraBuilder &b : op_.builders)
     for (const std::string &p : b.paramNames)
-      if (p == "opBuilder" || p == "opState" || p == "builder" || p == "location" ||
-          p == "create" || p == op_.className)
+      if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
         err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
 }
 
@@ -474,9 +384,10 @@ namespace {
 // unnamed namespace, whose names code of vyra::KORAX sees beside the classes, so that a class
 // or an adaptor named like one is ambiguous in the members' definitions).
 struct Placed {
-  enum class Kind { Class, Adaptor, AdaptorBase, Descriptor, Table, Helper } kind;
-  const Op *op; // null for a helper
+  enum class Kind { Class, Adaptor, AdaptorBase, Descriptor, Table, Helper, Vocabulary } kind;
+  const Op *op; // null for a helper and a name of the vocabulary
   size_t family;
+  std::string vocabulary = {}; // a name of the vocabulary: what it is
 };
 
 const char *placedText(Placed::Kind k) {
@@ -493,6 +404,8 @@ const char *placedText(Placed::Kind k) {
     return "a descriptor table";
   case Placed::Kind::Helper:
     return "a helper";
+  case Placed::Kind::Vocabulary:
+    return "a name of the vocabulary";
   }
   return "";
 }
@@ -505,11 +418,16 @@ void place(std::map<std::string, Placed> &placed, const std::string &name, Place
   const Placed &first = it->second;
   if (fresh || first.op == p.op || (acrossOnly && first.family == p.family))
     return;
+  // The class name itself is checked against the vocabulary with the class's other names.
+  if (first.kind == Placed::Kind::Vocabulary && p.kind == Placed::Kind::Class)
+    return;
   std::string own = p.kind == Placed::Kind::Class
                         ? "the class name"
                         : std::string(placedText(p.kind)) + " '" + name + "' of the class";
   std::string other;
-  if (!first.op)
+  if (first.kind == Placed::Kind::Vocabulary)
+    other = first.vocabulary;
+  else if (!first.op)
     other = "the helper '" + name + "' of the family's descriptors";
   else
     other = std::string(placedText(first.kind)) + " '" + name + "'" +
@@ -536,46 +454,13 @@ void placeBase(std::map<std::string, Placed> &bases, const Op &op, size_t family
         acrossOnly, diags, ok);
 }
 
-// The helpers that the family's descriptors share, as their writer names them.
+// The helpers that the family's descriptors share, as their writer notes and names them.
 std::set<std::string> helperNames(const Family &family) {
-  std::set<std::string> out = {"CheckKind", "FormatKind", "Presence"};
-  std::set<std::pair<TypeConstraint::Kind, unsigned>> locals;
-  auto elems = [&](auto &self, const std::vector<FormatElem> &list) -> void {
-    for (const FormatElem &e : list) {
-      if ((e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType) &&
-          (e.typeParse == TypeParse::Pointer || e.typeParse == TypeParse::Struct))
-        out.insert(std::string("parse") +
-                   (e.kind == FormatElem::Kind::StrippedType ? "Stripped" : "") +
-                   (e.typeParse == TypeParse::Pointer ? "ZELKPointerType" : "ZELKStructType"));
-      if (e.kind == FormatElem::Kind::Implied) {
-        std::string words;
-        for (char c : e.text)
-          words.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-        out.insert("implied" + capName(words));
-      }
-      self(self, e.children);
-    }
-  };
-  for (const Op &op : family.ops) {
-    for (const Attr &a : op.attrs)
-      if (a.kind == AttrKind::Enum || a.kind == AttrKind::Range) {
-        std::string n = a.kind == AttrKind::Enum ? a.enumName + "Attr" : "ConstantRangeAttr";
-        for (const std::string &h : {"is" + n, "parse" + n, "k" + n + "Kind"})
-          out.insert(h);
-      }
-    auto local = [&](const TypeConstraint &c) {
-      if (c.kind != TypeConstraint::Kind::Shared)
-        locals.insert({c.kind, c.param});
-    };
-    for (const Operand &o : op.operands)
-      local(o.constraint);
-    for (const Result &r : op.results)
-      local(r.constraint);
-    elems(elems, op.format);
-  }
-  for (size_t i = 0; i < locals.size(); ++i)
-    out.insert("localCheck" + std::to_string(i));
-  return out;
+  std::ostringstream unused;
+  DescriptorEmitter descriptors(unused);
+  for (const Op &op : family.ops)
+    descriptors.collectHelpers(op);
+  return descriptors.helperNames();
 }
 
 } // namespace
@@ -584,12 +469,20 @@ bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags) {
   return NameChecker(op, vocab, diags).run();
 }
 
-bool checkFamilyNames(const Family &family, Diagnostics &diags) {
+bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics &diags) {
   using K = Placed::Kind;
   bool ok = true;
   std::map<std::string, Placed> placed, bases;
   for (const std::string &h : helperNames(family))
     placed.emplace(h, Placed{K::Helper, nullptr, 0});
+  // The names the vocabulary's enumerations give namespace vyra::KORAX, which the family's
+  // header includes.
+  using VK = EnumCodeName::Kind;
+  for (const EnumRow &e : vocab.enums)
+    for (const EnumCodeName &n : enumCodeNames(e.name))
+      if (n.kind == VK::Enum || n.kind == VK::AttrClass || n.kind == VK::Conversion)
+        placed.emplace(
+            n.name, Placed{K::Vocabulary, nullptr, 0, std::string(n.what()) + " '" + e.name + "'"});
   for (const Op &op : family.ops) {
     if (givenTwice(placed, op))
       continue;

@@ -18,9 +18,25 @@ bool isCppKeyword(const std::string &word);
 // The C++ enumerant of an enumeration keyword: the keyword, with '_' appended to a C++ keyword.
 std::string enumerantOf(const std::string &keyword);
 
-// Why a name declared in namespace vyra::KORAX would not compile or would hide a name there: a
-// C++ keyword, a reserved identifier, a macro's name, a name of the runtime. "" when it is fine.
-std::string namespaceNameProblem(const std::string &name);
+// Why `name`, written as an identifier into the generated C++, would not be read as the name it
+// is: not an identifier, a C++ keyword, a reserved identifier, a name a header may define as a
+// macro. "" when it would. Every name of the definitions and the rows goes through it: class,
+// value and attribute names, enumerations and their enumerants.
+std::string identifierProblem(const std::string &name);
+
+// Which of the dialect's hand-written sources see a name declared in namespace vyra::KORAX: the
+// sources that include the operation classes see a class, every source an enumeration.
+enum class SeenBy { ClassSources, AllSources };
+// Why a name declared in namespace vyra::KORAX would not compile or would hide a name there: the
+// identifier's problems above, a name of the runtime, a name that the dialect's sources which
+// see it declare or use unqualified. "" when it is fine.
+std::string namespaceNameProblem(const std::string &name, SeenBy seen);
+// Why a name declared in namespace vyra::KORAX would clash with a name the code written from the
+// rows gives: an enumeration of `vocab`, its attribute class, storage or conversions and, for a
+// name of an enumeration (which every source sees), its case table, the constraint tables and
+// the helpers that the families' descriptors write. "" when it does not.
+std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
+                                  bool forEnumeration);
 
 // Why C++ would not read `text` as written in a string literal or a comment: a carriage return
 // ends the line, and a trigraph is an error under -Wtrigraphs. "" when it would.
@@ -32,9 +48,9 @@ std::string unsafeText(const std::string &text);
 // implied types write. Reports each refusal; false when there is one.
 bool checkOpNames(const Op &op, const Vocabulary &vocab, Diagnostics &diags);
 // The names that the classes of one family write side by side in namespace vyra::KORAX: a class
-// named like another class's adaptor, adaptor base or descriptor, or two classes' descriptor
-// tables of one name.
-bool checkFamilyNames(const Family &family, Diagnostics &diags);
+// named like another class's adaptor, adaptor base or descriptor, two classes' descriptor tables
+// of one name, or one of these named like an enumeration of `vocab` or its classes' names.
+bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics &diags);
 // The same for classes of different families, which meet in the dialect: a class named like
 // another family's class's adaptor or adaptor base.
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);

@@ -304,7 +304,7 @@ bool parseDefinitionText(const std::string &text, const std::string &path, const
   // What the family's names write side by side; a file of shapes only writes nothing.
   if (!family.name.empty())
     ok = checkDescription(text, path, diags) && ok;
-  return checkFamilyNames(family, diags) && ok;
+  return checkFamilyNames(family, vocab, diags) && ok;
 }
 
 bool parseDefinitionFile(const std::string &path, const Vocabulary &vocab, Family &family,

@@ -281,11 +281,19 @@ bool RowParser::enumRow(const Token &head) {
     return false;
   if (!isIdent(n.text))
     return err(n.loc, "'" + n.text + "' is not an enumeration name");
-  // The enumeration and its attribute class are declared in namespace vyra::KORAX, the class's
-  // storage in vyra::KORAX::detail.
-  for (const std::string &cpp : {n.text, n.text + "Attr", n.text + "AttrStorage"})
-    if (std::string why = namespaceNameProblem(cpp); !why.empty())
-      return err(n.loc, "the enumeration's C++ name '" + cpp + "' " + why);
+  // The names the enumeration gives the code in namespace vyra::KORAX, which every source of the
+  // dialect sees, beside the ones the earlier rows give (a name given twice is reported as such
+  // below). A refused name is reported once, and the row is read on, so that its cases are not
+  // taken for rows.
+  for (const EnumCodeName &cpp : enumCodeNames(n.text)) {
+    std::string why = namespaceNameProblem(cpp.name, SeenBy::AllSources);
+    if (why.empty() && !vocab_.findEnum(n.text))
+      why = vocabularyNameProblem(cpp.name, vocab_, true);
+    if (!why.empty()) {
+      err(n.loc, "the enumeration's C++ name '" + cpp.name + "' " + why);
+      break;
+    }
+  }
   if (!isIdent(m.text))
     return err(m.loc, "'" + m.text + "' is not a mnemonic");
   if (kind.text != "plain" && kind.text != "bits")
@@ -364,8 +372,8 @@ bool RowParser::enumCase(EnumRow &e) {
   c.valueText = v.text;
   c.loc = k.loc;
   // The keyword names the C++ enumerant and the value is written as it stands.
-  if (!isIdent(k.text))
-    return err(k.loc, "the keyword '" + k.text + "' is not a C++ identifier");
+  if (std::string why = identifierProblem(c.enumerant()); !why.empty())
+    return err(k.loc, "the keyword '" + k.text + "' " + why);
   for (const EnumCaseRow &prior : e.cases)
     if (prior.enumerant() == c.enumerant() && prior.keyword != c.keyword)
       return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +

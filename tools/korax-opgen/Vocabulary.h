@@ -114,6 +114,22 @@ firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std:
 // and so is a `kind CLASS` of a class the generator does not know.
 bool storageCanPass(const Attr &a, const AttrConstraintRow &row, const Vocabulary &vocab);
 
+// A name that the code written from the rows gives an enumeration E in namespace vyra::KORAX (the
+// storage in vyra::KORAX::detail, the case table and the helpers in the unnamed namespace of a
+// source).
+struct EnumCodeName {
+  enum class Kind { Enum, AttrClass, AttrStorage, Conversion, CaseTable, Helper } kind;
+  std::string name;
+  // "the vocabulary's enumeration", "the attribute class of the vocabulary's enumeration", ...
+  const char *what() const;
+};
+// E, EAttr, EAttrStorage, stringifyE, symbolizeE and kECases, as the vocabulary's writer names
+// them, and the helpers isEAttr, parseEAttr and kEAttrKind that the descriptors of a family with
+// a field of the enumeration write in its source's unnamed namespace.
+std::vector<EnumCodeName> enumCodeNames(const std::string &name);
+// The constraint tables of KORAXConstraintTables.inc: kTypeConstraints, kAttrConstraints.
+const std::vector<std::string> &constraintTableNames();
+
 // The generated files, by name: KORAXEnums.h.inc and KORAXAttributes.h.inc (public headers'
 // parts), KORAXConstraints.h.inc, KORAXConstraintTables.inc, KORAXConstraintList.inc,
 // KORAXEnums.cpp.inc and KORAXAttributes.cpp.inc (the library's).

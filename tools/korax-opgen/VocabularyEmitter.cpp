@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "EmitDescriptor.h"
 #include "EmitSupport.h"
 #include "Vocabulary.h"
 
@@ -50,6 +51,9 @@ const char *caseKind(CaseKind k) {
 
 // The case table's name: kBufferOOBModeCases.
 std::string tableName(const EnumRow &e) { return "k" + e.name + "Cases"; }
+
+const char *const kTypeTable = "kTypeConstraints";
+const char *const kAttrTable = "kAttrConstraints";
 
 std::string enumsHeader(const Vocabulary &v) {
   std::ostringstream os;
@@ -196,8 +200,8 @@ std::string constraintTables(const Vocabulary &v) {
   os << kHeader
      << "// The shared constraints, indexed by number: entry 0 and the numbers that their one "
         "user\n"
-        "// checks itself are unused.\n\nconstexpr TypeConstraint kTypeConstraints[] = {\n    "
-        "{},\n";
+        "// checks itself are unused.\n\nconstexpr TypeConstraint "
+     << kTypeTable << "[] = {\n    {},\n";
   // The rows with their numbers and names as comments, aligned as in written code.
   std::vector<std::pair<std::string, std::string>> rows;
   for (const TypeConstraintRow &t : v.types) {
@@ -219,7 +223,7 @@ std::string constraintTables(const Vocabulary &v) {
     width = std::max(width, r.first.size());
   for (const auto &[row, comment] : rows)
     os << "    " << row << std::string(width - row.size(), ' ') << " // " << comment << "\n";
-  os << "};\n\nconstexpr AttrConstraint kAttrConstraints[] = {\n    {},\n";
+  os << "};\n\nconstexpr AttrConstraint " << kAttrTable << "[] = {\n    {},\n";
   for (const AttrConstraintRow &a : v.attrs) {
     std::string summary = a.test == AttrConstraintRow::Test::Enum
                               ? "EnumTraits<" + a.arg + ">::summary"
@@ -258,6 +262,47 @@ std::string constraintList(const Vocabulary &v) {
 }
 
 } // namespace
+
+const char *EnumCodeName::what() const {
+  switch (kind) {
+  case Kind::Enum:
+    return "the vocabulary's enumeration";
+  case Kind::AttrClass:
+    return "the attribute class of the vocabulary's enumeration";
+  case Kind::AttrStorage:
+    return "the attribute storage of the vocabulary's enumeration";
+  case Kind::Conversion:
+    return "a conversion of the vocabulary's enumeration";
+  case Kind::CaseTable:
+    return "the case table of the vocabulary's enumeration";
+  case Kind::Helper:
+    return "a helper that the families' descriptors write for the vocabulary's enumeration";
+  }
+  return "";
+}
+
+std::vector<EnumCodeName> enumCodeNames(const std::string &name) {
+  using K = EnumCodeName::Kind;
+  EnumRow e;
+  e.name = name;
+  std::vector<EnumCodeName> out = {{K::Enum, name},
+                                   {K::AttrClass, name + "Attr"},
+                                   {K::AttrStorage, name + "AttrStorage"},
+                                   {K::Conversion, "stringify" + name},
+                                   {K::Conversion, "symbolize" + name},
+                                   {K::CaseTable, tableName(e)}};
+  Attr field;
+  field.kind = AttrKind::Enum;
+  field.enumName = name;
+  for (std::string &h : attrKindHelperNames(fieldType(field)))
+    out.push_back({K::Helper, std::move(h)});
+  return out;
+}
+
+const std::vector<std::string> &constraintTableNames() {
+  static const std::vector<std::string> names = {kTypeTable, kAttrTable};
+  return names;
+}
 
 std::map<std::string, std::string> emitVocabulary(const Vocabulary &vocab) {
   return {

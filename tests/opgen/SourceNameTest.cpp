@@ -1,0 +1,241 @@
+// The lists of names that the name rules check against, held to the files they mirror: the
+// runtime's headers that the generated code includes, the dialect's hand-written sources, the
+// headers' macros and the vocabulary's generated code. Each test reads those files and fails when
+// one of them gains a name that the rules do not refuse, or a list keeps a name they lost.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "NameLists.h"
+#include "Names.h"
+#include "OpGenSupport.h"
+#include "SourceScan.h"
+#include "Vocabulary.h"
+
+namespace {
+
+using namespace opgen;
+namespace fs = std::filesystem;
+
+const std::string kRoot = KORAX_SOURCE_DIR;
+
+// The project's headers are found on these directories, as the build's include path has them.
+const char *const kIncludeDirs[] = {"include",
+                                    "lib",
+                                    "platform/support/include",
+                                    "platform/ir/include",
+                                    "platform/zelk/include",
+                                    "platform/gpu/include"};
+
+struct File {
+  std::string path; // from the repository's root
+  scan::Source source;
+};
+
+// The files `roots` include, themselves among them, following the quoted includes that resolve
+// to the project's headers (the generated ones are the generator's own, and not followed).
+std::vector<File> withIncludes(const std::vector<std::string> &roots) {
+  std::vector<File> out;
+  std::set<std::string> seen;
+  std::vector<std::string> todo = roots;
+  while (!todo.empty()) {
+    std::string path = todo.back();
+    todo.pop_back();
+    if (!seen.insert(path).second)
+      continue;
+    File f{path, scan::tokenize(scan::readText(kRoot + "/" + path))};
+    for (const std::string &inc : f.source.quotedIncludes)
+      for (const char *dir : kIncludeDirs)
+        if (fs::exists(kRoot + "/" + dir + "/" + inc)) {
+          todo.push_back(std::string(dir) + "/" + inc);
+          break;
+        }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+// The hand-written sources of the dialect, with the paths from the repository's root.
+std::vector<File> dialectSources() {
+  std::vector<std::string> paths;
+  for (const char *dir : {"lib/dialect", "lib/ops", "include/korax"})
+    for (const auto &e : fs::directory_iterator(kRoot + "/" + dir)) {
+      std::string ext = e.path().extension().string();
+      if (ext == ".cpp" || ext == ".h")
+        paths.push_back(std::string(dir) + "/" + e.path().filename().string());
+    }
+  std::vector<File> out;
+  for (const std::string &p : paths)
+    out.push_back({p, scan::tokenize(scan::readText(kRoot + "/" + p))});
+  return out;
+}
+
+std::set<std::string> macrosOf(const std::vector<File> &files) {
+  std::set<std::string> out;
+  for (const File &f : files)
+    out.insert(f.source.macros.begin(), f.source.macros.end());
+  return out;
+}
+
+// The headers that the generated header and source include besides their own family's.
+const std::vector<std::string> kGeneratedCodeIncludes = {
+    "include/korax/OpSupport.h", "lib/dialect/Constraints.h", "lib/dialect/OpModel.h"};
+
+TEST(SourceNameTest, TheRuntimeListKnowsEveryNameOfTheHeadersTheGeneratedCodeIncludes) {
+  std::vector<File> headers = withIncludes(kGeneratedCodeIncludes);
+  std::set<std::string> macros = macrosOf(headers), declared;
+  for (const File &f : headers) {
+    scan::Names n = scan::names(f.source, macros);
+    for (const char *ns : {"vyra", "vyra::KORAX", "vyra::KORAX::detail"})
+      for (const std::string &name : n.declared[ns]) {
+        declared.insert(std::string(ns) + "::" + name);
+        // A reserved name or a macro's is refused whatever the list says.
+        if (!identifierProblem(name).empty())
+          continue;
+        auto it = runtimeNames().find(name);
+        EXPECT_TRUE(it != runtimeNames().end())
+            << f.path << " declares " << ns << "::" << name << ", which kRuntimeNames lacks";
+      }
+  }
+  EXPECT_GT(headers.size(), 10u);
+  // The list also holds the names that the dialect's other headers and the vocabulary's code
+  // declare there, which the sources that include the classes see (KORAXDialect, EnumAttrs).
+  for (const File &f : dialectSources()) {
+    scan::Names n = scan::names(f.source, macros);
+    for (const char *ns : {"vyra::KORAX", "vyra::KORAX::detail"})
+      for (const std::string &name : n.declared[ns])
+        declared.insert(std::string(ns) + "::" + name);
+  }
+  for (const auto &[file, text] : emitVocabulary(dialectRows())) {
+    scan::Names n = scan::names(scan::tokenize(text), {});
+    for (const auto &[ns, set] : n.declared)
+      for (const std::string &name : set)
+        declared.insert("vyra::KORAX::" + (ns.empty() ? "" : ns + "::") + name);
+  }
+  // And the list names nothing those headers lost, but the outer names that code there writes.
+  for (const auto &[last, qualified] : runtimeNames())
+    EXPECT_TRUE(qualified.rfind("vyra::", 0) != 0 || declared.count(qualified))
+        << qualified << " is declared by none of the headers";
+}
+
+TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
+  std::vector<File> sources = dialectSources();
+  std::set<std::string> macros = macrosOf(sources);
+  // The functions of namespace zelk, which the sources call unqualified through the types of
+  // their arguments (`failed(result)`).
+  std::set<std::string> zelk;
+  for (const auto &e : fs::directory_iterator(kRoot + "/platform/support/include/zelk")) {
+    scan::Names n = scan::names(scan::tokenize(scan::readText(e.path().string())), {});
+    zelk.insert(n.declared["zelk"].begin(), n.declared["zelk"].end());
+  }
+  // What the sources declare in the namespaces inside vyra::KORAX, where their own code finds it
+  // before a name of vyra::KORAX.
+  std::map<std::string, std::set<std::string>> inner;
+  // The names of class scopes, which a class's members see before those of the namespace: a
+  // class's own in one source are its members' in another.
+  std::set<std::string> local;
+  std::vector<scan::Names> names;
+  for (const File &f : sources) {
+    names.push_back(scan::names(f.source, macros));
+    for (const auto &[ns, set] : names.back().declared)
+      inner[ns].insert(set.begin(), set.end());
+    local.insert(names.back().local.begin(), names.back().local.end());
+  }
+  std::set<std::pair<std::string, std::string>> found;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const File &f = sources[i];
+    scan::Names &n = names[i];
+    bool seesClasses = false;
+    for (const std::string &inc : f.source.quotedIncludes)
+      seesClasses |= inc == "korax/KORAXOpsAll.h.inc" ||
+                     (inc.size() > 5 && inc.compare(inc.size() - 5, 5, "Ops.h") == 0);
+    std::set<std::string> used = n.declared["vyra::KORAX"];
+    for (const auto &[ns, set] : n.qualifiers)
+      if (ns == "vyra::KORAX" || ns.rfind("vyra::KORAX::", 0) == 0)
+        for (const std::string &q : set)
+          if (ns == "vyra::KORAX" || !inner[ns].count(q))
+            used.insert(q);
+    for (const auto &[ns, set] : n.calls)
+      if (ns == "vyra::KORAX" || ns.rfind("vyra::KORAX::", 0) == 0)
+        for (const std::string &c : set)
+          if (zelk.count(c) && !inner[ns].count(c))
+            used.insert(c);
+    for (const std::string &name : used) {
+      // Names of class scopes, and names refused as the runtime's, the vocabulary's or as
+      // identifiers.
+      if (local.count(name) || !identifierProblem(name).empty() || runtimeNames().count(name) ||
+          !vocabularyNameProblem(name, dialectRows(), false).empty())
+        continue;
+      found.insert({f.path, name});
+      bool listed = false;
+      for (const SourceName &s : dialectSourceNames())
+        listed |= s.source == f.path && s.name == name && s.seesClasses == seesClasses;
+      EXPECT_TRUE(listed) << f.path << " declares or uses '" << name
+                          << "', which dialectSourceNames lacks (with seesClasses = "
+                          << (seesClasses ? "true" : "false") << ")";
+    }
+  }
+  EXPECT_GT(found.size(), 10u);
+  for (const SourceName &s : dialectSourceNames())
+    EXPECT_TRUE(found.count({s.source, s.name}))
+        << s.source << " no longer declares or uses '" << s.name << "'";
+}
+
+// Every macro that the headers the generated code and the dialect's sources include define, as
+// the compiler sees them, and the project's own.
+TEST(SourceNameTest, TheMacroRuleRefusesEveryMacroOfTheHeaders) {
+  std::vector<std::string> roots = kGeneratedCodeIncludes;
+  for (const File &f : dialectSources())
+    roots.push_back(f.path);
+  std::vector<File> files = withIncludes(roots);
+  std::set<std::string> system;
+  for (const File &f : files)
+    system.insert(f.source.systemIncludes.begin(), f.source.systemIncludes.end());
+  EXPECT_GT(system.size(), 5u);
+  fs::path dir = fs::path(::testing::TempDir()) / "opgen-SourceNameTest-macros";
+  fs::create_directories(dir);
+  {
+    std::ofstream out(dir / "headers.cpp");
+    for (const std::string &h : system)
+      out << "#include <" << h << ">\n";
+  }
+  std::string cmd = std::string("'") + KORAX_CXX_COMPILER + "' -std=c++20 -dM -E -x c++ '" +
+                    (dir / "headers.cpp").string() + "' > '" + (dir / "macros.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::set<std::string> macros = macrosOf(files);
+  macros.insert("NDEBUG"); // the library's release builds define it
+  std::ifstream in(dir / "macros.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::string name = line.substr(8, line.find_first_of(" (", 8) - 8);
+    macros.insert(name);
+  }
+  fs::remove_all(dir);
+  EXPECT_GT(macros.size(), 100u);
+  for (const std::string &m : macros)
+    EXPECT_NE(identifierProblem(m), "") << "the macro " << m << " is not refused as a name";
+}
+
+// The names that the vocabulary's code gives the rows' enumerations and tables, which another
+// enumeration of the rows would clash with.
+TEST(SourceNameTest, TheVocabularyChecksKnowEveryNameOfTheVocabularysCode) {
+  const Vocabulary &rows = dialectRows();
+  unsigned names = 0;
+  for (const auto &[file, text] : emitVocabulary(rows)) {
+    scan::Names n = scan::names(scan::tokenize(text), {});
+    for (const auto &[ns, set] : n.declared)
+      for (const std::string &name : set) {
+        ++names;
+        EXPECT_TRUE(!namespaceNameProblem(name, SeenBy::AllSources).empty() ||
+                    !vocabularyNameProblem(name, rows, true).empty())
+            << file << " declares '" << name << "', which an enumeration could be named";
+      }
+  }
+  EXPECT_GT(names, 50u);
+}
+
+} // namespace

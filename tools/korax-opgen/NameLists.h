@@ -1,0 +1,41 @@
+// The lists of names that the name rules (Names.cpp) check against: the macros of the headers
+// that the generated code and the dialect's sources include, the runtime's names, and the names
+// that the dialect's hand-written sources declare or use. Each mirrors files outside the
+// generator; the generator's tests read those files and fail when a list lacks one of their names.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace opgen {
+
+// Splits a list of names separated by blanks.
+std::vector<std::string> words(const char *list);
+
+// An identifier the implementation reserves in every scope: a leading '_' and a capital, or '__'.
+bool isReserved(const std::string &name);
+
+// Who may define `name` as a macro, which would replace it in the generated code: "the C and C++
+// libraries" for a macro that the C, C++ and POSIX headers define or reserve a pattern for
+// (`EOF`, `NULL`, `errno`, `E` and a digit or a capital, `SIG` and a capital, `INT32_MAX`), "the
+// project's headers" for the prefixes of the project's macros (`KORAX_`, `VYRA_`, `ZELK_`), and
+// "" for a name no header may define.
+std::string macroOwner(const std::string &name);
+
+// The names that the runtime declares in namespace vyra, vyra::KORAX and vyra::KORAX::detail in
+// the headers the generated code includes, and the outer names that code there writes
+// unqualified, by their last part; each maps to its qualified name.
+const std::map<std::string, std::string> &runtimeNames();
+
+// A name that a hand-written source of the dialect declares in namespace vyra::KORAX (or its
+// unnamed namespace) or writes unqualified there: a name of the vocabulary or a class of that
+// name would clash with it, or hide what it names, in that source.
+struct SourceName {
+  std::string source; // the path from the repository's root
+  std::string name;
+  bool seesClasses; // the source includes the operation classes
+};
+const std::vector<SourceName> &dialectSourceNames();
+
+} // namespace opgen
