@@ -253,6 +253,7 @@ bool FileParser::op(const Token &head) {
     return err(name.loc, "expected the operation's name as a quoted string");
   op.opName = name.text;
   op.nameLoc = name.loc;
+  op.nameHeldRefusedByte = name.heldRefusedByte;
   bool ok = true;
   Token t = lex_.peek();
   if (t.isPunct(":")) {
