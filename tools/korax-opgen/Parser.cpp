@@ -134,9 +134,11 @@ bool FileParser::parse() {
         // The build names a family after its file without "Ops" (ZqOps.ops is the family Zq,
         // cmake/KoraxOpGen.cmake) and the family's files after it with "Ops" (ZqOps.h): a name
         // that ends in "Ops" would give files that the build does not ask for. Its rows are
-        // still read, as the family's.
-        size_t base = n.text.size() - std::min<size_t>(n.text.size(), 3);
-        if (n.text.compare(base, std::string::npos, "Ops") == 0)
+        // still read, as the family's. The name to give instead has none of its "Ops" left.
+        size_t base = n.text.size();
+        while (base >= 3 && n.text.compare(base - 3, 3, "Ops") == 0)
+          base -= 3;
+        if (base != n.text.size())
           good =
               err(n.loc, "the family name '" + n.text +
                              "' ends in 'Ops', which the build drops from the file's name "

@@ -65,9 +65,10 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
   return ok;
 }
 
-// The file of a family is named after it: Math.ops or MathOps.ops for the family Math.
+// The file of a family is named after it: Math.ops or MathOps.ops for the family Math. A name
+// that ends in "Ops" is refused at its line already, with the name to give instead.
 static void checkFileName(const Family &f, Diagnostics &diags) {
-  if (f.name.empty())
+  if (f.name.empty() || f.name.ends_with("Ops"))
     return;
   std::string stem = f.file.substr(f.file.find_last_of('/') + 1);
   stem = stem.substr(0, stem.rfind('.'));
