@@ -436,8 +436,8 @@ bool OpChecker::run() {
     auto first = stated.emplace(sameTypeSet(s), &s);
     if (!first.second)
       err(s.loc, s.via,
-          "same-type " + join(s.names) + " is already stated at " + first.first->second->loc.file +
-              ":" + std::to_string(first.first->second->loc.line));
+          "same-type " + join(s.names) + " is already stated at " +
+              lineText(first.first->second->loc));
   }
   for (Effect &e : op_.effects) {
     int idx = names_.operand(e.name);

@@ -15,8 +15,12 @@
 
 namespace opgen {
 
+std::string lineText(const SourceLoc &loc) {
+  return quotedText(loc.file) + ":" + std::to_string(loc.line);
+}
+
 static std::string locText(const SourceLoc &loc) {
-  return loc.file + ":" + std::to_string(loc.line) + ":" + std::to_string(loc.col);
+  return lineText(loc) + ":" + std::to_string(loc.col);
 }
 
 void Diagnostics::error(const SourceLoc &loc, const std::string &msg, const SourceTrail &trail) {
@@ -194,7 +198,7 @@ bool FileParser::import(const Token &head) {
       ".ops";
   std::string text, reason;
   if (!readFile(path, text, &reason))
-    return err(name.loc, "cannot open the file of shapes '" + path + "': " + reason);
+    return err(name.loc, "cannot open the file of shapes '" + quotedText(path) + "': " + reason);
   if (!lineEnd())
     return false;
   Lexer lex(text, path, diags_);
@@ -212,8 +216,7 @@ bool FileParser::shape(const Token &head) {
   auto prior = shapes_.find(name.text);
   if (prior != shapes_.end())
     return err(name.loc, "shape '" + name.text + "' is already defined at " +
-                             prior->second.nameLoc.file + ":" +
-                             std::to_string(prior->second.nameLoc.line));
+                             lineText(prior->second.nameLoc));
   Shape s;
   s.name = name.text;
   s.nameLoc = name.loc;
