@@ -173,6 +173,16 @@ TEST_F(CommandLineTest, EveryCommandChecksTheFileAsCheckDoes) {
     EXPECT_EQ(r.err, misnamed) << args[0];
   }
   EXPECT_FALSE(exists("P.h") || exists("P.cpp.inc") || exists("out.inc"));
+  // A path holds any byte: the place that starts a message quotes it escaped, as other text.
+  EXPECT_EQ(run({"check", "--vocabulary", kRows, "DIR/a\x1b[2Jb.ops"}).err,
+            "DIR/a\\1B[2Jb.ops:0:0: error: cannot open the file: No such file or directory\n");
+  // A family name that ends in "Ops" is refused at its line, with the name to give, and not
+  // also for the name of its file.
+  write("Other.ops", "family ProbeOps\nop ProbeOp \"korax.probe\" {\n  format dict\n}\n");
+  EXPECT_EQ(run({"check", "--vocabulary", kRows, "DIR/Other.ops"}).err,
+            "DIR/Other.ops:1:8: error: the family name 'ProbeOps' ends in 'Ops', which the build "
+            "drops from the file's name and the family's files add back: name the family 'Probe' "
+            "(its files are ProbeOps.h and ProbeOps.cpp)\n");
   // The family's own name, with or without "Ops", is accepted by each. Each pass writes the
   // files anew.
   for (const char *file : {"DIR/Probe.ops", "DIR/ProbeOps.ops"}) {

@@ -33,12 +33,9 @@ TEST(LexicalTest, ControlCharactersAreRefusedWhereTheyStand) {
       {"\ffamily T\n" + op, "defs.ops:1:1: error: unexpected control character 0x0c\n", 1},
       // In a comment, a string, an operation's body.
       {"# a\0b\nfamily T\n"s + op, "defs.ops:1:4: error: unexpected control character 0x00\n", 1},
-      // The name, read with a blank for the byte, is then no name the IR text reads back.
+      // The name, read with a blank for the byte, is not reported again as no bare identifier.
       {"family T\nop A \"korax.\0a\" {\n  format dict\n}\n"s,
-       "defs.ops:2:13: error: unexpected control character 0x00\n"
-       "defs.ops:2:6: error: 'A': the operation name \"korax. a\" is not one bare identifier of "
-       "the IR text (letters, digits, '_', '$' and '.'), so its custom form would not read back\n",
-       1},
+       "defs.ops:2:13: error: unexpected control character 0x00\n", 1},
       {"family T\nop A \"korax.a\" {\n  format\x01 dict # \x7f\n}\n",
        "defs.ops:3:9: error: unexpected control character 0x01\n"
        "defs.ops:3:18: error: unexpected control character 0x7f\n",

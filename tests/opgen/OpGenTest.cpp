@@ -196,6 +196,10 @@ TEST(OpGenTest, EachFaultIsReportedOnce) {
        "defs.ops:1:8: error: the family name 'ZqOps" + ops +
            ": name the family 'Zq' (its files are ZqOps.h and ZqOps.cpp)\n"},
       {"family Ops\n" + row, "defs.ops:1:8: error: the family name 'Ops" + ops + "\n"},
+      {"family ZqOpsOps\n" + row,
+       "defs.ops:1:8: error: the family name 'ZqOpsOps" + ops +
+           ": name the family 'Zq' (its files are ZqOps.h and ZqOps.cpp)\n"},
+      {"family OpsOps\n" + row, "defs.ops:1:8: error: the family name 'OpsOps" + ops + "\n"},
       {"family ZqOps\nop A \"korax.a\" {\n  format dict dict\n}\n",
        "defs.ops:1:8: error: the family name 'ZqOps" + ops +
            ": name the family 'Zq' (its files are ZqOps.h and ZqOps.cpp)\n"

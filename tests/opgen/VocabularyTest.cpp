@@ -131,6 +131,11 @@ TEST(VocabularyTest, AMnemonicBelongsToOneAttribute) {
             "rows.ops:4:8: error: the mnemonic 'e' is already given to the enumeration 'P', "
             "which #korax.e reads as\n");
   EXPECT_EQ(vocab.enums.size(), 3u);
+  // An enumeration defined twice is reported as that, not for its mnemonic as well.
+  Vocabulary twice;
+  EXPECT_EQ(
+      readRows("enum E e plain \"s\" {\n  a = 0\n}\nenum E e plain \"s\" {\n  a = 0\n}\n", twice),
+      "rows.ops:4:1: error: the enumeration 'E' is defined twice\n");
   for (const HandWrittenAttr &h : handWrittenAttributes()) {
     Vocabulary v;
     EXPECT_EQ(

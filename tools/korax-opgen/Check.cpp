@@ -393,8 +393,10 @@ bool OpChecker::run() {
   if (op_.opName.rfind(prefix, 0) != 0 || op_.opName.size() <= prefix.size())
     err(op_.loc, "operation names begin with \"" + prefix + "\"");
   // The custom form writes the name bare, and the IR text reads it back only as one bare
-  // identifier, by its lexer's own rule. A name that C++ cannot write is reported as that.
-  else if (!vyra::isBareIdentifier(op_.opName) && unsafeText(op_.opName).empty())
+  // identifier, by its lexer's own rule. A name that C++ cannot write is reported as that, and
+  // one with a byte that the lexer reported (and read as a blank) is not reported again.
+  else if (!vyra::isBareIdentifier(op_.opName) && unsafeText(op_.opName).empty() &&
+           !op_.nameHeldRefusedByte)
     err(op_.nameLoc, "the operation name \"" + quotedText(op_.opName) +
                          "\" is not one bare identifier of the IR text (letters, digits, '_', '$' "
                          "and '.'), so its custom form would not read back");
@@ -434,8 +436,8 @@ bool OpChecker::run() {
     auto first = stated.emplace(sameTypeSet(s), &s);
     if (!first.second)
       err(s.loc, s.via,
-          "same-type " + join(s.names) + " is already stated at " + first.first->second->loc.file +
-              ":" + std::to_string(first.first->second->loc.line));
+          "same-type " + join(s.names) + " is already stated at " +
+              lineText(first.first->second->loc));
   }
   for (Effect &e : op_.effects) {
     int idx = names_.operand(e.name);

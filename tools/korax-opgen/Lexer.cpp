@@ -95,7 +95,9 @@ Token Lexer::lex() {
       }
       if (cur() == '\\' && (at(1) == '"' || at(1) == '\\'))
         advance();
-      t.text.push_back(isRefusedByte(cur()) ? ' ' : cur());
+      bool refused = isRefusedByte(cur());
+      t.heldRefusedByte = t.heldRefusedByte || refused;
+      t.text.push_back(refused ? ' ' : cur());
       advance();
     }
     advance();

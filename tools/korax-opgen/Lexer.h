@@ -13,6 +13,9 @@ struct Token {
   Kind kind = Kind::End;
   std::string text; // Word/Punct: the text; String: the contents without quotes.
   SourceLoc loc;
+  // String: it held a byte that the lexer reported and read as a blank. The text is then not
+  // what the file says, and a message about it would report that byte a second time.
+  bool heldRefusedByte = false;
   bool is(Kind k, std::string_view t) const { return kind == k && text == t; }
   bool isPunct(std::string_view t) const { return is(Kind::Punct, t); }
   bool isWord(std::string_view t) const { return is(Kind::Word, t); }

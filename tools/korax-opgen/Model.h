@@ -129,7 +129,8 @@ struct Op {
   std::string className;
   std::string opName;
   SourceLoc loc;
-  SourceLoc nameLoc; // the quoted name
+  SourceLoc nameLoc;                // the quoted name
+  bool nameHeldRefusedByte = false; // the lexer reported a byte of the name, read as a blank
   std::vector<Operand> operands;
   std::vector<Result> results;
   std::vector<Attr> attrs;         // Definition order.

@@ -15,8 +15,12 @@
 
 namespace opgen {
 
+std::string lineText(const SourceLoc &loc) {
+  return quotedText(loc.file) + ":" + std::to_string(loc.line);
+}
+
 static std::string locText(const SourceLoc &loc) {
-  return loc.file + ":" + std::to_string(loc.line) + ":" + std::to_string(loc.col);
+  return lineText(loc) + ":" + std::to_string(loc.col);
 }
 
 void Diagnostics::error(const SourceLoc &loc, const std::string &msg, const SourceTrail &trail) {
@@ -134,9 +138,11 @@ bool FileParser::parse() {
         // The build names a family after its file without "Ops" (ZqOps.ops is the family Zq,
         // cmake/KoraxOpGen.cmake) and the family's files after it with "Ops" (ZqOps.h): a name
         // that ends in "Ops" would give files that the build does not ask for. Its rows are
-        // still read, as the family's.
-        size_t base = n.text.size() - std::min<size_t>(n.text.size(), 3);
-        if (n.text.compare(base, std::string::npos, "Ops") == 0)
+        // still read, as the family's. The name to give instead has none of its "Ops" left.
+        size_t base = n.text.size();
+        while (base >= 3 && n.text.compare(base - 3, 3, "Ops") == 0)
+          base -= 3;
+        if (base != n.text.size())
           good =
               err(n.loc, "the family name '" + n.text +
                              "' ends in 'Ops', which the build drops from the file's name "
@@ -192,7 +198,7 @@ bool FileParser::import(const Token &head) {
       ".ops";
   std::string text, reason;
   if (!readFile(path, text, &reason))
-    return err(name.loc, "cannot open the file of shapes '" + path + "': " + reason);
+    return err(name.loc, "cannot open the file of shapes '" + quotedText(path) + "': " + reason);
   if (!lineEnd())
     return false;
   Lexer lex(text, path, diags_);
@@ -210,8 +216,7 @@ bool FileParser::shape(const Token &head) {
   auto prior = shapes_.find(name.text);
   if (prior != shapes_.end())
     return err(name.loc, "shape '" + name.text + "' is already defined at " +
-                             prior->second.nameLoc.file + ":" +
-                             std::to_string(prior->second.nameLoc.line));
+                             lineText(prior->second.nameLoc));
   Shape s;
   s.name = name.text;
   s.nameLoc = name.loc;
@@ -253,6 +258,7 @@ bool FileParser::op(const Token &head) {
     return err(name.loc, "expected the operation's name as a quoted string");
   op.opName = name.text;
   op.nameLoc = name.loc;
+  op.nameHeldRefusedByte = name.heldRefusedByte;
   bool ok = true;
   Token t = lex_.peek();
   if (t.isPunct(":")) {

@@ -35,6 +35,9 @@ private:
 // (zelk::writeEscaped), so that a control byte or a byte of no UTF-8 character never reaches the
 // terminal raw.
 std::string quotedText(const std::string &text);
+// "FILE:LINE" of `loc`, the file's name quoted as text is: a path given on the command line may
+// hold any byte.
+std::string lineText(const SourceLoc &loc);
 
 // The whole text of the file at `path`; false when it cannot be read, with the system's reason
 // in `reason` when one is asked for.

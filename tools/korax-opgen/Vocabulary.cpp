@@ -96,7 +96,7 @@ private:
   bool attrRow(const Token &head);
   bool qualifiedName(std::string &out);
   bool enumRow(const Token &head);
-  void checkMnemonic(const Token &m);
+  void checkMnemonic(const Token &m, const std::string &name);
   bool enumCase(EnumRow &e);
   bool resolve();
 
@@ -321,7 +321,7 @@ bool RowParser::enumRow(const Token &head) {
       return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
   if (!punct("{") || !lineEnd())
     return false;
-  checkMnemonic(m);
+  checkMnemonic(m, e.name);
   // The row is read to its closing brace whatever its faults, each reported where it stands, so
   // that the row after it is read as written.
   for (;;) {
@@ -346,8 +346,9 @@ bool RowParser::enumRow(const Token &head) {
 }
 
 // The dialect's attribute parser reads `#korax.MNEMONIC` as the first attribute of that
-// mnemonic: one given twice would leave the later attribute unreadable.
-void RowParser::checkMnemonic(const Token &m) {
+// mnemonic: one given twice would leave the later attribute unreadable. An enumeration defined
+// twice is reported as that, not for its mnemonic too.
+void RowParser::checkMnemonic(const Token &m, const std::string &name) {
   for (const HandWrittenAttr &h : handWrittenAttributes())
     if (m.text == h.mnemonic) {
       err(m.loc, "the mnemonic '" + m.text + "' is already given to the hand-written " +
@@ -356,7 +357,7 @@ void RowParser::checkMnemonic(const Token &m) {
       return;
     }
   for (const EnumRow &prior : vocab_.enums)
-    if (m.text == prior.mnemonic) {
+    if (m.text == prior.mnemonic && prior.name != name) {
       err(m.loc, "the mnemonic '" + m.text + "' is already given to the enumeration '" +
                      prior.name + "', which #korax." + m.text + " reads as");
       return;

@@ -61,13 +61,15 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
     error = errno;
   }
   if (!ok)
-    std::cerr << path << ": error: cannot write the file: " << std::strerror(error) << "\n";
+    std::cerr << quotedText(path) << ": error: cannot write the file: " << std::strerror(error)
+              << "\n";
   return ok;
 }
 
-// The file of a family is named after it: Math.ops or MathOps.ops for the family Math.
+// The file of a family is named after it: Math.ops or MathOps.ops for the family Math. A name
+// that ends in "Ops" is refused at its line already, with the name to give instead.
 static void checkFileName(const Family &f, Diagnostics &diags) {
-  if (f.name.empty())
+  if (f.name.empty() || f.name.ends_with("Ops"))
     return;
   std::string stem = f.file.substr(f.file.find_last_of('/') + 1);
   stem = stem.substr(0, stem.rfind('.'));
@@ -92,11 +94,11 @@ static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &pat
       auto c = classes.emplace(op.className, op.loc);
       if (!c.second)
         diags.error(op.loc, "class '" + op.className + "' is already defined at " +
-                                c.first->second.file + ":" + std::to_string(c.first->second.line));
+                                lineText(c.first->second));
       auto n = names.emplace(op.opName, op.loc);
       if (!n.second)
         diags.error(op.loc, "operation \"" + quotedText(op.opName) + "\" is already defined at " +
-                                n.first->second.file + ":" + std::to_string(n.first->second.line));
+                                lineText(n.first->second));
     }
     families.push_back(std::move(f));
   }
