@@ -134,8 +134,8 @@ TEST(VocabularyTest, AMnemonicBelongsToOneAttribute) {
   // An enumeration defined twice is reported as that, not for its mnemonic as well.
   Vocabulary twice;
   EXPECT_EQ(
-      readRows("enum E e plain \"s\" {\n  a = 0\n}\nenum E e plain \"s\" {\n  a = 0\n}\n", twice),
-      "rows.ops:4:1: error: the enumeration 'E' is defined twice\n");
+      readRows("enum P e plain \"s\" {\n  a = 0\n}\nenum P e plain \"s\" {\n  a = 0\n}\n", twice),
+      "rows.ops:4:1: error: the enumeration 'P' is defined twice\n");
   for (const HandWrittenAttr &h : handWrittenAttributes()) {
     Vocabulary v;
     EXPECT_EQ(
