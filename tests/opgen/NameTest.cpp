@@ -63,6 +63,7 @@ TEST(NameTest, ClassNames) {
       {"assert", "the class name is a name the C and C++ libraries may define as a macro"},
       {"KORAX_TYPE_CONSTRAINT",
        "the class name is a name the project's headers may define as a macro"},
+      {"linux", "the class name is a name the compiler may define as a macro"},
       {"printFileName", "the class name hides the runtime's 'vyra::printFileName'"},
       {"gpu", "the class name is a name that lib/dialect/KORAXDialect.cpp declares or uses "
               "unqualified"},
