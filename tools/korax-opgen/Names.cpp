@@ -334,7 +334,10 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
 void NameChecker::builders() {
   for (const ExtraBuilder &b : op_.builders)
     for (const std::string &p : b.paramNames)
-      if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
+      // The declared build and its create forms write the parameter as it stands.
+      if (std::string why = identifierProblem(p); !why.empty())
+        err(b.loc, b.via, "builder parameter '" + p + "' " + why);
+      else if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
         err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
 }
 
