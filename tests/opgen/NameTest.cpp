@@ -63,6 +63,7 @@ TEST(NameTest, ClassNames) {
       {"assert", "the class name is a name the C and C++ libraries may define as a macro"},
       {"KORAX_TYPE_CONSTRAINT",
        "the class name is a name the project's headers may define as a macro"},
+      {"linux", "the class name is a name the compiler may define as a macro"},
       {"printFileName", "the class name hides the runtime's 'vyra::printFileName'"},
       {"gpu", "the class name is a name that lib/dialect/KORAXDialect.cpp declares or uses "
               "unqualified"},
@@ -207,6 +208,11 @@ TEST(NameTest, BuilderParameters) {
        at + "opState' is a name the generated builders use\n"},
       {builder("int location"), at + "location' is a name the generated builders use\n"},
       {builder("int P"), at + "P' is a name the generated builders use\n"},
+      // The create forms write the parameters' names as they stand.
+      {builder("::vyra::Type EOF"),
+       at + "EOF' is a name the C and C++ libraries may define as a macro\n"},
+      {builder("::vyra::Type res, unsigned int"), at + "int' is a C++ keyword\n"},
+      {builder("::vyra::Type __res"), at + "__res' is a reserved identifier\n"},
       // The rest of the text is C++ as written, the definition's own.
       {builder("::vyra::Type res, unsigned count"), ""},
   };

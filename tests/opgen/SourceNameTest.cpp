@@ -3,6 +3,7 @@
 // headers' macros and the vocabulary's generated code. Each test reads those files and fails when
 // one of them gains a name that the rules do not refuse, or a list keeps a name they lost.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -197,22 +198,27 @@ TEST(SourceNameTest, TheMacroRuleRefusesEveryMacroOfTheHeaders) {
   for (const File &f : files)
     system.insert(f.source.systemIncludes.begin(), f.source.systemIncludes.end());
   EXPECT_GT(system.size(), 5u);
-  fs::path dir = fs::path(::testing::TempDir()) / "opgen-SourceNameTest-macros";
+  // A directory of the process's own, as two builds may run the tests at once.
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("opgen-SourceNameTest-macros-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   {
     std::ofstream out(dir / "headers.cpp");
     for (const std::string &h : system)
       out << "#include <" << h << ">\n";
   }
-  std::string cmd = std::string("'") + KORAX_CXX_COMPILER + "' -std=c++20 -dM -E -x c++ '" +
-                    (dir / "headers.cpp").string() + "' > '" + (dir / "macros.txt").string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::set<std::string> macros = macrosOf(files);
   macros.insert("NDEBUG"); // the library's release builds define it
-  std::ifstream in(dir / "macros.txt");
-  for (std::string line; std::getline(in, line);) {
-    std::string name = line.substr(8, line.find_first_of(" (", 8) - 8);
-    macros.insert(name);
+  // The project's own standard, and the GNU one in which a project using the installed headers
+  // compiles them by default.
+  for (const char *standard : {"c++20", "gnu++20"}) {
+    std::string cmd = std::string("'") + KORAX_CXX_COMPILER + "' -std=" + standard +
+                      " -dM -E -x c++ '" + (dir / "headers.cpp").string() + "' > '" +
+                      (dir / "macros.txt").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(dir / "macros.txt");
+    for (std::string line; std::getline(in, line);)
+      macros.insert(line.substr(8, line.find_first_of(" (", 8) - 8));
   }
   fs::remove_all(dir);
   EXPECT_GT(macros.size(), 100u);

@@ -55,6 +55,9 @@ const char kLibraryMacros[] =
     "htobe64 htole16 htole32 htole64 kill_dependency le16toh le32toh le64toh math_errhandling "
     "offsetof sched_priority setjmp stderr stdin stdout strdupa strndupa va_arg va_copy "
     "va_end va_start";
+// The macros that the compilers predefine in their GNU modes (-std=gnu++20, their default), in
+// which a project using the installed headers may well compile them.
+const char kCompilerMacros[] = "i386 linux unix";
 // The prefixes of the project's own macros (VYRA_DEFINE_EXPLICIT_TYPE_ID, KORAX_TYPE_CONSTRAINT).
 constexpr const char *kProjectPrefixes[] = {"KORAX_", "VYRA_", "ZELK_"};
 
@@ -77,6 +80,9 @@ std::string macroOwner(const std::string &name) {
   for (const char *p : kProjectPrefixes)
     if (startsWith(name, p))
       return "the project's headers";
+  for (const std::string &m : words(kCompilerMacros))
+    if (name == m)
+      return "the compiler";
   bool library =
       // <errno.h>: E and a digit or a capital; <signal.h>: SIG and a capital or '_'.
       startsWithThen(name, "E", kDigitsAndCapitals) ||

@@ -19,8 +19,9 @@ bool isReserved(const std::string &name);
 // Who may define `name` as a macro, which would replace it in the generated code: "the C and C++
 // libraries" for a macro that the C, C++ and POSIX headers define or reserve a pattern for
 // (`EOF`, `NULL`, `errno`, `E` and a digit or a capital, `SIG` and a capital, `INT32_MAX`), "the
-// project's headers" for the prefixes of the project's macros (`KORAX_`, `VYRA_`, `ZELK_`), and
-// "" for a name no header may define.
+// project's headers" for the prefixes of the project's macros (`KORAX_`, `VYRA_`, `ZELK_`), "the
+// compiler" for the macros it predefines in its GNU modes (`linux`, `unix`), and "" for a name no
+// header may define.
 std::string macroOwner(const std::string &name);
 
 // The names that the runtime declares in namespace vyra, vyra::KORAX and vyra::KORAX::detail in

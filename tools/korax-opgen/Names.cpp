@@ -215,13 +215,55 @@ std::string namespaceNameProblem(const std::string &name, SeenBy seen) {
   return "";
 }
 
+namespace {
+
+// The names that enumCodeNames gives an enumeration, as the text before and after its name, so
+// that a name is matched to the enumerations it could be a name of by looking those up, rather
+// than by writing out the names of every enumeration of the rows (for each enumeration of the
+// rows, which would grow with their square).
+struct CodeNamePattern {
+  std::string prefix, suffix;
+  EnumCodeName::Kind kind;
+};
+
+const std::vector<CodeNamePattern> &codeNamePatterns() {
+  static const std::vector<CodeNamePattern> patterns = [] {
+    const std::string mark = "\x01";
+    std::vector<CodeNamePattern> out;
+    for (const EnumCodeName &n : enumCodeNames(mark)) {
+      size_t at = n.name.find(mark);
+      out.push_back({n.name.substr(0, at), n.name.substr(at + mark.size()), n.kind});
+    }
+    return out;
+  }();
+  return patterns;
+}
+
+} // namespace
+
 std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
                                   bool forEnumeration) {
   using K = EnumCodeName::Kind;
-  for (const EnumRow &e : vocab.enums)
-    for (const EnumCodeName &n : enumCodeNames(e.name))
-      if (name == n.name && (forEnumeration || (n.kind != K::CaseTable && n.kind != K::Helper)))
-        return std::string("is ") + n.what() + " '" + e.name + "'";
+  // The earliest enumeration of the rows that gives the name, and its first name that is it.
+  const EnumRow *first = nullptr;
+  size_t firstName = 0;
+  const std::vector<CodeNamePattern> &patterns = codeNamePatterns();
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    const CodeNamePattern &p = patterns[i];
+    if ((!forEnumeration && (p.kind == K::CaseTable || p.kind == K::Helper)) ||
+        name.size() <= p.prefix.size() + p.suffix.size() || name.rfind(p.prefix, 0) != 0 ||
+        name.compare(name.size() - p.suffix.size(), p.suffix.size(), p.suffix) != 0)
+      continue;
+    const EnumRow *e = vocab.findEnum(
+        name.substr(p.prefix.size(), name.size() - p.prefix.size() - p.suffix.size()));
+    if (e && (!first || e < first)) {
+      first = e;
+      firstName = i;
+    }
+  }
+  if (first)
+    return std::string("is ") + EnumCodeName{patterns[firstName].kind, ""}.what() + " '" +
+           first->name + "'";
   if (!forEnumeration)
     return "";
   for (const std::string &t : constraintTableNames())
@@ -292,7 +334,10 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
 void NameChecker::builders() {
   for (const ExtraBuilder &b : op_.builders)
     for (const std::string &p : b.paramNames)
-      if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
+      // The declared build and its create forms write the parameter as it stands.
+      if (std::string why = identifierProblem(p); !why.empty())
+        err(b.loc, b.via, "builder parameter '" + p + "' " + why);
+      else if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
         err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
 }
 

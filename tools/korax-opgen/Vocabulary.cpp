@@ -103,6 +103,11 @@ private:
   Lexer lex_;
   Vocabulary &vocab_;
   Diagnostics &diags_;
+  // The enumerants of the cases of the enumeration being read, and their keywords (looked up
+  // rather than compared with each case before, which grows with the square of the cases).
+  std::map<std::string, std::string> enumerants_;
+  // The mnemonics of the enumerations read so far, and their names.
+  std::map<std::string, std::string> mnemonics_;
 };
 
 bool RowParser::parse() {
@@ -322,6 +327,7 @@ bool RowParser::enumRow(const Token &head) {
   if (!punct("{") || !lineEnd())
     return false;
   checkMnemonic(m, e.name);
+  enumerants_.clear();
   // The row is read to its closing brace whatever its faults, each reported where it stands, so
   // that the row after it is read as written.
   for (;;) {
@@ -341,6 +347,7 @@ bool RowParser::enumRow(const Token &head) {
     err(e.loc, "the enumeration '" + e.name + "' has no cases");
   if (!vocab_.enumNames.emplace(e.name, vocab_.enums.size()).second)
     return err(e.loc, "the enumeration '" + e.name + "' is defined twice");
+  mnemonics_.emplace(e.mnemonic, e.name);
   vocab_.enums.push_back(std::move(e));
   return lineEnd();
 }
@@ -356,12 +363,9 @@ void RowParser::checkMnemonic(const Token &m, const std::string &name) {
                      " would read as this enumeration");
       return;
     }
-  for (const EnumRow &prior : vocab_.enums)
-    if (m.text == prior.mnemonic && prior.name != name) {
-      err(m.loc, "the mnemonic '" + m.text + "' is already given to the enumeration '" +
-                     prior.name + "', which #korax." + m.text + " reads as");
-      return;
-    }
+  if (auto prior = mnemonics_.find(m.text); prior != mnemonics_.end() && prior->second != name)
+    err(m.loc, "the mnemonic '" + m.text + "' is already given to the enumeration '" +
+                   prior->second + "', which #korax." + m.text + " reads as");
 }
 
 bool RowParser::enumCase(EnumRow &e) {
@@ -375,10 +379,10 @@ bool RowParser::enumCase(EnumRow &e) {
   // The keyword names the C++ enumerant and the value is written as it stands.
   if (std::string why = identifierProblem(c.enumerant()); !why.empty())
     return err(k.loc, "the keyword '" + k.text + "' " + why);
-  for (const EnumCaseRow &prior : e.cases)
-    if (prior.enumerant() == c.enumerant() && prior.keyword != c.keyword)
-      return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +
-                            "', as the keyword '" + prior.keyword + "' does");
+  auto prior = enumerants_.find(c.enumerant());
+  if (prior != enumerants_.end() && prior->second != c.keyword)
+    return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +
+                          "', as the keyword '" + prior->second + "' does");
   if (writtenAsOctal(v.text))
     return err(v.loc, "the value '" + v.text +
                           "' is written with a leading zero, which C++ reads as octal");
@@ -402,8 +406,9 @@ bool RowParser::enumCase(EnumRow &e) {
     bool oneBit = (c.value & (c.value - 1)) == 0;
     c.kind = group || !oneBit ? CaseKind::Group : CaseKind::Bit;
   }
-  if (e.findCase(c.keyword))
+  if (prior != enumerants_.end())
     return err(k.loc, "the keyword '" + c.keyword + "' is already a case of " + e.name);
+  enumerants_.emplace(c.enumerant(), c.keyword);
   e.cases.push_back(std::move(c));
   return lineEnd();
 }
