@@ -378,7 +378,13 @@ TEST(NameTest, NamesBesideOtherClasses) {
   EXPECT_EQ(baseDiags.text(),
             "defs.ops:2:1: error: 'FooGenericAdaptorBase': the class name is also "
             "the adaptor base 'FooGenericAdaptorBase' of class 'Foo' at "
-            "defs.ops:2\n");
+            "defs.ops:2\n"); // The other class's place names its file escaped, as the place that
+                             // starts the message does.
+  Family odd;
+  Diagnostics oddDiags;
+  parseDefinitionText(two("Foo", "", "FooAdaptor"), "a\x1b[2Jb.ops", dialectRows(), odd, oddDiags);
+  EXPECT_EQ(oddDiags.text(), "a\\1B[2Jb.ops:5:1: error: 'FooAdaptor': the class name is also the "
+                             "adaptor 'FooAdaptor' of class 'Foo' at a\\1B[2Jb.ops:2\n");
 }
 
 // The names a class gives namespace vyra::KORAX beside the vocabulary's, which its header

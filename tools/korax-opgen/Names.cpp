@@ -477,7 +477,7 @@ void place(std::map<std::string, Placed> &placed, const std::string &name, Place
   else
     other = std::string(placedText(first.kind)) + " '" + name + "'" +
             (first.kind == Placed::Kind::Class ? "" : " of class '" + first.op->className + "'") +
-            " at " + first.op->loc.file + ":" + std::to_string(first.op->loc.line);
+            " at " + lineText(first.op->loc);
   diags.error(p.op->loc, "'" + p.op->className + "': " + own + " is also " + other);
   ok = false;
 }
