@@ -213,8 +213,16 @@ TEST(NameTest, BuilderParameters) {
        at + "EOF' is a name the C and C++ libraries may define as a macro\n"},
       {builder("::vyra::Type res, unsigned int"), at + "int' is a C++ keyword\n"},
       {builder("::vyra::Type __res"), at + "__res' is a reserved identifier\n"},
+      // A build the class has already, as the generated forms or an earlier builder declare it.
+      {builder("vyra::Type t"), "defs.ops:4:3: error: 'P': the builder's parameters (vyra::Type "
+                                "t) have the types of a build that the class already has\n"},
+      {"  result res : type any\n  builder (int a)\n  builder (int  b)\n"
+       "  format dict : type($res)\n",
+       "defs.ops:5:3: error: 'P': the builder's parameters (int  b) have the types of a build "
+       "that the class already has\n"},
       // The rest of the text is C++ as written, the definition's own.
       {builder("::vyra::Type res, unsigned count"), ""},
+      {builder("::vyra::Type *t"), ""},
   };
   expectAll("P", std::begin(cases), std::end(cases));
 }

@@ -12,6 +12,7 @@
 #include "EmitSupport.h"
 #include "NameLists.h"
 #include "Parser.h"
+#include "ParserImpl.h"
 #include "Vocabulary.h"
 
 namespace opgen {
@@ -331,14 +332,70 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
   return true;
 }
 
+// A parameter's type as overloads compare it: without blanks, and without the qualification by
+// `::` and `vyra::` that the generated builders write and a definition may leave out
+// (`::vyra::Type` and `vyra::Type` are one type, and `Type` in namespace vyra::KORAX).
+std::string comparedType(const std::string &type) {
+  std::string out;
+  for (size_t i = 0; i < type.size();) {
+    bool start =
+        out.empty() || !(std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_');
+    if (std::isspace(static_cast<unsigned char>(type[i]))) {
+      ++i;
+    } else if (start && type.compare(i, 2, "::") == 0) {
+      i += 2;
+    } else if (start && type.compare(i, 6, "vyra::") == 0) {
+      i += 6;
+    } else {
+      out += type[i++];
+    }
+  }
+  return out;
+}
+
+// The parameter types of a generated build form after the builder and the state.
+std::vector<std::string> buildSignature(const Member &build) {
+  std::vector<std::string> out;
+  for (size_t i = 2; i < build.params.size(); ++i)
+    out.push_back(comparedType(build.params[i].type));
+  return out;
+}
+
+// The parameter types of a `builder` statement, written verbatim: each without its name.
+std::vector<std::string> buildSignature(const ExtraBuilder &b) {
+  std::vector<std::string> out, args = splitArgs(b.params);
+  for (size_t i = 0; i < args.size() && i < b.paramNames.size(); ++i)
+    out.push_back(comparedType(args[i].substr(0, args[i].size() - b.paramNames[i].size())));
+  return out;
+}
+
 void NameChecker::builders() {
-  for (const ExtraBuilder &b : op_.builders)
+  std::set<const ExtraBuilder *> named;
+  for (const ExtraBuilder &b : op_.builders) {
+    bool ok = true;
     for (const std::string &p : b.paramNames)
       // The declared build and its create forms write the parameter as it stands.
-      if (std::string why = identifierProblem(p); !why.empty())
+      if (std::string why = identifierProblem(p); !why.empty()) {
         err(b.loc, b.via, "builder parameter '" + p + "' " + why);
-      else if (builderUses(p, &BuilderName::everyForm) || p == op_.className)
+        ok = false;
+      } else if (builderUses(p, &BuilderName::everyForm) || p == op_.className) {
         err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
+        ok = false;
+      }
+    if (ok)
+      named.insert(&b);
+  }
+  // A builder of the parameter types of a build the class has already would declare that build
+  // and its create forms again.
+  std::set<std::vector<std::string>> signatures;
+  for (const Member &m : builderMembers(op_))
+    if (m.name == "build" && !m.declaredOnly)
+      signatures.insert(buildSignature(m));
+  for (const ExtraBuilder &b : op_.builders)
+    if (named.count(&b) && !signatures.insert(buildSignature(b)).second)
+      err(b.loc, b.via,
+          "the builder's parameters (" + quotedText(b.params) +
+              ") have the types of a build that the class already has");
 }
 
 void NameChecker::attrNumbers(const Attr &a) {
