@@ -5,6 +5,7 @@
 
 #include "ParserImpl.h"
 #include "Vocabulary.h"
+#include "zelk/CheckedArithmetic.h"
 
 namespace opgen {
 
@@ -53,13 +54,11 @@ bool BodyParser::localParam(TypeConstraint &c) {
   if (t.kind != Token::Kind::Word || t.text.empty() || (!pointer && t.text.size() > 9) ||
       t.text.find_first_not_of("0123456789") != std::string::npos)
     return err(t.loc, "expected a width or an address space");
-  uint64_t value = 0;
-  for (char d : t.text) {
-    value = value * 10 + static_cast<unsigned>(d - '0');
-    if (value > UINT32_MAX)
+  uint32_t value = 0;
+  for (char d : t.text)
+    if (!zelk::appendDecimalDigit(value, static_cast<unsigned>(d - '0')))
       return err(t.loc, "local ptr " + t.text + " has an address space past 32 bits");
-  }
-  c.param = static_cast<unsigned>(value);
+  c.param = value;
   return true;
 }
 
