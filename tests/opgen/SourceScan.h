@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "Parser.h"
 
 namespace opgen::scan {
 
@@ -132,11 +133,10 @@ inline Source tokenize(const std::string &text) {
   return s;
 }
 
+// The text of a file the test reads, by the generator's own reader; empty when it cannot be read.
 inline std::string readText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
+  std::string text;
+  return opgen::readFile(path, text) ? text : std::string();
 }
 
 // What one file declares and uses, by the namespace it stands in ("vyra::KORAX", "" for the

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -160,10 +159,8 @@ TEST(VocabularyTest, TheRowsKnowEveryHandWrittenAttribute) {
   for (const char *dir : {"/include/korax", "/lib/dialect"})
     for (const auto &entry :
          std::filesystem::directory_iterator(std::string(KORAX_SOURCE_DIR) + dir)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      const std::string s = text.str();
+      std::string s;
+      ASSERT_TRUE(readFile(entry.path().string(), s)) << entry.path();
       std::string cls;
       for (auto it = std::sregex_iterator(s.begin(), s.end(), decl); it != std::sregex_iterator();
            ++it) {
