@@ -20,11 +20,12 @@ test_log="$build/test-output.log"
 
 # The width of the terminal on file descriptor 3 (standard output, which a command substitution
 # takes for itself): asked of the terminal (stty, which needs no TERM), else $COLUMNS, else 80.
+# Read as decimal: bash arithmetic would take `080` for an octal number and fail on its 8.
 terminal_width() {
   local width
   for width in "$(stty size <&3 2>/dev/null | cut -d ' ' -f 2 || true)" "${COLUMNS:-}"; do
-    if [[ "$width" =~ ^[0-9]+$ ]] && [ "$width" -gt 1 ]; then
-      echo "$width"
+    if [[ "$width" =~ ^[0-9]{1,9}$ ]] && ((10#$width > 1)); then
+      echo "$((10#$width))"
       return
     fi
   done

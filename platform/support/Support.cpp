@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <charconv>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +63,15 @@ raw_ostream &raw_ostream::indent(unsigned n) {
   return *this;
 }
 
-raw_ostream &raw_ostream::writeHex(uint64_t v) {
-  char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%" PRIx64, v);
-  return write(buf, static_cast<size_t>(n));
+raw_ostream &raw_ostream::writeHex(uint64_t v, unsigned minDigits) {
+  static const char digits[] = "0123456789ABCDEF";
+  char buf[16];
+  char *p = buf + sizeof buf;
+  do {
+    *--p = digits[v & 15];
+    v >>= 4;
+  } while (v || (p > buf && static_cast<unsigned>(buf + sizeof buf - p) < minDigits));
+  return write(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 // The length of the printable UTF-8 character that starts at `p` (a byte of 0x80 or more), or 0

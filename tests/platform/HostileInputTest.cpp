@@ -464,5 +464,75 @@ TEST_F(HostileInput, TypesAndAttributesInMessagesAreCut) {
   }
 }
 
+// The mark of a cut type or attribute gives the length of its whole print even where shared
+// parts stand for far more text than the IR holds: each distinct part is measured once and its
+// length reused, where its levels of nesting fit. The kept text is what the printer writes
+// first, and short strings print whole in it, so each case is its print's first bytes.
+TEST_F(HostileInput, TheMarkOfASharedTypeOrAttributeCountsEachPartOnce) {
+  ctx.getOrLoadDialect<ZELK::ZELKDialect>();
+  auto message = [&](auto value) {
+    Diagnostic diag(UnknownLoc::get(&ctx), DiagnosticSeverity::Error);
+    diag << value;
+    return diag.str();
+  };
+  auto array = [&](std::vector<Attribute> elements) { return ArrayAttr::get(&ctx, elements); };
+  auto copies = [](Attribute a, size_t n) { return std::vector<Attribute>(n, a); };
+  auto nest = [&](Attribute a, int levels) {
+    for (int i = 0; i < levels; ++i)
+      a = array({a});
+    return a;
+  };
+  StringAttr s40 = StringAttr::get(&ctx, std::string(40, 's'));
+  Attribute shared = array(copies(s40, 30));
+  Attribute dict = DictionaryAttr::get(
+      &ctx,
+      {NamedAttribute(StringAttr::get(&ctx, "a"), shared),
+       NamedAttribute(StringAttr::get(&ctx, "b"), IntegerAttr::get(IntegerType::get(&ctx, 8), 3)),
+       NamedAttribute(StringAttr::get(&ctx, "c"), UnitAttr::get(&ctx))});
+  Type i32 = IntegerType::get(&ctx, 32);
+  Type inner = ZELK::ZELKStructType::getIdentified(&ctx, std::string(60, 'n'), {i32, i32});
+  Type outer = ZELK::ZELKStructType::getIdentified(&ctx, "o", std::vector<Type>(20, inner));
+  // 50 levels below the limit of 1024 the printer keeps: counted at one place, it does not
+  // fit at a place 990 levels deeper and is printed there again, with the placeholder.
+  Attribute deep = nest(shared, 50);
+  std::vector<Attribute> cases = {
+      array(copies(array(copies(s40, 50)), 50)),
+      array(copies(dict, 40)),
+      array({TypeAttr::get(outer), TypeAttr::get(outer), TypeAttr::get(inner)}),
+      array({ColorAttr::get(&ctx, 3), RangeAttr::get(&ctx, 8, 1, 9), ColorAttr::get(&ctx, 3),
+             shared}),
+      array({deep, nest(deep, 990), deep}),
+  };
+  for (Attribute a : cases) {
+    std::string whole = TextTest::str(a);
+    ASSERT_GT(whole.size(), 400u);
+    std::string cut = whole.substr(0, zelk::cutLengthOfEscaped(whole, 400));
+    EXPECT_EQ(message(a), cut + "... (" + std::to_string(whole.size()) + " bytes)")
+        << whole.substr(0, 60);
+  }
+  std::string whole = TextTest::str(outer);
+  EXPECT_EQ(message(outer), whole.substr(0, zelk::cutLengthOfEscaped(whole, 400)) + "... (" +
+                                std::to_string(whole.size()) + " bytes)");
+
+  // Long strings, cut in the kept text, count whole: ten of 1,000 bytes, fifty of 10,000.
+  auto endsWith = [](const std::string &text, zelk::StringRef end) {
+    return zelk::StringRef(text).ends_with(end);
+  };
+  StringAttr s1000 = StringAttr::get(&ctx, std::string(1000, 'x'));
+  StringAttr s10000 = StringAttr::get(&ctx, std::string(10000, 'x'));
+  EXPECT_TRUE(endsWith(message(array(copies(s1000, 10))), "... (10040 bytes)"));
+  EXPECT_TRUE(endsWith(message(array(copies(s10000, 50))), "... (500200 bytes)"));
+
+  // Doubling 61 times stands for 7 * 2^61 - 4 bytes, which a count of 64 bits still holds; 62
+  // times, more than it holds.
+  Attribute doubled = StringAttr::get(&ctx, "x");
+  for (int i = 0; i < 61; ++i)
+    doubled = array({doubled, doubled});
+  uint64_t length = 7 * (uint64_t(1) << 61) - 4;
+  EXPECT_TRUE(endsWith(message(doubled), "... (" + std::to_string(length) + " bytes)"));
+  EXPECT_TRUE(
+      endsWith(message(array({doubled, doubled})), "... (more than 18446744073709551615 bytes)"));
+}
+
 } // namespace
 } // namespace vyra::test

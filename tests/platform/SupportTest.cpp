@@ -266,6 +266,28 @@ TEST(RawOstream, CountsWhatWasWritten) {
   EXPECT_EQ(os.tell(), s.size());
 }
 
+TEST(RawOstream, WriteHexPadsToTheDigitsAsked) {
+  struct Case {
+    uint64_t value;
+    unsigned minDigits;
+    const char *text;
+  } cases[] = {
+      {0, 1, "0"},
+      {0x1B, 2, "1B"},
+      {5, 2, "05"},
+      {0xABC, 2, "ABC"},
+      {0, 0, "0"},
+      {UINT64_MAX, 1, "FFFFFFFFFFFFFFFF"},
+      {1, 20, "0000000000000001"},
+  };
+  for (const Case &c : cases) {
+    std::string s;
+    raw_string_ostream os(s);
+    os.writeHex(c.value, c.minDigits);
+    EXPECT_EQ(s, c.text) << c.value << " " << c.minDigits;
+  }
+}
+
 // The two styles: a string literal escapes every byte outside printable ASCII (and the quote and
 // the backslash); a message keeps those (the quote too) and whole printable UTF-8 characters, and
 // escapes the backslash and the rest byte by byte.

@@ -138,7 +138,7 @@ const char kRuntimeNames[] =
     "vyra::cast vyra::detail vyra::dyn_cast vyra::dyn_cast_if_present vyra::dyn_cast_or_null "
     "vyra::emitError vyra::emitRemark vyra::emitWarning vyra::isMemoryEffectFree vyra::isPure "
     "vyra::isa vyra::isa_and_nonnull vyra::kPrintedInMessageLimit vyra::kQuotedInputLimit "
-    "vyra::printCutMark vyra::printFileName vyra::printQuotedInput "
+    "vyra::printCutMark vyra::printCutMarkPast vyra::printFileName vyra::printQuotedInput "
     "vyra::quotedInput vyra::KORAX::BitSetEnum vyra::KORAX::BufferOOBModeModuleFlagAttr "
     "vyra::KORAX::EnumAttrBase vyra::KORAX::EnumCase vyra::KORAX::EnumCaseKind "
     "vyra::KORAX::EnumTraits vyra::KORAX::KORAXDialect vyra::KORAX::KORAXEnum "

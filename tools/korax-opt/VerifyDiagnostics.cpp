@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
 
 #include "vyra/IR/Location.h"
 
@@ -216,11 +215,10 @@ bool DiagnosticVerifier::finish(zelk::raw_ostream &os) {
       // The text holds a byte that messages escape: shown escaped, it looks like the typed
       // escape that would match, so a note names the first such byte and its escape.
       size_t at = std::mismatch(e.text.begin(), e.text.end(), shown.begin()).first - e.text.begin();
-      char byte[3];
-      std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(e.text[at]));
-      text += "\n" + where + "note: the expectation holds the byte 0x" + byte +
-              ", which messages write as '";
+      text += "\n" + where + "note: the expectation holds the byte 0x";
       zelk::raw_string_ostream note(text);
+      note.writeHex(static_cast<unsigned char>(e.text[at]), 2);
+      note << ", which messages write as '";
       zelk::writeEscaped(note, zelk::StringRef(e.text).substr(at, 1),
                          zelk::EscapeStyle::MessageText);
       text += "'";

@@ -27,6 +27,10 @@ void printCutMark(zelk::raw_ostream &os, uint64_t size) {
   os << "... (" << static_cast<unsigned long long>(size) << " bytes)";
 }
 
+void printCutMarkPast(zelk::raw_ostream &os, uint64_t bound) {
+  os << "... (more than " << static_cast<unsigned long long>(bound) << " bytes)";
+}
+
 void DiagnosticArgument::print(zelk::raw_ostream &os) const {
   switch (kind_) {
   case Kind::Attr:

@@ -2,9 +2,12 @@
 // types, attributes and operations that the AsmPrinter services forward to.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vyra/IR/OpImplementation.h"
@@ -176,6 +179,70 @@ private:
   std::vector<std::unique_ptr<OpAsmPrinter::PrintState>> states_;
 };
 
+// The stream of a print for a message (printForMessage): keeps the first `keep` bytes written
+// to it and counts all of them, with the bytes of texts it is told of without their being
+// written again (skip). A count that would pass 2^64 - 1 bytes stops and is marked as such.
+class MessageStream : public zelk::raw_ostream {
+public:
+  explicit MessageStream(size_t keep) : keep_(keep) {}
+  zelk::StringRef kept() const { return kept_; }
+  // Bytes still to be kept; none once the stream is full and only counts.
+  size_t room() const { return keep_ - kept_.size(); }
+  bool full() const { return kept_.size() == keep_; }
+  // Counts `n` more bytes, not written.
+  void skip(uint64_t n) {
+    if (n > UINT64_MAX - tell())
+      overflowed_ = true;
+    else
+      countUnwritten(n);
+  }
+  // The count passed 2^64 - 1 bytes: tell() no longer gives it.
+  bool overflowed() const { return overflowed_; }
+
+private:
+  void writeImpl(const char *p, size_t n) override {
+    // The stream has no buffer, so every write comes here after tell() has counted it; a
+    // count that went past 2^64 - 1 wrapped round to less than `n`.
+    if (tell() < n)
+      overflowed_ = true;
+    kept_.append(p, std::min(n, room()));
+  }
+  size_t keep_;
+  std::string kept_;
+  bool overflowed_ = false;
+};
+
+// The lengths of the texts a print for a message counted, keyed like PrintedTextCache's texts
+// (a uniqued handle prints the same text each time), with the levels of nesting each print
+// entered. Every length is kept: a message's print meets each distinct handle once.
+class PrintedLengths {
+public:
+  struct Entry {
+    uint64_t length = 0;
+    unsigned depth = 0;
+  };
+  const Entry *find(const void *key, PrintedTextCache::Form form) const {
+    auto it = entries_.find({key, form});
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+  void insert(const void *key, PrintedTextCache::Form form, Entry entry) {
+    entries_[{key, form}] = entry;
+  }
+
+private:
+  struct Key {
+    const void *handle;
+    PrintedTextCache::Form form;
+    bool operator==(const Key &) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key &k) const {
+      return std::hash<const void *>()(k.handle) * 31 + static_cast<size_t>(k.form);
+    }
+  };
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+};
+
 class AsmPrinterImpl {
 public:
   // Integer attributes whose magnitude needs more bits print in hexadecimal.
@@ -217,6 +284,10 @@ public:
   // print for a message (printForMessage), cut as a message quotes input.
   using StringBodyWriter = void (*)(zelk::raw_ostream &, zelk::StringRef);
   StringBodyWriter writeStringBody = zelk::writeEscapedStringLiteral;
+  // In a print for a message: its stream, and the lengths of the texts counted so far (null in
+  // the print that keeps the message's text, which stops once the stream is full).
+  MessageStream *message = nullptr;
+  PrintedLengths *lengths = nullptr;
 
   //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
   void printType(Type type);
@@ -234,6 +305,25 @@ public:
   // Writes a kept text whose print entered `depth` levels; false (nothing written) when they do
   // not fit here.
   bool printKept(zelk::StringRef text, unsigned depth);
+  // Writes the text of `key` in `form` from what this print keeps: the texts of an output
+  // print, the lengths of a message's. False when the caller is to print it.
+  bool printKnown(const void *key, PrintedTextCache::Form form,
+                  zelk::function_ref<void(AsmPrinterImpl &)> print) {
+    if (textCache)
+      return printCached(key, form, print);
+    return message && printMeasured(key, form, print);
+  }
+  // In a print for a message: once its stream is full, counts the text of `key` in `form` by
+  // the length counted before, or prints it with `print` and keeps its length; in the print
+  // that keeps the text, writes nothing. False (nothing done) while the stream keeps text, or
+  // when the counted levels do not fit here.
+  bool printMeasured(const void *key, PrintedTextCache::Form form,
+                     zelk::function_ref<void(AsmPrinterImpl &)> print);
+  // Writes what a dialect's print hook (on a printer of its own, into a text of its own) writes
+  // after the registered name's mnemonic and one blank; false, with nothing written, when it
+  // writes no more or does not begin with the mnemonic.
+  bool printWithoutMnemonic(Dialect &dialect, zelk::StringRef registeredName,
+                            zelk::function_ref<void(DialectAsmPrinter &)> hook);
   // The prints themselves, without the cache.
   void printTypeText(Type type);
   void printAttributeText(Attribute attr, bool elideType);

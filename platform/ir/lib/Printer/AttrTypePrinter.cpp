@@ -107,6 +107,52 @@ bool AsmPrinterImpl::printCached(const void *key, PrintedTextCache::Form form,
   return true;
 }
 
+bool AsmPrinterImpl::printMeasured(const void *key, PrintedTextCache::Form form,
+                                   zelk::function_ref<void(AsmPrinterImpl &)> print) {
+  if (!message->full())
+    return false;
+  if (!lengths || message->overflowed())
+    return true;
+  if (const PrintedLengths::Entry *counted = lengths->find(key, form)) {
+    if (nesting + counted->depth > kMaxPrintNesting)
+      return false;
+    message->skip(counted->length);
+    deepest = std::max(deepest, nesting + counted->depth);
+    return true;
+  }
+  uint64_t start = os.tell();
+  unsigned outerDeepest = deepest;
+  bool outerTruncated = truncated;
+  deepest = nesting;
+  truncated = false;
+  print(*this);
+  // A print that met a level too deep printed a placeholder that another place need not.
+  if (!truncated && !message->overflowed())
+    lengths->insert(key, form, {os.tell() - start, deepest - nesting});
+  deepest = std::max(deepest, outerDeepest);
+  truncated = truncated || outerTruncated;
+  return true;
+}
+
+bool AsmPrinterImpl::printWithoutMnemonic(Dialect &dialect, zelk::StringRef registeredName,
+                                          zelk::function_ref<void(DialectAsmPrinter &)> hook) {
+  std::string text;
+  zelk::raw_string_ostream tmp(text);
+  AsmPrinterImpl sub(tmp, flags, names);
+  sub.textCache = textCache;
+  sub.writeStringBody = writeStringBody;
+  sub.nesting = sub.deepest = nesting;
+  DialectAsmPrinter printer(sub);
+  hook(printer);
+  deepest = std::max(deepest, sub.deepest);
+  truncated = truncated || sub.truncated;
+  zelk::StringRef rest = stripMnemonic(text, mnemonicOf(registeredName, dialect.getNamespace()));
+  if (rest.empty())
+    return false;
+  os << rest;
+  return true;
+}
+
 //===----------------------------------------------------------------------===//
 // Types
 //===----------------------------------------------------------------------===//
@@ -131,9 +177,8 @@ void AsmPrinterImpl::printArrowTypeList(TypeRange types) {
 }
 
 void AsmPrinterImpl::printType(Type type) {
-  if (textCache && type &&
-      printCached(type.getImpl(), PrintedTextCache::Form::Type,
-                  [type](AsmPrinterImpl &p) { p.printTypeText(type); }))
+  if (type && printKnown(type.getImpl(), PrintedTextCache::Form::Type,
+                         [type](AsmPrinterImpl &p) { p.printTypeText(type); }))
     return;
   printTypeText(type);
 }
@@ -219,30 +264,17 @@ void AsmPrinterImpl::printStrippedType(Type type) {
     printType(type);
     return;
   }
-  if (textCache && printCached(type.getImpl(), PrintedTextCache::Form::StrippedType,
-                               [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); }))
+  if (printKnown(type.getImpl(), PrintedTextCache::Form::StrippedType,
+                 [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); }))
     return;
   printStrippedTypeText(type);
 }
 
 void AsmPrinterImpl::printStrippedTypeText(Type type) {
   Dialect &dialect = type.getDialect();
-  std::string text;
-  zelk::raw_string_ostream tmp(text);
-  AsmPrinterImpl sub(tmp, flags, names);
-  sub.textCache = textCache;
-  sub.writeStringBody = writeStringBody;
-  sub.nesting = sub.deepest = nesting;
-  DialectAsmPrinter printer(sub);
-  dialect.printType(type, printer);
-  deepest = std::max(deepest, sub.deepest);
-  truncated = truncated || sub.truncated;
-  zelk::StringRef rest =
-      stripMnemonic(text, mnemonicOf(type.getAbstractType().getName(), dialect.getNamespace()));
-  if (rest.empty())
+  if (!printWithoutMnemonic(dialect, type.getAbstractType().getName(),
+                            [&](DialectAsmPrinter &printer) { dialect.printType(type, printer); }))
     printType(type);
-  else
-    os << rest;
 }
 
 //===----------------------------------------------------------------------===//
@@ -265,10 +297,7 @@ void AsmPrinterImpl::printKeywordOrString(zelk::StringRef s) {
 void AsmPrinterImpl::printFloatValue(double value, FloatType type) {
   if (!std::isfinite(value)) {
     os << "0x";
-    uint64_t bits = type ? floatToPattern(type.getKind(), value) : std::bit_cast<uint64_t>(value);
-    char buf[20];
-    int n = std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(bits));
-    os.write(buf, static_cast<size_t>(n));
+    os.writeHex(type ? floatToPattern(type.getKind(), value) : std::bit_cast<uint64_t>(value));
     return;
   }
   // The fewest significant digits that read back as exactly the same value: as a float for
@@ -337,12 +366,13 @@ void AsmPrinterImpl::printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entri
 
 void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
   // Strings and locations take many values, each printed once or twice, and print in few
-  // steps. `elideType` changes the text of integers and floats alone.
-  if (textCache && attr && !isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr) &&
-      printCached(attr.getImpl(),
-                  elideType ? PrintedTextCache::Form::AttributeWithoutType
-                            : PrintedTextCache::Form::Attribute,
-                  [attr, elideType](AsmPrinterImpl &p) { p.printAttributeText(attr, elideType); }))
+  // steps, so an output print keeps no text of theirs; a message measures them too, since a
+  // shared string may be long. `elideType` changes the text of integers and floats alone.
+  if (attr && !(textCache && isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr)) &&
+      printKnown(attr.getImpl(),
+                 elideType ? PrintedTextCache::Form::AttributeWithoutType
+                           : PrintedTextCache::Form::Attribute,
+                 [attr, elideType](AsmPrinterImpl &p) { p.printAttributeText(attr, elideType); }))
     return;
   printAttributeText(attr, elideType);
 }
@@ -462,30 +492,18 @@ void AsmPrinterImpl::printStrippedAttribute(Attribute attr) {
     printAttribute(attr);
     return;
   }
-  if (textCache && printCached(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute,
-                               [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); }))
+  if (printKnown(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute,
+                 [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); }))
     return;
   printStrippedAttributeText(attr);
 }
 
 void AsmPrinterImpl::printStrippedAttributeText(Attribute attr) {
   Dialect &dialect = attr.getDialect();
-  std::string text;
-  zelk::raw_string_ostream tmp(text);
-  AsmPrinterImpl sub(tmp, flags, names);
-  sub.textCache = textCache;
-  sub.writeStringBody = writeStringBody;
-  sub.nesting = sub.deepest = nesting;
-  DialectAsmPrinter printer(sub);
-  dialect.printAttribute(attr, printer);
-  deepest = std::max(deepest, sub.deepest);
-  truncated = truncated || sub.truncated;
-  zelk::StringRef rest = stripMnemonic(
-      text, mnemonicOf(attr.getAbstractAttribute().getName(), dialect.getNamespace()));
-  if (rest.empty())
+  if (!printWithoutMnemonic(
+          dialect, attr.getAbstractAttribute().getName(),
+          [&](DialectAsmPrinter &printer) { dialect.printAttribute(attr, printer); }))
     printAttribute(attr);
-  else
-    os << rest;
 }
 
 //===----------------------------------------------------------------------===//
@@ -493,31 +511,20 @@ void AsmPrinterImpl::printStrippedAttributeText(Attribute attr) {
 //===----------------------------------------------------------------------===//
 
 namespace {
-// Keeps the first `keep` bytes written to it; tell() counts them all.
-class PrefixStream : public zelk::raw_ostream {
-public:
-  explicit PrefixStream(size_t keep) : keep_(keep) {}
-  zelk::StringRef kept() const { return kept_; }
-
-private:
-  void writeImpl(const char *p, size_t n) override {
-    kept_.append(p, std::min(n, keep_ - kept_.size()));
-  }
-  size_t keep_;
-  std::string kept_;
-};
-
 void writeQuotedStringBody(zelk::raw_ostream &os, zelk::StringRef s) {
   printQuotedInput(os, s, zelk::EscapeStyle::StringLiteral);
 }
 
 // Runs `print` on a printer that cuts each string, and writes at most kPrintedInMessageLimit
-// bytes of what it printed (and the mark) to `os`; the rest is counted, not kept.
+// bytes of what it printed (and the mark) to `os`. Both prints cost what the input holds, not
+// what its shared parts stand for: the first stops once it has the text it keeps, the second
+// counts each distinct type and attribute once.
 void printBounded(zelk::raw_ostream &os, zelk::function_ref<void(AsmPrinterImpl &)> print) {
   // Three bytes past the limit show whether a character runs past it.
-  PrefixStream text(kPrintedInMessageLimit + 3);
+  MessageStream text(kPrintedInMessageLimit + 3);
   AsmPrinterImpl printer(text);
   printer.writeStringBody = writeQuotedStringBody;
+  printer.message = &text;
   print(printer);
   zelk::StringRef kept = text.kept();
   if (text.tell() <= kPrintedInMessageLimit) {
@@ -529,11 +536,18 @@ void printBounded(zelk::raw_ostream &os, zelk::function_ref<void(AsmPrinterImpl 
   os << kept.substr(0, n);
   // The mark gives the length of the text as the printer writes it, its strings whole: a
   // second print, counted and not kept, so that the printer's string writer stays a plain
-  // function and the print to output files pays nothing for messages.
-  PrefixStream whole(0);
+  // function and the print to output files pays nothing for messages. Types and attributes
+  // are uniqued, so a handle met again adds the length it printed the first time.
+  MessageStream whole(0);
+  PrintedLengths lengths;
   AsmPrinterImpl wholePrinter(whole);
+  wholePrinter.message = &whole;
+  wholePrinter.lengths = &lengths;
   print(wholePrinter);
-  printCutMark(os, whole.tell());
+  if (whole.overflowed())
+    printCutMarkPast(os, UINT64_MAX);
+  else
+    printCutMark(os, whole.tell());
 }
 } // namespace
 

@@ -48,8 +48,9 @@ public:
 
   // Writes `n` copies of the blank.
   raw_ostream &indent(unsigned n);
-  // Writes the unsigned value in hexadecimal (no prefix).
-  raw_ostream &writeHex(uint64_t v);
+  // Writes the unsigned value in upper-case hexadecimal (no prefix), with leading zeros to at
+  // least `minDigits` digits (at most 16).
+  raw_ostream &writeHex(uint64_t v, unsigned minDigits = 1);
 
   // Bytes written through this stream since it was made.
   uint64_t tell() const { return written_; }
@@ -65,6 +66,9 @@ protected:
     bufEnd_ = end;
   }
   char *bufferCursor() const { return bufCur_; }
+  // Counts `n` bytes as written without writing them: a stream that measures text adds the
+  // length of a text it already knows instead of taking the text again.
+  void countUnwritten(uint64_t n) { written_ += n; }
 
 private:
   uint64_t written_ = 0;

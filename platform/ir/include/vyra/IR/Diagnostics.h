@@ -38,6 +38,8 @@ void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text,
                       zelk::EscapeStyle style = zelk::EscapeStyle::Message);
 // Writes the mark that follows text cut from `size` bytes: `... (N bytes)`.
 void printCutMark(zelk::raw_ostream &os, uint64_t size);
+// Writes the mark that follows text cut from more than `bound` bytes: `... (more than N bytes)`.
+void printCutMarkPast(zelk::raw_ostream &os, uint64_t bound);
 // Writes a file name as messages write it (a location's, a tool's): escaped as quoted input is,
 // but not cut, so that an editor can still open it.
 void printFileName(zelk::raw_ostream &os, zelk::StringRef name);
@@ -45,8 +47,12 @@ void printFileName(zelk::raw_ostream &os, zelk::StringRef name);
 // A type or attribute streamed into a diagnostic prints as the printer prints it, except that
 // each string in it is cut as quoted input is (within its quotes: `"aaa... (5000 bytes)"`), and
 // the whole text is cut past kPrintedInMessageLimit bytes in the same way (never inside a
-// character or an escape), with the length of its full text (as the printer writes it, each
-// string whole).
+// character or an escape), with the exact length of its full text (as the printer writes it,
+// each string whole): `... (N bytes)`. The length is counted without printing the full text:
+// each distinct type and attribute is measured once and its length reused at every further
+// use, so a message costs what its input holds even where shared parts stand for far more
+// text. Only a length past 2^64 - 1 bytes (IR built in code can share that widely) is marked
+// `... (more than 18446744073709551615 bytes)`.
 inline constexpr size_t kPrintedInMessageLimit = 400;
 
 // One value streamed into a diagnostic; printed into the message text when appended.
