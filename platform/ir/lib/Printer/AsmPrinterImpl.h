@@ -290,8 +290,35 @@ public:
   PrintedLengths *lengths = nullptr;
 
   //===--- Types and attributes (AttrTypePrinter.cpp) -----------------------===//
-  void printType(Type type);
-  void printAttribute(Attribute attr, bool elideType = false);
+  // Defined here so that their callers take them in: an output print calls them for every type
+  // and attribute.
+  void printType(Type type) {
+    auto print = [type](AsmPrinterImpl &p) { p.printTypeText(type); };
+    if (textCache) {
+      if (type && printCached(type.getImpl(), PrintedTextCache::Form::Type, print))
+        return;
+    } else if (message && type &&
+               printMeasured(type.getImpl(), PrintedTextCache::Form::Type, print)) {
+      return;
+    }
+    printTypeText(type);
+  }
+  void printAttribute(Attribute attr, bool elideType = false) {
+    // Strings and locations take many values, each printed once or twice, and print in few
+    // steps, so an output print keeps no text of theirs; a message measures them too, since a
+    // shared string may be long. `elideType` changes the text of integers and floats alone.
+    auto form = elideType ? PrintedTextCache::Form::AttributeWithoutType
+                          : PrintedTextCache::Form::Attribute;
+    auto print = [attr, elideType](AsmPrinterImpl &p) { p.printAttributeText(attr, elideType); };
+    if (textCache) {
+      if (attr && !isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr) &&
+          printCached(attr.getImpl(), form, print))
+        return;
+    } else if (message && attr && printMeasured(attr.getImpl(), form, print)) {
+      return;
+    }
+    printAttributeText(attr, elideType);
+  }
   void printStrippedAttribute(Attribute attr);
   void printStrippedType(Type type);
   // Writes the kept text of `key` in `form`, or prints it with `print` (on this printer) and
@@ -305,25 +332,12 @@ public:
   // Writes a kept text whose print entered `depth` levels; false (nothing written) when they do
   // not fit here.
   bool printKept(zelk::StringRef text, unsigned depth);
-  // Writes the text of `key` in `form` from what this print keeps: the texts of an output
-  // print, the lengths of a message's. False when the caller is to print it.
-  bool printKnown(const void *key, PrintedTextCache::Form form,
-                  zelk::function_ref<void(AsmPrinterImpl &)> print) {
-    if (textCache)
-      return printCached(key, form, print);
-    return message && printMeasured(key, form, print);
-  }
   // In a print for a message: once its stream is full, counts the text of `key` in `form` by
   // the length counted before, or prints it with `print` and keeps its length; in the print
   // that keeps the text, writes nothing. False (nothing done) while the stream keeps text, or
   // when the counted levels do not fit here.
   bool printMeasured(const void *key, PrintedTextCache::Form form,
                      zelk::function_ref<void(AsmPrinterImpl &)> print);
-  // Writes what a dialect's print hook (on a printer of its own, into a text of its own) writes
-  // after the registered name's mnemonic and one blank; false, with nothing written, when it
-  // writes no more or does not begin with the mnemonic.
-  bool printWithoutMnemonic(Dialect &dialect, zelk::StringRef registeredName,
-                            zelk::function_ref<void(DialectAsmPrinter &)> hook);
   // The prints themselves, without the cache.
   void printTypeText(Type type);
   void printAttributeText(Attribute attr, bool elideType);

@@ -134,25 +134,6 @@ bool AsmPrinterImpl::printMeasured(const void *key, PrintedTextCache::Form form,
   return true;
 }
 
-bool AsmPrinterImpl::printWithoutMnemonic(Dialect &dialect, zelk::StringRef registeredName,
-                                          zelk::function_ref<void(DialectAsmPrinter &)> hook) {
-  std::string text;
-  zelk::raw_string_ostream tmp(text);
-  AsmPrinterImpl sub(tmp, flags, names);
-  sub.textCache = textCache;
-  sub.writeStringBody = writeStringBody;
-  sub.nesting = sub.deepest = nesting;
-  DialectAsmPrinter printer(sub);
-  hook(printer);
-  deepest = std::max(deepest, sub.deepest);
-  truncated = truncated || sub.truncated;
-  zelk::StringRef rest = stripMnemonic(text, mnemonicOf(registeredName, dialect.getNamespace()));
-  if (rest.empty())
-    return false;
-  os << rest;
-  return true;
-}
-
 //===----------------------------------------------------------------------===//
 // Types
 //===----------------------------------------------------------------------===//
@@ -174,13 +155,6 @@ void AsmPrinterImpl::printArrowTypeList(TypeRange types) {
   os << '(';
   printTypeList(types);
   os << ')';
-}
-
-void AsmPrinterImpl::printType(Type type) {
-  if (type && printKnown(type.getImpl(), PrintedTextCache::Form::Type,
-                         [type](AsmPrinterImpl &p) { p.printTypeText(type); }))
-    return;
-  printTypeText(type);
 }
 
 void AsmPrinterImpl::printTypeText(Type type) {
@@ -264,17 +238,35 @@ void AsmPrinterImpl::printStrippedType(Type type) {
     printType(type);
     return;
   }
-  if (printKnown(type.getImpl(), PrintedTextCache::Form::StrippedType,
-                 [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); }))
+  auto print = [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); };
+  if (textCache) {
+    if (printCached(type.getImpl(), PrintedTextCache::Form::StrippedType, print))
+      return;
+  } else if (message &&
+             printMeasured(type.getImpl(), PrintedTextCache::Form::StrippedType, print)) {
     return;
+  }
   printStrippedTypeText(type);
 }
 
 void AsmPrinterImpl::printStrippedTypeText(Type type) {
   Dialect &dialect = type.getDialect();
-  if (!printWithoutMnemonic(dialect, type.getAbstractType().getName(),
-                            [&](DialectAsmPrinter &printer) { dialect.printType(type, printer); }))
+  std::string text;
+  zelk::raw_string_ostream tmp(text);
+  AsmPrinterImpl sub(tmp, flags, names);
+  sub.textCache = textCache;
+  sub.writeStringBody = writeStringBody;
+  sub.nesting = sub.deepest = nesting;
+  DialectAsmPrinter printer(sub);
+  dialect.printType(type, printer);
+  deepest = std::max(deepest, sub.deepest);
+  truncated = truncated || sub.truncated;
+  zelk::StringRef rest =
+      stripMnemonic(text, mnemonicOf(type.getAbstractType().getName(), dialect.getNamespace()));
+  if (rest.empty())
     printType(type);
+  else
+    os << rest;
 }
 
 //===----------------------------------------------------------------------===//
@@ -362,19 +354,6 @@ void AsmPrinterImpl::printDictionaryEntries(zelk::ArrayRef<NamedAttribute> entri
     os << " = ";
     printAttribute(entry.getValue());
   }
-}
-
-void AsmPrinterImpl::printAttribute(Attribute attr, bool elideType) {
-  // Strings and locations take many values, each printed once or twice, and print in few
-  // steps, so an output print keeps no text of theirs; a message measures them too, since a
-  // shared string may be long. `elideType` changes the text of integers and floats alone.
-  if (attr && !(textCache && isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr)) &&
-      printKnown(attr.getImpl(),
-                 elideType ? PrintedTextCache::Form::AttributeWithoutType
-                           : PrintedTextCache::Form::Attribute,
-                 [attr, elideType](AsmPrinterImpl &p) { p.printAttributeText(attr, elideType); }))
-    return;
-  printAttributeText(attr, elideType);
 }
 
 void AsmPrinterImpl::printAttributeText(Attribute attr, bool elideType) {
@@ -492,18 +471,35 @@ void AsmPrinterImpl::printStrippedAttribute(Attribute attr) {
     printAttribute(attr);
     return;
   }
-  if (printKnown(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute,
-                 [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); }))
+  auto print = [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); };
+  if (textCache) {
+    if (printCached(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute, print))
+      return;
+  } else if (message &&
+             printMeasured(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute, print)) {
     return;
+  }
   printStrippedAttributeText(attr);
 }
 
 void AsmPrinterImpl::printStrippedAttributeText(Attribute attr) {
   Dialect &dialect = attr.getDialect();
-  if (!printWithoutMnemonic(
-          dialect, attr.getAbstractAttribute().getName(),
-          [&](DialectAsmPrinter &printer) { dialect.printAttribute(attr, printer); }))
+  std::string text;
+  zelk::raw_string_ostream tmp(text);
+  AsmPrinterImpl sub(tmp, flags, names);
+  sub.textCache = textCache;
+  sub.writeStringBody = writeStringBody;
+  sub.nesting = sub.deepest = nesting;
+  DialectAsmPrinter printer(sub);
+  dialect.printAttribute(attr, printer);
+  deepest = std::max(deepest, sub.deepest);
+  truncated = truncated || sub.truncated;
+  zelk::StringRef rest = stripMnemonic(
+      text, mnemonicOf(attr.getAbstractAttribute().getName(), dialect.getNamespace()));
+  if (rest.empty())
     printAttribute(attr);
+  else
+    os << rest;
 }
 
 //===----------------------------------------------------------------------===//
