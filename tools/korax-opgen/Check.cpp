@@ -444,6 +444,8 @@ bool OpChecker::run() {
     err(op_.nameLoc, "the operation name \"" + quotedText(op_.opName) +
                          "\" is not one bare identifier of the IR text (letters, digits, '_', '$' "
                          "and '.'), so its custom form would not read back");
+  // A context that loads the platform's dialect beside the family's aborts at the second
+  // registration of one name.
   else if (const PlatformOperation *p = platformOperation(op_.opName))
     err(op_.nameLoc, "the operation name \"" + op_.opName + "\" is registered by the platform's " +
                          p->className + ", and a context that loaded both would abort: name the " +

@@ -433,7 +433,8 @@ std::string printedPolicies() {
 bool RowParser::resolve() {
   bool ok = true;
   for (const AttrConstraintRow &a : vocab_.attrs)
-    for (const std::string &name : a.enums) {
+    for (size_t i = 0; i < a.enums.size(); ++i) {
+      const std::string &name = a.enums[i];
       const EnumRow *e = vocab_.findEnum(name);
       if (!e)
         ok = err(a.loc, "attribute constraint " + std::to_string(a.number) +
@@ -441,9 +442,9 @@ bool RowParser::resolve() {
       else if (a.test == AttrConstraintRow::Test::CachePolicy && !e->bitSet)
         ok = err(a.loc, "a cache policy is a bit set; '" + name + "' is plain");
       else if (a.test == AttrConstraintRow::Test::CachePolicy && !printedPolicy(name))
-        ok = err(a.enumLocs[static_cast<size_t>(&name - a.enums.data())],
-                 "'" + name + "' is no bit set that printCachePolicy prints (" + printedPolicies() +
-                     "): an operation's policy of it would print nothing");
+        ok = err(a.enumLocs[i], "'" + name + "' is no bit set that printCachePolicy prints (" +
+                                    printedPolicies() +
+                                    "): an operation's policy of it would print nothing");
     }
   return ok;
 }
