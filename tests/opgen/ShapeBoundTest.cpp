@@ -27,13 +27,14 @@ std::string rowReading(size_t size) {
          std::string(size - (kBody.size() - 2), 'a') + ")\n";
 }
 
-// A row whose shape reads `count` tokens: builder, (, int, the argument's words, ), format, dict.
+// A row whose shape reads `count` tokens: pure, format, dict and the argument's words, keywords
+// of the format.
 std::string rowReadingTokens(size_t count) {
   std::string words = "a";
-  for (size_t i = 7; i < count; ++i)
+  for (size_t i = 4; i < count; ++i)
     words += " a";
-  return "family T\nshape S(X) {\n  builder (int @X)\n  format dict\n}\nop A \"korax.a\" : S(" +
-         words + ")\n";
+  return "family T\nshape S(X) {\n  pure\n  format dict @X\n}\nop A \"korax.a\" : S(" + words +
+         ")\n";
 }
 
 TEST(ShapeBoundTest, AFileReadsAtMostTheBoundsThroughItsUses) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -242,6 +243,65 @@ TEST(SourceNameTest, TheVocabularyChecksKnowEveryNameOfTheVocabularysCode) {
       }
   }
   EXPECT_GT(names, 50u);
+}
+
+// The operations that the platform's dialects register, with their names, as the generator
+// lists them to refuse those names: the classes that the platform's sources pass to
+// addOperations, each named by the getOperationName of its header.
+TEST(SourceNameTest, ThePlatformOperationListKnowsEveryOperationThePlatformRegisters) {
+  std::set<std::string> registered;
+  std::map<std::string, std::string> names; // class -> operation name
+  const std::regex add(R"re(addOperations<([A-Za-z0-9_:, ]+)>\(\))re");
+  const std::regex cls(R"re(\bclass (\w+))re");
+  const std::regex name(R"re(getOperationName\(\) \{ return "([^"]+)"; \})re");
+  for (const auto &e : fs::recursive_directory_iterator(kRoot + "/platform")) {
+    std::string ext = e.path().extension().string();
+    if (ext != ".cpp" && ext != ".h")
+      continue;
+    std::string text = scan::readText(e.path().string());
+    for (std::sregex_iterator m(text.begin(), text.end(), add), end; m != end; ++m)
+      for (const std::string &c : words((*m)[1].str().c_str()))
+        registered.insert(c.substr(0, c.find(',')));
+    // Each name belongs to the class declared last before it.
+    for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) {
+      std::string owner;
+      std::string before = text.substr(0, static_cast<size_t>(m->position()));
+      for (std::sregex_iterator c(before.begin(), before.end(), cls); c != end; ++c)
+        owner = (*c)[1];
+      names[owner] = (*m)[1];
+    }
+  }
+  std::set<std::pair<std::string, std::string>> found, listed;
+  for (const std::string &c : registered) {
+    ASSERT_TRUE(names.count(c)) << "no getOperationName of the registered class " << c;
+    found.insert({names[c], c});
+  }
+  for (const PlatformOperation &p : platformOperations()) {
+    std::string c = p.className;
+    listed.insert({p.name, c.substr(c.rfind(':') + 1)});
+  }
+  EXPECT_GE(found.size(), 3u);
+  EXPECT_EQ(listed, found);
+}
+
+// The bit sets that the cache-policy directive prints, and the keywords it writes them with.
+TEST(SourceNameTest, TheCachePolicyListKnowsEveryBitSetTheDirectivePrints) {
+  std::string text = scan::readText(kRoot + "/lib/dialect/CachePolicy.cpp");
+  const std::regex print(R"re(printFamily<(\w+)Attr>\(printer, policy, "(\w+)"\))re");
+  const std::regex parse(R"re(parseFamily<(\w+)Attr>\(parser, result\))re");
+  std::set<std::pair<std::string, std::string>> printed, listed;
+  std::set<std::string> parsed, listedNames;
+  for (std::sregex_iterator m(text.begin(), text.end(), print), end; m != end; ++m)
+    printed.insert({(*m)[1], (*m)[2]});
+  for (std::sregex_iterator m(text.begin(), text.end(), parse), end; m != end; ++m)
+    parsed.insert((*m)[1]);
+  for (const CachePolicyFamily &f : cachePolicyFamilies()) {
+    listed.insert({f.enumName, f.keyword});
+    listedNames.insert(f.enumName);
+  }
+  EXPECT_GE(printed.size(), 4u);
+  EXPECT_EQ(listed, printed);
+  EXPECT_EQ(listedNames, parsed);
 }
 
 } // namespace

@@ -36,13 +36,15 @@ std::string firstOpError(const std::string &text, Family &f) {
 
 TEST(VocabularyTest, RowsGiveConstraintsAndEnumerations) {
   Vocabulary v;
+  // A cache policy names a bit set that the directive prints.
   ASSERT_EQ(readRows("type 1 v4f16 : fixed-vector f16 4\n"
                      "type 2 : local\n"
                      "type 3 ptr8 : pointer 8\n"
                      "attr 1 range : kind ZELK::ConstantRangeAttr \"a range\"\n"
-                     "attr 2 policy : cache-policy P, P \\\n    \"a policy\"\n"
-                     "attr 3 P : enum P\n"
-                     "enum P p_mnemonic bits u16 \"policy bits\" {\n"
+                     "attr 2 policy : cache-policy Gfx942CachePolicy, Gfx942CachePolicy \\\n"
+                     "    \"a policy\"\n"
+                     "attr 3 Gfx942CachePolicy : enum Gfx942CachePolicy\n"
+                     "enum Gfx942CachePolicy p_mnemonic bits u16 \"policy bits\" {\n"
                      "  none = 0\n  glc = 0x1\n  pair = 0x6\n  one = 0x8 group\n"
                      "  volatile = 0x8000\n"
                      "}\n",
@@ -55,7 +57,7 @@ TEST(VocabularyTest, RowsGiveConstraintsAndEnumerations) {
   EXPECT_TRUE(v.types[1].local);
   EXPECT_EQ(v.typeNames.at("ptr8"), 3u);
   EXPECT_EQ(v.attrs[0].arg, "ZELK::ConstantRangeAttr");
-  EXPECT_EQ(v.attrs[1].enums, (std::vector<std::string>{"P", "P"}));
+  EXPECT_EQ(v.attrs[1].enums, (std::vector<std::string>{"Gfx942CachePolicy", "Gfx942CachePolicy"}));
   EXPECT_EQ(v.attrs[1].summary, "a policy");
   ASSERT_EQ(v.enums.size(), 1u);
   const EnumRow &e = v.enums[0];

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "EmitSupport.h"
 #include "ParserImpl.h"
 #include "Vocabulary.h"
 #include "zelk/CheckedArithmetic.h"
@@ -218,20 +219,11 @@ bool BodyParser::statement(const Token &head) {
       Token k;
       if (!expectWord(k, "a result class"))
         return false;
-      if (k.text == "integer")
-        r.typedAs = ResultClass::Integer;
-      else if (k.text == "float")
-        r.typedAs = ResultClass::Float;
-      else if (k.text == "vector")
-        r.typedAs = ResultClass::Vector;
-      else if (k.text == "struct")
-        r.typedAs = ResultClass::Struct;
-      else if (k.text == "ptr")
-        r.typedAs = ResultClass::Pointer;
-      else if (k.text == "type")
-        r.typedAs = ResultClass::Type;
-      else
+      r.typedAsLoc = k.loc;
+      std::optional<ResultClass> rc = resultClassOfWord(k.text);
+      if (!rc)
         return err(k.loc, "expected 'type', 'integer', 'float', 'vector', 'struct' or 'ptr'");
+      r.typedAs = *rc;
     }
     op_.results.push_back(std::move(r));
     return expectLineEnd();

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "EmitSupport.h"
+#include "NameLists.h"
 #include "Names.h"
 #include "Parser.h"
 #include "Vocabulary.h"
@@ -61,6 +62,19 @@ std::string storageText(const Attr &a) {
   return "";
 }
 
+// The name of a result class's types in messages.
+const char *typesWord(ResultClass k) {
+  return k == ResultClass::Pointer ? "pointer" : resultClassWord(k);
+}
+
+// "a", "a and b", "a, b and c".
+std::string joinAnd(const std::vector<std::string> &items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return out;
+}
+
 class OpChecker {
 public:
   OpChecker(Op &op, const std::string &dialect, const Vocabulary &vocab, Diagnostics &diags)
@@ -77,6 +91,7 @@ private:
   }
   void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
   void checkAttr(const Attr &a);
+  void checkTypedResult(const Result &r);
   std::string checkText(const TypeConstraint &c) const;
   void checkImplied(const FormatElem &e);
   std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied) const;
@@ -152,6 +167,35 @@ void OpChecker::checkAttr(const Attr &a) {
     err(a.loc, "an array or range attribute cannot have a default");
     break;
   }
+}
+
+// A result typed as a class has a getter that casts its type to that class, which gives a null
+// type where the type is of another class: every type the result's check passes must be of it.
+void OpChecker::checkTypedResult(const Result &r) {
+  if (r.typedAs == ResultClass::Type)
+    return;
+  std::optional<unsigned> classes = typeClassesOf(r.constraint, vocab_);
+  unsigned own = 1u << static_cast<unsigned>(r.typedAs);
+  if (!classes || (*classes & ~own) == 0)
+    return;
+  std::vector<std::string> others;
+  const char *single = nullptr;
+  unsigned count = 0;
+  for (ResultClass k : {ResultClass::Integer, ResultClass::Float, ResultClass::Vector,
+                        ResultClass::Pointer, ResultClass::Struct}) {
+    if (!(*classes & (1u << static_cast<unsigned>(k))))
+      continue;
+    ++count;
+    single = resultClassWord(k);
+    if (k != r.typedAs)
+      others.push_back(typesWord(k));
+  }
+  err(r.typedAsLoc, r.via,
+      "result '" + r.name + "' is typed 'as " + resultClassWord(r.typedAs) + "', but its " +
+          checkText(r.constraint) + ((*classes & own) ? " also" : "") + " accepts " +
+          joinAnd(others) + " types, for which its typed getter would give a null " +
+          resultClass(r.typedAs).substr(2) + ": " +
+          (count == 1 ? "write 'as " + std::string(single) + "'" : std::string("leave 'as' out")));
 }
 
 // A check as messages name it; a shared one's row exists.
@@ -400,6 +444,12 @@ bool OpChecker::run() {
     err(op_.nameLoc, "the operation name \"" + quotedText(op_.opName) +
                          "\" is not one bare identifier of the IR text (letters, digits, '_', '$' "
                          "and '.'), so its custom form would not read back");
+  // A context that loads the platform's dialect beside the family's aborts at the second
+  // registration of one name.
+  else if (const PlatformOperation *p = platformOperation(op_.opName))
+    err(op_.nameLoc, "the operation name \"" + op_.opName + "\" is registered by the platform's " +
+                         p->className + ", and a context that loaded both would abort: name the " +
+                         "operation otherwise");
   if (op_.results.size() > 1)
     err(op_.loc, "an operation has at most one result");
   // The descriptor keeps a bit per required field in one 64-bit word.
@@ -415,6 +465,7 @@ bool OpChecker::run() {
     if (!names.insert(r.name).second)
       err(r.loc, "the name '" + r.name + "' is used twice");
     checkTypeConstraint(r.constraint, r.loc);
+    checkTypedResult(r);
   }
   for (const Attr &a : op_.attrs) {
     if (!names.insert(a.name).second)

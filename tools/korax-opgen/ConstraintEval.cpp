@@ -247,6 +247,25 @@ std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstra
   return !disjoint(*implied, *check);
 }
 
+std::optional<unsigned> typeClassesOf(const TypeConstraint &c, const Vocabulary &vocab) {
+  std::optional<TypeSet> s = checkSet(c, vocab);
+  if (!s)
+    return std::nullopt;
+  auto bit = [](ResultClass k) { return 1u << static_cast<unsigned>(k); };
+  unsigned out = 0;
+  if (s->scalars.signless || s->scalars.otherIntegers)
+    out |= bit(ResultClass::Integer);
+  if (s->scalars.floats)
+    out |= bit(ResultClass::Float);
+  if (!s->elements.none())
+    out |= bit(ResultClass::Vector);
+  if (s->pointers)
+    out |= bit(ResultClass::Pointer);
+  if (s->structs)
+    out |= bit(ResultClass::Struct);
+  return out;
+}
+
 std::optional<std::pair<size_t, size_t>>
 firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std::string>> &values,
                         const Vocabulary &vocab) {

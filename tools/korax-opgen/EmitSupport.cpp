@@ -91,22 +91,29 @@ std::string valueType(const Attr &a) {
   }
 }
 
-std::string resultClass(ResultClass c) {
-  switch (c) {
-  case ResultClass::Type:
-    break;
-  case ResultClass::Integer:
-    return "::vyra::IntegerType";
-  case ResultClass::Float:
-    return "::vyra::FloatType";
-  case ResultClass::Vector:
-    return "::vyra::VectorType";
-  case ResultClass::Struct:
-    return "::vyra::ZELK::ZELKStructType";
-  case ResultClass::Pointer:
-    return "::vyra::ZELK::ZELKPointerType";
-  }
-  return "::vyra::Type";
+// Each result class: its word after `as` and its C++ class.
+struct ResultClassNames {
+  ResultClass c;
+  const char *word, *cls;
+};
+constexpr ResultClassNames kResultClasses[] = {
+    {ResultClass::Type, "type", "::vyra::Type"},
+    {ResultClass::Integer, "integer", "::vyra::IntegerType"},
+    {ResultClass::Float, "float", "::vyra::FloatType"},
+    {ResultClass::Vector, "vector", "::vyra::VectorType"},
+    {ResultClass::Struct, "struct", "::vyra::ZELK::ZELKStructType"},
+    {ResultClass::Pointer, "ptr", "::vyra::ZELK::ZELKPointerType"},
+};
+
+std::string resultClass(ResultClass c) { return kResultClasses[static_cast<unsigned>(c)].cls; }
+
+const char *resultClassWord(ResultClass c) { return kResultClasses[static_cast<unsigned>(c)].word; }
+
+std::optional<ResultClass> resultClassOfWord(const std::string &word) {
+  for (const ResultClassNames &n : kResultClasses)
+    if (word == n.word)
+      return n.c;
+  return std::nullopt;
 }
 
 std::string getterType(const Attr &a) {

@@ -3,6 +3,7 @@
 // declaration and its definition come from one description.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ std::string fieldType(const Attr &a);
 std::string valueType(const Attr &a);
 // The class of a typed result.
 std::string resultClass(ResultClass c);
+// The word that names a result class after `as` (`integer`, ..., `ptr`, `type`), and the class
+// a word names.
+const char *resultClassWord(ResultClass c);
+std::optional<ResultClass> resultClassOfWord(const std::string &word);
 // The value getter's result type and its expression over the handle expression `h`.
 std::string getterType(const Attr &a);
 std::string getterExpr(const Attr &a, const std::string &h);

@@ -50,6 +50,7 @@ struct Result {
   ResultClass typedAs = ResultClass::Type;
   SourceLoc loc;
   SourceTrail via;
+  SourceLoc typedAsLoc = {}; // the class after `as`
 };
 
 // Storage kinds of inherent attributes.

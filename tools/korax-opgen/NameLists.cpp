@@ -224,4 +224,20 @@ const std::vector<SourceName> &dialectSourceNames() {
   return names;
 }
 
+const std::vector<PlatformOperation> &platformOperations() {
+  static const std::vector<PlatformOperation> ops = {
+      {"builtin.module", "vyra::ModuleOp"},
+      {"zelk.func", "vyra::ZELK::ZELKFuncOp"},
+      {"zelk.return", "vyra::ZELK::ZELKReturnOp"},
+  };
+  return ops;
+}
+
+const PlatformOperation *platformOperation(const std::string &name) {
+  for (const PlatformOperation &p : platformOperations())
+    if (name == p.name)
+      return &p;
+  return nullptr;
+}
+
 } // namespace opgen

@@ -39,4 +39,15 @@ struct SourceName {
 };
 const std::vector<SourceName> &dialectSourceNames();
 
+// An operation that one of the platform's dialects registers (builtin, ZELK): a context that
+// loads it aborts when another dialect registers an operation of the same name. A test holds
+// the list to the platform's headers.
+struct PlatformOperation {
+  const char *name;      // "zelk.return"
+  const char *className; // "vyra::ZELK::ZELKReturnOp"
+};
+const std::vector<PlatformOperation> &platformOperations();
+// The platform's operation of the name `name`, or null.
+const PlatformOperation *platformOperation(const std::string &name);
+
 } // namespace opgen

@@ -332,69 +332,56 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
   return true;
 }
 
-// A parameter's type as overloads compare it: without blanks, and without the qualification by
-// `::` and `vyra::` that the generated builders write and a definition may leave out
-// (`::vyra::Type` and `vyra::Type` are one type, and `Type` in namespace vyra::KORAX).
-std::string comparedType(const std::string &type) {
-  std::string out;
-  for (size_t i = 0; i < type.size();) {
-    bool start =
-        out.empty() || !(std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_');
-    if (std::isspace(static_cast<unsigned char>(type[i]))) {
-      ++i;
-    } else if (start && type.compare(i, 2, "::") == 0) {
-      i += 2;
-    } else if (start && type.compare(i, 6, "vyra::") == 0) {
-      i += 6;
-    } else {
-      out += type[i++];
-    }
+// The parameter types of a generated build form after the builder and the state, each in its
+// one form (the generator writes none it cannot read).
+std::vector<std::string> buildSignature(const Member &build, const Op &op,
+                                        const Vocabulary &vocab) {
+  std::vector<std::string> out;
+  for (size_t i = 2; i < build.params.size(); ++i) {
+    std::string form = build.params[i].type;
+    readBuilderType(build.params[i].type, build.params[i].name, op, vocab, form);
+    out.push_back(form);
   }
   return out;
 }
 
-// The parameter types of a generated build form after the builder and the state.
-std::vector<std::string> buildSignature(const Member &build) {
-  std::vector<std::string> out;
-  for (size_t i = 2; i < build.params.size(); ++i)
-    out.push_back(comparedType(build.params[i].type));
-  return out;
-}
-
-// The parameter types of a `builder` statement, written verbatim: each without its name.
-std::vector<std::string> buildSignature(const ExtraBuilder &b) {
-  std::vector<std::string> out, args = splitArgs(b.params);
-  for (size_t i = 0; i < args.size() && i < b.paramNames.size(); ++i)
-    out.push_back(comparedType(args[i].substr(0, args[i].size() - b.paramNames[i].size())));
-  return out;
-}
-
 void NameChecker::builders() {
-  std::set<const ExtraBuilder *> named;
+  // Each builder whose parameters are all named and typed soundly, with their types' forms.
+  std::vector<std::pair<const ExtraBuilder *, std::vector<std::string>>> read;
   for (const ExtraBuilder &b : op_.builders) {
     bool ok = true;
-    for (const std::string &p : b.paramNames)
+    std::vector<std::string> args = splitArgs(b.params), forms;
+    for (size_t i = 0; i < b.paramNames.size(); ++i) {
+      const std::string &p = b.paramNames[i];
       // The declared build and its create forms write the parameter as it stands.
-      if (std::string why = identifierProblem(p); !why.empty()) {
+      std::string why = identifierProblem(p), form;
+      if (why.empty() && (builderUses(p, &BuilderName::everyForm) || p == op_.className))
+        why = "is a name the generated builders use";
+      if (!why.empty()) {
         err(b.loc, b.via, "builder parameter '" + p + "' " + why);
         ok = false;
-      } else if (builderUses(p, &BuilderName::everyForm) || p == op_.className) {
-        err(b.loc, b.via, "builder parameter '" + p + "' is a name the generated builders use");
-        ok = false;
+      } else if (i < args.size()) {
+        why = readBuilderType(args[i].substr(0, args[i].size() - p.size()), p, op_, vocab_, form);
+        if (!why.empty()) {
+          err(b.loc, b.via, "builder parameter '" + quotedText(args[i]) + "' " + why);
+          ok = false;
+        }
       }
+      forms.push_back(form);
+    }
     if (ok)
-      named.insert(&b);
+      read.push_back({&b, forms});
   }
   // A builder of the parameter types of a build the class has already would declare that build
   // and its create forms again.
   std::set<std::vector<std::string>> signatures;
   for (const Member &m : builderMembers(op_))
     if (m.name == "build" && !m.declaredOnly)
-      signatures.insert(buildSignature(m));
-  for (const ExtraBuilder &b : op_.builders)
-    if (named.count(&b) && !signatures.insert(buildSignature(b)).second)
-      err(b.loc, b.via,
-          "the builder's parameters (" + quotedText(b.params) +
+      signatures.insert(buildSignature(m, op_, vocab_));
+  for (const auto &[b, forms] : read)
+    if (!signatures.insert(forms).second)
+      err(b->loc, b->via,
+          "the builder's parameters (" + quotedText(b->params) +
               ") have the types of a build that the class already has");
 }
 

@@ -255,6 +255,7 @@ bool RowParser::attrRow(const Token &head) {
       if (!word(e, "an enumeration"))
         return false;
       row.enums.push_back(e.text);
+      row.enumLocs.push_back(e.loc);
       if (row.test == Test::Enum || !lex_.peek().isPunct(","))
         break;
       lex_.next();
@@ -413,22 +414,52 @@ bool RowParser::enumCase(EnumRow &e) {
   return lineEnd();
 }
 
+bool printedPolicy(const std::string &name) {
+  for (const CachePolicyFamily &f : cachePolicyFamilies())
+    if (name == f.enumName)
+      return true;
+  return false;
+}
+
+// "PreGfx12CachePolicy, Gfx942CachePolicy, ...".
+std::string printedPolicies() {
+  std::string out;
+  for (const CachePolicyFamily &f : cachePolicyFamilies())
+    out += (out.empty() ? "" : ", ") + std::string(f.enumName);
+  return out;
+}
+
 // The enumerations the attribute constraints name.
 bool RowParser::resolve() {
   bool ok = true;
   for (const AttrConstraintRow &a : vocab_.attrs)
-    for (const std::string &name : a.enums) {
+    for (size_t i = 0; i < a.enums.size(); ++i) {
+      const std::string &name = a.enums[i];
       const EnumRow *e = vocab_.findEnum(name);
       if (!e)
         ok = err(a.loc, "attribute constraint " + std::to_string(a.number) +
                             " names the unknown enumeration '" + name + "'");
       else if (a.test == AttrConstraintRow::Test::CachePolicy && !e->bitSet)
         ok = err(a.loc, "a cache policy is a bit set; '" + name + "' is plain");
+      else if (a.test == AttrConstraintRow::Test::CachePolicy && !printedPolicy(name))
+        ok = err(a.enumLocs[i], "'" + name + "' is no bit set that printCachePolicy prints (" +
+                                    printedPolicies() +
+                                    "): an operation's policy of it would print nothing");
     }
   return ok;
 }
 
 } // namespace
+
+const std::vector<CachePolicyFamily> &cachePolicyFamilies() {
+  static const std::vector<CachePolicyFamily> families = {
+      {"PreGfx12CachePolicy", "pre_gfx12"},
+      {"Gfx942CachePolicy", "gfx942"},
+      {"Gfx12CachePolicy", "gfx12"},
+      {"Gfx12AtomicCachePolicy", "gfx12_atomic"},
+  };
+  return families;
+}
 
 const std::vector<HandWrittenAttr> &handWrittenAttributes() {
   static const std::vector<HandWrittenAttr> attrs = {

@@ -32,8 +32,9 @@ struct AttrConstraintRow {
   std::string name;
   Test test = Test::Integer;
   std::string arg; // Integer: the width; Kind, ArrayOf: the C++ class; Enum: the name.
-  std::vector<std::string> enums; // CachePolicy: the enumerations accepted.
-  std::string summary;            // Empty for Enum: the enumeration's summary is used.
+  std::vector<std::string> enums;  // CachePolicy: the enumerations accepted.
+  std::vector<SourceLoc> enumLocs; // Where each of `enums` is written.
+  std::string summary;             // Empty for Enum: the enumeration's summary is used.
   SourceLoc loc;
 };
 
@@ -83,6 +84,15 @@ struct HandWrittenAttr {
 };
 const std::vector<HandWrittenAttr> &handWrittenAttributes();
 
+// The bit sets that the dialect's cache-policy directive prints and parses
+// (lib/dialect/CachePolicy.cpp), each with the keyword it writes before the bits: a policy of
+// another enumeration would print nothing. A test holds the list to the source.
+struct CachePolicyFamily {
+  const char *enumName;
+  const char *keyword;
+};
+const std::vector<CachePolicyFamily> &cachePolicyFamilies();
+
 bool parseVocabularyText(const std::string &text, const std::string &path, Vocabulary &vocab,
                          Diagnostics &diags);
 bool parseVocabularyFile(const std::string &path, Vocabulary &vocab, Diagnostics &diags);
@@ -109,6 +119,10 @@ std::optional<bool> impliedTypePasses(const std::string &text, const TypeConstra
 std::optional<std::pair<size_t, size_t>>
 firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std::string>> &values,
                         const Vocabulary &vocab);
+// The classes of the types that the check `c` passes (a shared row of `vocab` or a local check),
+// as a set of bits `1 << ResultClass`: integer, float, vector, pointer and struct types, by the
+// rows' shapes. nullopt when `c` names no shared row whose types the rows describe.
+std::optional<unsigned> typeClassesOf(const TypeConstraint &c, const Vocabulary &vocab);
 // Whether some attribute of `a`'s storage kind can pass the attribute constraint `row`. What only
 // the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass,
 // and so is a `kind CLASS` of a class the generator does not know.
