@@ -63,10 +63,8 @@ Token Lexer::lex() {
       continue;
     }
     // A backslash at the end of a line joins it with the next.
-    if (c == '\\' && (at(1) == '\n' || (at(1) == '\r' && at(2) == '\n'))) {
+    if (c == '\\' && at(1) == '\n') {
       advance();
-      while (cur() != '\n')
-        advance();
       advance();
       continue;
     }

@@ -28,7 +28,9 @@ class Diagnostics;
 // Punctuation: { } ( ) [ ] , : = < > ? $ @ and "->". '#' starts a comment to the end of the line.
 // The text ends at its size only: a control character other than tab, line feed and carriage
 // return (a NUL byte among them) is reported to `diags` where it stands, in strings and comments
-// too, and read as a blank, so that the statement around it reads on.
+// too, and read as a blank, so that the statement around it reads on. A line ends at LF: the
+// readers give it text whose CR LF line ends are read as LF (withLineFeedEnds); a CR elsewhere
+// is a blank between tokens, as a tab is.
 class Lexer {
 public:
   Lexer(std::string_view text, std::string file, Diagnostics &diags, unsigned line = 1,

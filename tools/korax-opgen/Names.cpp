@@ -620,8 +620,6 @@ bool checkDescription(const std::string &text, const std::string &path, Diagnost
     size_t end = std::min(text.find('\n', start), text.size());
     std::string l = text.substr(start, end - start);
     start = end + 1;
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back(); // A line end of CR LF ends the comment's line as LF does.
     size_t cr = l.find('\r'), last = l.find_last_not_of(" \t");
     size_t splice = l[last] == '\\'                                     ? last
                     : last >= 2 && l.compare(last - 2, 3, "\?\?/") == 0 ? last - 2

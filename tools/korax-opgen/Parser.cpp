@@ -65,6 +65,15 @@ bool readInputFile(const std::string &path, std::string &text, Diagnostics &diag
   return false;
 }
 
+std::string withLineFeedEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n')
+      out.push_back(text[i]);
+  return out;
+}
+
 namespace {
 
 // Reads a family's file, or (shapesOnly) a file of shared shapes that a family imports into its
@@ -201,6 +210,7 @@ bool FileParser::import(const Token &head) {
     return err(name.loc, "cannot open the file of shapes '" + quotedText(path) + "': " + reason);
   if (!lineEnd())
     return false;
+  text = withLineFeedEnds(text);
   Lexer lex(text, path, diags_);
   Family none;
   FileParser shapes(lex, vocab_, none, diags_, shapes_, true);
@@ -297,8 +307,9 @@ bool FileParser::op(const Token &head) {
 
 } // namespace
 
-bool parseDefinitionText(const std::string &text, const std::string &path, const Vocabulary &vocab,
-                         Family &family, Diagnostics &diags) {
+bool parseDefinitionText(const std::string &written, const std::string &path,
+                         const Vocabulary &vocab, Family &family, Diagnostics &diags) {
+  const std::string text = withLineFeedEnds(written);
   family.file = path;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line) && line.rfind('#', 0) == 0;)

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lexer.h"
@@ -45,6 +46,11 @@ bool readFile(const std::string &path, std::string &text, std::string *reason = 
 // The same for a file that is read as input: one that cannot be read is reported at
 // "PATH:0:0", with the system's reason.
 bool readInputFile(const std::string &path, std::string &text, Diagnostics &diags);
+// The text with each line end of CR LF read as LF, as a checkout on some systems writes the
+// files: every reader of definition text (the lexer, the shapes' arguments, the family's
+// description) then ends a line at LF alone, and the places of the text's bytes stay the same. A
+// CR that no LF follows stays as it is.
+std::string withLineFeedEnds(std::string_view text);
 
 // Reads one definition file against the vocabulary rows `vocab`, which name its constraints and
 // enumerations. Returns false after reporting errors.

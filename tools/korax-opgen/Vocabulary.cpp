@@ -467,7 +467,8 @@ const EnumRow *Vocabulary::findEnum(const std::string &name) const {
 bool parseVocabularyText(const std::string &text, const std::string &path, Vocabulary &vocab,
                          Diagnostics &diags) {
   unsigned before = diags.errorCount();
-  RowParser(text, path, vocab, diags).parse();
+  const std::string rows = withLineFeedEnds(text);
+  RowParser(rows, path, vocab, diags).parse();
   return diags.errorCount() == before;
 }
 
