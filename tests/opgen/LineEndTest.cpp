@@ -76,7 +76,7 @@ TEST(LineEndTest, ACarriageReturnWithoutLineFeedKeepsItsMeaning) {
        "defs.ops:2:4: error: the family's description holds a carriage return, which ends a line "
        "of C++\n"},
       {"family T\nshape S(X) {\n  format @X\n}\nop A \"korax.a\" : S(dict \\\r x)\n",
-       "defs.ops:3:15: error: unexpected character '\\'\n"
+       "defs.ops:5:25: error: unexpected character '\\'\n"
        "defs.ops:5:18: note: in shape 'S' used here\n"},
   };
   for (const auto &[text, expected] : cases)

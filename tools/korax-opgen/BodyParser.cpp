@@ -340,6 +340,7 @@ bool BodyParser::statement(const Token &head) {
       return err(head.loc, "the operation already has a format");
     op_.hasFormat = true;
     op_.format.clear();
+    op_.formatVia = diags_.trail();
     if (lex_.peek().isPunct("{")) {
       lex_.next();
       if (!formatElems(op_.format, "}", false))
@@ -354,11 +355,10 @@ bool BodyParser::statement(const Token &head) {
     Token name;
     if (!expectWord(name, "a shape name"))
       return false;
-    std::string args;
+    PlacedText args;
     if (lex_.peek().isPunct("(")) {
       lex_.next();
-      SourceLoc start;
-      if (!lex_.captureParens(args, start))
+      if (!lex_.captureParens(args))
         return err(head.loc, "expected ')' closing the shape's arguments");
     }
     if (!expectLineEnd())

@@ -68,7 +68,9 @@ public:
   bool run();
 
 private:
-  bool err(const SourceLoc &loc, const std::string &msg) { return err(loc, diags_.trail(), msg); }
+  bool err(const SourceLoc &loc, const std::string &msg) {
+    return err(loc, elemVia_ ? *elemVia_ : diags_.trail(), msg);
+  }
   // An error at a statement read through shapes: with the notes of the uses it came through.
   bool err(const SourceLoc &loc, const SourceTrail &via, const std::string &msg) {
     diags_.error(loc, "'" + op_.className + "': " + msg, via);
@@ -89,6 +91,9 @@ private:
   const Vocabulary &vocab_;
   Diagnostics &diags_;
   bool ok_ = true;
+  // While the format's elements are resolved: the notes of the uses the format was read in,
+  // which an element's errors carry (its place is on a shape's line, or in an argument).
+  const SourceTrail *elemVia_ = nullptr;
   ValueIndex names_; // The operation's values and attributes do not change while it is checked.
   // Format bookkeeping.
   std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
@@ -362,7 +367,9 @@ void OpChecker::checkFormat() {
   attrSeen_.assign(op_.attrs.size(), 0);
   operandTypes_.assign(op_.operands.size(), 0);
   resultTypes_.assign(op_.results.size(), 0);
+  elemVia_ = &op_.formatVia;
   resolveElems(op_.format, false);
+  elemVia_ = nullptr;
   if (dictCount_ != 1)
     err(op_.loc, "the format needs exactly one dict");
   if (functionalCount_ > 1 || operandListCount_ > 1)

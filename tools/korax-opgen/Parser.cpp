@@ -276,11 +276,10 @@ bool FileParser::op(const Token &head) {
     Token shapeName = lex_.next();
     if (shapeName.kind != Token::Kind::Word)
       return err(shapeName.loc, "expected a shape name");
-    std::string args;
+    PlacedText args;
     if (lex_.peek().isPunct("(")) {
       lex_.next();
-      SourceLoc start;
-      if (!lex_.captureParens(args, start))
+      if (!lex_.captureParens(args))
         return err(shapeName.loc, "expected ')' closing the shape's arguments");
     }
     ok = instantiate(shapeName.text, args, shapeName.loc, op, shapes_, vocab_, diags_, 0) && ok;
