@@ -57,7 +57,7 @@ bool BodyParser::localParam(TypeConstraint &c) {
   uint32_t value = 0;
   for (char d : t.text)
     if (!zelk::appendDecimalDigit(value, static_cast<unsigned>(d - '0')))
-      return err(t.loc, "local ptr " + t.text + " has an address space past 32 bits");
+      return err(t.loc, "local ptr " + quotedText(t.text) + " has an address space past 32 bits");
   c.param = value;
   return true;
 }
@@ -164,10 +164,10 @@ bool BodyParser::attrStatement(const Token &head) {
     if (!expectWord(e, "an enumeration name"))
       return false;
     if (!isIdent(e.text))
-      return err(e.loc, "'" + e.text + "' is not an enumeration name");
+      return err(e.loc, "'" + quotedText(e.text) + "' is not an enumeration name");
     a.enumName = e.text;
   } else {
-    return err(kind.loc, "unknown storage kind '" + kind.text +
+    return err(kind.loc, "unknown storage kind '" + quotedText(kind.text) +
                              "' (expected i32, i16, i1, enum, array, range or untyped)");
   }
   Token presence;
@@ -365,7 +365,7 @@ bool BodyParser::statement(const Token &head) {
       return false;
     return instantiate(name.text, args, head.loc, op_, shapes_, vocab_, diags_, depth_ + 1);
   }
-  return err(head.loc, "unknown statement '" + w + "'");
+  return err(head.loc, "unknown statement '" + quotedText(w) + "'");
 }
 
 } // namespace opgen

@@ -32,10 +32,15 @@ private:
   unsigned errors_ = 0;
 };
 
-// Text of a definition as a message quotes it: escaped as the IR's messages escape quoted input
-// (zelk::writeEscaped), so that a control byte or a byte of no UTF-8 character never reaches the
-// terminal raw.
+// Text of a definition (a name, keyword, token or number) as a message quotes it, as the IR's
+// messages quote input (vyra::printQuotedInput): escaped (zelk::writeEscaped), so that a control
+// byte or a byte of no UTF-8 character never reaches the terminal raw, and past
+// vyra::kQuotedInputLimit bytes cut before the UTF-8 character the limit would split, with
+// "... (N bytes)", so that a name of 70,000 bytes is no message of 70,000 bytes.
 std::string quotedText(const std::string &text);
+// A file's name as a message gives it: escaped as quoted text is, but not cut, so that an editor
+// can still open it.
+std::string quotedFileName(const std::string &name);
 // "FILE:LINE" of `loc`, the file's name quoted as text is: a path given on the command line may
 // hold any byte.
 std::string lineText(const SourceLoc &loc);

@@ -105,21 +105,23 @@ static bool substitute(const Shape &shape, const PlacedText &argsRaw, const Sour
       for (auto &p : shape.params)
         known |= p == key;
       if (!known) {
-        diags.error(useLoc, "shape '" + shape.name + "' has no parameter '" + key + "'");
+        diags.error(useLoc, "shape '" + quotedText(shape.name) + "' has no parameter '" +
+                                quotedText(key) + "'");
         return false;
       }
       bound[key] = unbrace(trimmed(slice(a, eq + 1, a.text().size())));
       continue;
     }
     if (positional >= shape.params.size()) {
-      diags.error(useLoc, "too many arguments for shape '" + shape.name + "'");
+      diags.error(useLoc, "too many arguments for shape '" + quotedText(shape.name) + "'");
       return false;
     }
     bound[shape.params[positional++]] = unbrace(a);
   }
   for (auto &p : shape.params)
     if (!bound.count(p)) {
-      diags.error(useLoc, "shape '" + shape.name + "' needs an argument for '" + p + "'");
+      diags.error(useLoc, "shape '" + quotedText(shape.name) + "' needs an argument for '" +
+                              quotedText(p) + "'");
       return false;
     }
   const std::string &b = shape.body;
@@ -138,7 +140,7 @@ static bool substitute(const Shape &shape, const PlacedText &argsRaw, const Sour
     std::string key = b.substr(i + 1, j - i - 1);
     auto it = bound.find(key);
     if (it == bound.end()) {
-      diags.error(useLoc, "shape '" + shape.name + "' uses '@" + key +
+      diags.error(useLoc, "shape '" + quotedText(shape.name) + "' uses '@" + quotedText(key) +
                               "', which is not one of "
                               "its parameters");
       return false;
@@ -174,7 +176,7 @@ bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const 
     shapes.messagesCounted = diags.text().size(); // Messages outside uses cost the uses nothing.
   auto it = shapes.find(shapeName);
   if (it == shapes.end()) {
-    diags.error(useLoc, "unknown shape '" + shapeName + "'");
+    diags.error(useLoc, "unknown shape '" + quotedText(shapeName) + "'");
     return false;
   }
   if (depth > 16) {
@@ -184,8 +186,9 @@ bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const 
     return false;
   }
   auto crossed = [&](size_t bound, const char *unit) {
-    diags.error(useLoc, "shape '" + shapeName + "' expands past the " + std::to_string(bound) +
-                            " " + unit + " that the shape uses of a file may expand to");
+    diags.error(useLoc, "shape '" + quotedText(shapeName) + "' expands past the " +
+                            std::to_string(bound) + " " + unit +
+                            " that the shape uses of a file may expand to");
     shapes.exhausted = true;
     return false;
   };
@@ -201,7 +204,7 @@ bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const 
   shapes.tokens += tokenCount(text.text());
   if (shapes.tokens > kShapeTokenBound)
     return crossed(kShapeTokenBound, "tokens");
-  diags.pushNote(useLoc, "in shape '" + shapeName + "' used here");
+  diags.pushNote(useLoc, "in shape '" + quotedText(shapeName) + "' used here");
   Lexer lex(text, diags);
   BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
