@@ -110,7 +110,7 @@ TEST_F(TreeWithCrLfTest, TheTreesFilesWithCrLfGenerateTheSameCode) {
     write(fs::path(p).filename().string(), withCrLf(text));
   }
   ASSERT_GT(paths.size(), 3u);
-  std::vector<Family> families;
+  std::vector<Family> families, lfFamilies;
   for (const std::string &p : paths) {
     Family lf, crlf;
     Diagnostics lfDiags, crlfDiags;
@@ -122,11 +122,16 @@ TEST_F(TreeWithCrLfTest, TheTreesFilesWithCrLfGenerateTheSameCode) {
     if (!lf.name.empty()) {
       EXPECT_EQ(written(crlf), written(lf)) << p;
     }
-    families.push_back(std::move(crlf));
+    if (!lf.name.empty()) {
+      families.push_back(std::move(crlf));
+      lfFamilies.push_back(std::move(lf));
+    }
   }
   Diagnostics names;
   EXPECT_TRUE(checkAdaptorNames(families, names));
   EXPECT_EQ(names.text(), "");
+  EXPECT_EQ(emitRegistry(families), emitRegistry(lfFamilies));
+  EXPECT_EQ(emitIncludes(families), emitIncludes(lfFamilies));
 }
 
 } // namespace
