@@ -1,4 +1,4 @@
-// Tokens of definition files.
+// Tokens of definition files, and the places in the files of the bytes they are read from.
 #pragma once
 
 #include <memory>

@@ -65,6 +65,7 @@ std::vector<PlacedText> splitArgs(const PlacedText &raw) {
   return out;
 }
 
+// The arguments' texts alone, split as a use's are.
 std::vector<std::string> splitArgs(const std::string &raw) {
   PlacedText placed;
   for (PlacedReader r(raw, {}); !r.atEnd(); r.advance())
