@@ -172,11 +172,12 @@ TEST(RowRuleTest, BuildersAreComparedByTheirTypes) {
       {values("vyra::TypeRange r, vyra::ValueRange o, Properties &p, "
               "zelk::ArrayRef<vyra::NamedAttribute> a"),
        ""},
-      // A class without attributes takes the empty record as its properties.
+      // A class without attributes takes the empty record as its properties (the parameters,
+      // past 100 bytes, are quoted cut).
       {builder("vyra::TypeRange r, vyra::ValueRange o, const vyra::EmptyProperties &p, "
                "zelk::ArrayRef<vyra::NamedAttribute> a"),
        "defs.ops:4:3: error: 'P': the builder's parameters (vyra::TypeRange r, vyra::ValueRange "
-       "o, const vyra::EmptyProperties &p, zelk::ArrayRef<vyra::NamedAttribute> a" +
+       "o, const vyra::EmptyProperties &p, zelk::ArrayRef<vyra::NamedAtt... (109 bytes)" +
            again},
       // Between two builders, and through the platform's aliases.
       {opRow("  result r : type any\n  builder (vyra::ValueRange v, signed s)\n"

@@ -58,7 +58,7 @@ bool BodyParser::localParam(TypeConstraint &c) {
   uint32_t value = 0;
   for (char d : t.text)
     if (!zelk::appendDecimalDigit(value, static_cast<unsigned>(d - '0')))
-      return err(t.loc, "local ptr " + t.text + " has an address space past 32 bits");
+      return err(t.loc, "local ptr " + quotedText(t.text) + " has an address space past 32 bits");
   c.param = value;
   return true;
 }
@@ -165,10 +165,10 @@ bool BodyParser::attrStatement(const Token &head) {
     if (!expectWord(e, "an enumeration name"))
       return false;
     if (!isIdent(e.text))
-      return err(e.loc, "'" + e.text + "' is not an enumeration name");
+      return err(e.loc, "'" + quotedText(e.text) + "' is not an enumeration name");
     a.enumName = e.text;
   } else {
-    return err(kind.loc, "unknown storage kind '" + kind.text +
+    return err(kind.loc, "unknown storage kind '" + quotedText(kind.text) +
                              "' (expected i32, i16, i1, enum, array, range or untyped)");
   }
   Token presence;
@@ -332,6 +332,7 @@ bool BodyParser::statement(const Token &head) {
       return err(head.loc, "the operation already has a format");
     op_.hasFormat = true;
     op_.format.clear();
+    op_.formatVia = diags_.trail();
     if (lex_.peek().isPunct("{")) {
       lex_.next();
       if (!formatElems(op_.format, "}", false))
@@ -346,18 +347,17 @@ bool BodyParser::statement(const Token &head) {
     Token name;
     if (!expectWord(name, "a shape name"))
       return false;
-    std::string args;
+    PlacedText args;
     if (lex_.peek().isPunct("(")) {
       lex_.next();
-      SourceLoc start;
-      if (!lex_.captureParens(args, start))
+      if (!lex_.captureParens(args))
         return err(head.loc, "expected ')' closing the shape's arguments");
     }
     if (!expectLineEnd())
       return false;
     return instantiate(name.text, args, head.loc, op_, shapes_, vocab_, diags_, depth_ + 1);
   }
-  return err(head.loc, "unknown statement '" + w + "'");
+  return err(head.loc, "unknown statement '" + quotedText(w) + "'");
 }
 
 } // namespace opgen

@@ -9,6 +9,7 @@
 #include "Lexer.h"
 #include "NameLists.h"
 #include "Names.h"
+#include "Parser.h"
 #include "Vocabulary.h"
 
 namespace opgen {
@@ -263,7 +264,7 @@ private:
     }
     std::string last = parts.back();
     if (kTypedefs.count(last) && (parts.size() == 1 || (parts.size() == 2 && first == "std")))
-      return fail("names its type by the typedef '" + last +
+      return fail("names its type by the typedef '" + quotedText(last) +
                   "', which the builders' types are not compared through: write the "
                   "fundamental type it stands for");
     std::string full;
@@ -302,10 +303,10 @@ private:
       if (scope.empty() || scope == "vyra::" || scope == "vyra::KORAX::")
         return "::" + q;
     }
-    return fail("names '" + first +
+    return fail("names '" + quotedText(first) +
                 "', which is no type that the generated code sees unqualified: write it "
                 "from the global namespace ('::NAMESPACE::" +
-                first + "')");
+                quotedText(first) + "')");
   }
 
   static constexpr unsigned kMaxDepth = 32;
@@ -327,7 +328,7 @@ std::string readBuilderType(const std::string &text, const std::string &name, co
     return "";
   }
   if (reader.missingName_)
-    return "needs a type and a name: '" + name + "' is read as its name";
+    return "needs a type and a name: '" + quotedText(name) + "' is read as its name";
   if (!reader.why_.empty())
     return reader.why_;
   return "has a type that the generator cannot read: write a name of a type (qualified or not, "

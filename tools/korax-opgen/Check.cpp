@@ -42,6 +42,14 @@ namespace {
 // The values a same-type check names: two checks of the same values are the same check.
 std::set<std::string> sameTypeSet(const SameType &s) { return {s.names.begin(), s.names.end()}; }
 
+// "same-type a, b" as a message names the statement, each name quoted.
+std::string sameTypeText(const SameType &s) {
+  std::vector<std::string> names;
+  for (const std::string &n : s.names)
+    names.push_back(quotedText(n));
+  return "same-type " + join(names);
+}
+
 std::string storageText(const Attr &a) {
   switch (a.kind) {
   case AttrKind::I32:
@@ -82,10 +90,12 @@ public:
   bool run();
 
 private:
-  bool err(const SourceLoc &loc, const std::string &msg) { return err(loc, diags_.trail(), msg); }
+  bool err(const SourceLoc &loc, const std::string &msg) {
+    return err(loc, elemVia_ ? *elemVia_ : diags_.trail(), msg);
+  }
   // An error at a statement read through shapes: with the notes of the uses it came through.
   bool err(const SourceLoc &loc, const SourceTrail &via, const std::string &msg) {
-    diags_.error(loc, "'" + op_.className + "': " + msg, via);
+    diags_.error(loc, "'" + quotedText(op_.className) + "': " + msg, via);
     ok_ = false;
     return false;
   }
@@ -104,6 +114,9 @@ private:
   const Vocabulary &vocab_;
   Diagnostics &diags_;
   bool ok_ = true;
+  // While the format's elements are resolved: the notes of the uses the format was read in,
+  // which an element's errors carry (its place is on a shape's line, or in an argument).
+  const SourceTrail *elemVia_ = nullptr;
   ValueIndex names_; // The operation's values and attributes do not change while it is checked.
   // Format bookkeeping.
   std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
@@ -137,11 +150,12 @@ void OpChecker::checkAttr(const Attr &a) {
                    std::to_string(vocab_.attrs.size()) + ")");
   const EnumRow *enumRow = a.kind == AttrKind::Enum ? vocab_.findEnum(a.enumName) : nullptr;
   if (a.kind == AttrKind::Enum && !enumRow)
-    err(a.loc, "'" + a.enumName + "' is not an enumeration of the vocabulary");
+    err(a.loc, "'" + quotedText(a.enumName) + "' is not an enumeration of the vocabulary");
   else if (known && !storageCanPass(a, vocab_.attrs[a.constraint - 1], vocab_))
     err(a.loc, a.via,
-        "attribute '" + a.name + "' of storage kind " + storageText(a) +
-            " never satisfies its constraint '" + vocab_.attrs[a.constraint - 1].name + "'");
+        "attribute '" + quotedText(a.name) + "' of storage kind " + storageText(a) +
+            " never satisfies its constraint '" + quotedText(vocab_.attrs[a.constraint - 1].name) +
+            "'");
   if (a.presence != Presence::Default)
     return;
   const std::string &v = a.defaultValue;
@@ -150,17 +164,19 @@ void OpChecker::checkAttr(const Attr &a) {
   switch (a.kind) {
   case AttrKind::Flag:
     if (v != "true" && v != "false")
-      err(a.loc, "the default of flag '" + a.name + "' must be true or false");
+      err(a.loc, "the default of flag '" + quotedText(a.name) + "' must be true or false");
     break;
   case AttrKind::I32:
   case AttrKind::I16:
   case AttrKind::Untyped:
     if (!number || std::stoull(v) > (a.kind == AttrKind::I16 ? 0xffffull : 0xffffffffull))
-      err(a.loc, "the default of '" + a.name + "' must be an unsigned number of its width");
+      err(a.loc,
+          "the default of '" + quotedText(a.name) + "' must be an unsigned number of its width");
     break;
   case AttrKind::Enum:
     if (enumRow && !enumRow->findCase(v))
-      err(a.loc, "the default of '" + a.name + "' must be an enumerant of " + a.enumName);
+      err(a.loc, "the default of '" + quotedText(a.name) + "' must be an enumerant of " +
+                     quotedText(a.enumName));
     break;
   case AttrKind::Array:
   case AttrKind::Range:
@@ -191,9 +207,9 @@ void OpChecker::checkTypedResult(const Result &r) {
       others.push_back(typesWord(k));
   }
   err(r.typedAsLoc, r.via,
-      "result '" + r.name + "' is typed 'as " + resultClassWord(r.typedAs) + "', but its " +
-          checkText(r.constraint) + ((*classes & own) ? " also" : "") + " accepts " +
-          joinAnd(others) + " types, for which its typed getter would give a null " +
+      "result '" + quotedText(r.name) + "' is typed 'as " + resultClassWord(r.typedAs) +
+          "', but its " + checkText(r.constraint) + ((*classes & own) ? " also" : "") +
+          " accepts " + joinAnd(others) + " types, for which its typed getter would give a null " +
           resultClass(r.typedAs).substr(2) + ": " +
           (count == 1 ? "write 'as " + std::string(single) + "'" : std::string("leave 'as' out")));
 }
@@ -201,8 +217,8 @@ void OpChecker::checkTypedResult(const Result &r) {
 // A check as messages name it; a shared one's row exists.
 std::string OpChecker::checkText(const TypeConstraint &c) const {
   return c.kind == TypeConstraint::Kind::Shared
-             ? "type constraint '" + vocab_.findType(c.number)->name + "'"
-             : "local check '" + c.summary + "'";
+             ? "type constraint '" + quotedText(vocab_.findType(c.number)->name) + "'"
+             : "local check '" + quotedText(c.summary) + "'";
 }
 
 // The type an implied element gives its operands must pass their own checks: otherwise the
@@ -213,8 +229,8 @@ void OpChecker::checkImplied(const FormatElem &e) {
     if (impliedTypePasses(e.text, o.constraint, vocab_).value_or(true))
       continue;
     err(e.loc, e.via,
-        "implied type '" + e.text + "' of operand '" + o.name + "' fails its " +
-            checkText(o.constraint));
+        "implied type '" + quotedText(e.text) + "' of operand '" + quotedText(o.name) +
+            "' fails its " + checkText(o.constraint));
   }
 }
 
@@ -233,9 +249,10 @@ std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &v
   };
   auto describe = [&](std::pair<bool, unsigned> v) {
     std::string type = impliedOf(v);
-    return (v.first ? "result '" + op_.results[v.second].name
-                    : "operand '" + op_.operands[v.second].name) +
-           "' (" + (type.empty() ? checkText(check(v)) : "implied type '" + type + "'") + ")";
+    return (v.first ? "result '" + quotedText(op_.results[v.second].name)
+                    : "operand '" + quotedText(op_.operands[v.second].name)) +
+           "' (" +
+           (type.empty() ? checkText(check(v)) : "implied type '" + quotedText(type) + "'") + ")";
   };
   std::vector<std::pair<const TypeConstraint *, std::string>> checks;
   for (std::pair<bool, unsigned> v : values)
@@ -263,7 +280,7 @@ void OpChecker::checkSameTypes() {
     if (conflict.empty())
       conflict = noOneType(values, true);
     if (!conflict.empty())
-      err(s.loc, s.via, "same-type " + join(s.names) + " asks one type of " + conflict);
+      err(s.loc, s.via, sameTypeText(s) + " asks one type of " + conflict);
   }
 }
 
@@ -276,21 +293,23 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       if (o >= 0) {
         e.index = static_cast<unsigned>(o);
         if (operandSeen_[e.index]++)
-          err(e.loc, "operand '" + n + "' appears twice in the format");
+          err(e.loc, "operand '" + quotedText(n) + "' appears twice in the format");
         if (inGroup)
           err(e.loc, "an optional group holds attributes and keywords only");
       } else if (a >= 0) {
         e.kind = FormatElem::Kind::Attr;
         e.index = static_cast<unsigned>(a);
         if (attrSeen_[e.index]++)
-          err(e.loc, "attribute '" + n + "' appears twice in the format");
+          err(e.loc, "attribute '" + quotedText(n) + "' appears twice in the format");
         AttrKind k = op_.attrs[e.index].kind;
         if (k == AttrKind::Untyped)
-          err(e.loc, "untyped attribute '" + n + "' is written through cache-policy($" + n + ")");
+          err(e.loc, "untyped attribute '" + quotedText(n) + "' is written through cache-policy($" +
+                         quotedText(n) + ")");
         if (k == AttrKind::Array)
-          err(e.loc, "array attribute '" + n + "' can only stand in the attribute dictionary");
+          err(e.loc,
+              "array attribute '" + quotedText(n) + "' can only stand in the attribute dictionary");
       } else {
-        err(e.loc, "no operand or attribute named '" + n + "'");
+        err(e.loc, "no operand or attribute named '" + quotedText(n) + "'");
       }
       break;
     }
@@ -302,7 +321,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       }
       e.index = static_cast<unsigned>(a);
       if (attrSeen_[e.index]++)
-        err(e.loc, "attribute '" + e.refNames[0] + "' appears twice in the format");
+        err(e.loc, "attribute '" + quotedText(e.refNames[0]) + "' appears twice in the format");
       if (op_.attrs[e.index].kind != AttrKind::Untyped)
         err(e.loc, "cache-policy needs an untyped attribute");
       break;
@@ -324,7 +343,7 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
           err(e.loc, "no " +
                          std::string(e.kind == FormatElem::Kind::Implied ? "operand"
                                                                          : "operand or result") +
-                         " named '" + n + "'");
+                         " named '" + quotedText(n) + "'");
         }
       }
       if (e.kind != FormatElem::Kind::Implied) {
@@ -406,18 +425,20 @@ void OpChecker::checkFormat() {
   attrSeen_.assign(op_.attrs.size(), 0);
   operandTypes_.assign(op_.operands.size(), 0);
   resultTypes_.assign(op_.results.size(), 0);
+  elemVia_ = &op_.formatVia;
   resolveElems(op_.format, false);
+  elemVia_ = nullptr;
   if (dictCount_ != 1)
     err(op_.loc, "the format needs exactly one dict");
   if (functionalCount_ > 1 || operandListCount_ > 1)
     err(op_.loc, "functional-type and operand-list stand at most once in a format");
   for (unsigned i = 0; i < op_.operands.size(); ++i)
     if (!operandSeen_[i])
-      err(op_.loc, "the format does not write operand '" + op_.operands[i].name + "'");
+      err(op_.loc, "the format does not write operand '" + quotedText(op_.operands[i].name) + "'");
   for (unsigned i = 0; i < op_.operands.size(); ++i) {
     unsigned sources = operandTypes_[i] + functionalCount_;
     if (sources != 1)
-      err(op_.loc, "operand '" + op_.operands[i].name +
+      err(op_.loc, "operand '" + quotedText(op_.operands[i].name) +
                        "' needs exactly one type in the format, "
                        "it has " +
                        std::to_string(sources));
@@ -425,7 +446,7 @@ void OpChecker::checkFormat() {
   for (unsigned i = 0; i < op_.results.size(); ++i) {
     unsigned sources = resultTypes_[i] + functionalCount_;
     if (sources != 1)
-      err(op_.loc, "result '" + op_.results[i].name +
+      err(op_.loc, "result '" + quotedText(op_.results[i].name) +
                        "' needs exactly one type in the format, "
                        "it has " +
                        std::to_string(sources));
@@ -435,7 +456,7 @@ void OpChecker::checkFormat() {
 bool OpChecker::run() {
   std::string prefix = dialect_ + ".";
   if (op_.opName.rfind(prefix, 0) != 0 || op_.opName.size() <= prefix.size())
-    err(op_.loc, "operation names begin with \"" + prefix + "\"");
+    err(op_.loc, "operation names begin with \"" + quotedText(prefix) + "\"");
   // The custom form writes the name bare, and the IR text reads it back only as one bare
   // identifier, by its lexer's own rule. A name that C++ cannot write is reported as that, and
   // one with a byte that the lexer reported (and read as a blank) is not reported again.
@@ -458,18 +479,18 @@ bool OpChecker::run() {
   std::set<std::string> names;
   for (const Operand &o : op_.operands) {
     if (!names.insert(o.name).second)
-      err(o.loc, "the name '" + o.name + "' is used twice");
+      err(o.loc, "the name '" + quotedText(o.name) + "' is used twice");
     checkTypeConstraint(o.constraint, o.loc);
   }
   for (const Result &r : op_.results) {
     if (!names.insert(r.name).second)
-      err(r.loc, "the name '" + r.name + "' is used twice");
+      err(r.loc, "the name '" + quotedText(r.name) + "' is used twice");
     checkTypeConstraint(r.constraint, r.loc);
     checkTypedResult(r);
   }
   for (const Attr &a : op_.attrs) {
     if (!names.insert(a.name).second)
-      err(a.loc, "the name '" + a.name + "' is used twice");
+      err(a.loc, "the name '" + quotedText(a.name) + "' is used twice");
     checkAttr(a);
   }
   // The same values in any order are the same check: the second never fails.
@@ -477,23 +498,22 @@ bool OpChecker::run() {
   for (const SameType &s : op_.sameType) {
     for (const std::string &n : s.names)
       if (names_.operand(n) < 0 && names_.result(n) < 0)
-        err(op_.loc, "same-type names '" + n + "', which is no operand or result");
+        err(op_.loc, "same-type names '" + quotedText(n) + "', which is no operand or result");
     std::set<std::string> seen;
     for (const std::string &n : s.names)
       if (!seen.insert(n).second) {
-        err(s.loc, s.via, "same-type " + join(s.names) + " names '" + n + "' twice");
+        err(s.loc, s.via, sameTypeText(s) + " names '" + quotedText(n) + "' twice");
         break;
       }
     auto first = stated.emplace(sameTypeSet(s), &s);
     if (!first.second)
       err(s.loc, s.via,
-          "same-type " + join(s.names) + " is already stated at " +
-              lineText(first.first->second->loc));
+          sameTypeText(s) + " is already stated at " + lineText(first.first->second->loc));
   }
   for (Effect &e : op_.effects) {
     int idx = names_.operand(e.name);
     if (idx < 0)
-      err(e.loc, "no operand named '" + e.name + "'");
+      err(e.loc, "no operand named '" + quotedText(e.name) + "'");
     else
       e.operand = static_cast<unsigned>(idx);
   }
@@ -501,7 +521,7 @@ bool OpChecker::run() {
   for (const auto &[n, loc] : op_.accessedNames) {
     int idx = names_.operand(n);
     if (idx < 0)
-      err(loc, "no operand named '" + n + "'");
+      err(loc, "no operand named '" + quotedText(n) + "'");
     else
       op_.accessed.push_back(static_cast<unsigned>(idx));
   }

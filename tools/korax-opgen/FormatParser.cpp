@@ -70,7 +70,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
     }
     if (t.kind == Token::Kind::Punct) {
       if (!isPunctText(t.text))
-        return err(t.loc, "'" + t.text + "' cannot stand in a format");
+        return err(t.loc, "'" + quotedText(t.text) + "' cannot stand in a format");
       e.kind = FormatElem::Kind::Punct;
       e.text = t.text;
       out.push_back(std::move(e));
@@ -107,7 +107,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
             found = true;
           }
         if (!found)
-          return err(kind.loc, "unknown kind of type '" + kind.text +
+          return err(kind.loc, "unknown kind of type '" + quotedText(kind.text) +
                                    "' (expected integer, float, vector, function, ptr or struct)");
         k = nextSkippingNewlines();
       }
@@ -149,7 +149,7 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
         return false;
     } else {
       if (!isIdent(w))
-        return err(t.loc, "'" + w + "' cannot be a keyword of a format");
+        return err(t.loc, "'" + quotedText(w) + "' cannot be a keyword of a format");
       e.kind = FormatElem::Kind::Keyword;
       e.text = w;
     }

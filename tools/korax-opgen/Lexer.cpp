@@ -25,13 +25,7 @@ void Lexer::advance() {
     diags_.error(here(), std::string("unexpected control character 0x") + kHexDigits[u >> 4] +
                              kHexDigits[u & 0xf]);
   }
-  if (cur() == '\n') {
-    ++line_;
-    col_ = 1;
-  } else {
-    ++col_;
-  }
-  ++pos_;
+  reader_.advance();
 }
 
 Token Lexer::peek() {
@@ -63,10 +57,8 @@ Token Lexer::lex() {
       continue;
     }
     // A backslash at the end of a line joins it with the next.
-    if (c == '\\' && (at(1) == '\n' || (at(1) == '\r' && at(2) == '\n'))) {
+    if (c == '\\' && at(1) == '\n') {
       advance();
-      while (cur() != '\n')
-        advance();
       advance();
       continue;
     }
@@ -139,7 +131,7 @@ Token Lexer::lex() {
 bool Lexer::capture(char open, char close, std::string &body, SourceLoc &start) {
   peeked_ = false;
   start = here();
-  size_t begin = pos_;
+  size_t begin = reader_.pos();
   int depth = 1;
   while (!atEnd()) {
     char c = cur();
@@ -162,7 +154,7 @@ bool Lexer::capture(char open, char close, std::string &body, SourceLoc &start) 
     if (c == open)
       ++depth;
     if (c == close && --depth == 0) {
-      body = std::string(text_.substr(begin, pos_ - begin));
+      body = std::string(reader_.text().substr(begin, reader_.pos() - begin));
       for (char &b : body)
         if (isRefusedByte(b))
           b = ' ';
@@ -179,6 +171,21 @@ bool Lexer::captureBlock(std::string &body, SourceLoc &start) {
 }
 bool Lexer::captureParens(std::string &body, SourceLoc &start) {
   return capture('(', ')', body, start);
+}
+
+bool Lexer::captureParens(PlacedText &body) {
+  PlacedReader from = reader_;
+  std::string raw;
+  SourceLoc start;
+  if (!capture('(', ')', raw, start))
+    return false;
+  // The bytes as captured (a refused one a blank), each at its place.
+  body = PlacedText(from.place());
+  for (char c : raw) {
+    body.push(c, from.place());
+    from.advance();
+  }
+  return true;
 }
 
 bool isIdent(const std::string &s) {

@@ -165,7 +165,7 @@ private:
     const SourceTrail &via;
   };
   void err(const SourceLoc &loc, const SourceTrail &via, const std::string &msg) {
-    diags_.error(loc, "'" + op_.className + "': " + msg, via);
+    diags_.error(loc, "'" + quotedText(op_.className) + "': " + msg, via);
     ok_ = false;
   }
   void className();
@@ -264,7 +264,7 @@ std::string vocabularyNameProblem(const std::string &name, const Vocabulary &voc
   }
   if (first)
     return std::string("is ") + EnumCodeName{patterns[firstName].kind, ""}.what() + " '" +
-           first->name + "'";
+           quotedText(first->name) + "'";
   if (!forEnumeration)
     return "";
   for (const std::string &t : constraintTableNames())
@@ -283,7 +283,7 @@ void NameChecker::className() {
   if (std::string why = namespaceNameProblem(C, SeenBy::ClassSources); !why.empty())
     return refuse(why);
   if (C.back() == '_')
-    return refuse("gives the reserved identifier '" + C + "_desc'");
+    return refuse("gives the reserved identifier '" + quotedText(C + "_desc") + "'");
   // The vocabulary's enumerations, their attribute classes and named conversions.
   if (std::string why = vocabularyNameProblem(C, vocab_, false); !why.empty())
     return refuse(why);
@@ -317,7 +317,8 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
   for (const FixedAccessor &f : kFixedAccessors)
     if (name == f.name && ((inClass && f.inClass) || (inAdaptor && f.inAdaptor)) &&
         applies(f.when, op_)) {
-      err(o.loc, o.via, o.what + " gives the accessor '" + name + "', which " + f.whose);
+      err(o.loc, o.via,
+          o.what + " gives the accessor '" + quotedText(name) + "', which " + f.whose);
       return false;
     }
   for (auto *scope : {inClass ? &class_ : nullptr, inAdaptor ? &adaptor_ : nullptr}) {
@@ -325,7 +326,8 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
       continue;
     auto [it, fresh] = scope->emplace(name, o.what);
     if (!fresh && it->second != o.what) {
-      err(o.loc, o.via, o.what + " gives the accessor '" + name + "', as " + it->second + " does");
+      err(o.loc, o.via,
+          o.what + " gives the accessor '" + quotedText(name) + "', as " + it->second + " does");
       return false;
     }
   }
@@ -358,7 +360,7 @@ void NameChecker::builders() {
       if (why.empty() && (builderUses(p, &BuilderName::everyForm) || p == op_.className))
         why = "is a name the generated builders use";
       if (!why.empty()) {
-        err(b.loc, b.via, "builder parameter '" + p + "' " + why);
+        err(b.loc, b.via, "builder parameter '" + quotedText(p) + "' " + why);
         ok = false;
       } else if (i < args.size()) {
         why = readBuilderType(args[i].substr(0, args[i].size() - p.size()), p, op_, vocab_, form);
@@ -389,8 +391,8 @@ void NameChecker::attrNumbers(const Attr &a) {
   bool integer = a.kind == AttrKind::I32 || a.kind == AttrKind::I16 || a.kind == AttrKind::Untyped;
   if (a.presence == Presence::Default && integer && writtenAsOctal(a.defaultValue))
     err(a.loc, a.via,
-        "the default of '" + a.name + "' is written with a leading zero ('" + a.defaultValue +
-            "'), which C++ reads as octal");
+        "the default of '" + quotedText(a.name) + "' is written with a leading zero ('" +
+            quotedText(a.defaultValue) + "'), which C++ reads as octal");
 }
 
 void NameChecker::impliedNumbers(const std::vector<FormatElem> &elems) {
@@ -400,7 +402,7 @@ void NameChecker::impliedNumbers(const std::vector<FormatElem> &elems) {
     if (e.kind != FormatElem::Kind::Implied || !isImpliedTypeText(e.text))
       continue;
     const std::string &t = e.text;
-    std::string what = "implied type '" + t + "'";
+    std::string what = "implied type '" + quotedText(t) + "'";
     if (t.rfind("vector<", 0) == 0) {
       // VectorType::get takes the length as int64_t.
       std::string n = t.substr(7, t.find('x') - 7);
@@ -425,7 +427,7 @@ bool NameChecker::run() {
   for (const DefItem &d : op_.definition) {
     if (d.isAttr) {
       const Attr &a = op_.attrs[d.index];
-      Origin o{"attribute '" + a.name + "'", a.loc, a.via};
+      Origin o{"attribute '" + quotedText(a.name) + "'", a.loc, a.via};
       attrNumbers(a);
       if (!rawName(a.name, o, true, true))
         continue;
@@ -435,18 +437,18 @@ bool NameChecker::run() {
         accessor("set" + n, true, false, o);
       if (a.presence == Presence::Default && a.name[0] == '_')
         err(a.loc, a.via,
-            o.what + " gives the reserved identifier '" + op_.className + "_default_" + a.name +
-                "'");
+            o.what + " gives the reserved identifier '" +
+                quotedText(op_.className + "_default_" + a.name) + "'");
       continue;
     }
     const Operand &v = op_.operands[d.index];
-    Origin o{"operand '" + v.name + "'", v.loc, v.via};
+    Origin o{"operand '" + quotedText(v.name) + "'", v.loc, v.via};
     summary(v.constraint, o);
     if (rawName(v.name, o, false, true))
       accessor("get" + capName(v.name), true, true, o);
   }
   for (const Result &r : op_.results) {
-    Origin o{"result '" + r.name + "'", r.loc, r.via};
+    Origin o{"result '" + quotedText(r.name) + "'", r.loc, r.via};
     summary(r.constraint, o);
     if (rawName(r.name, o, false, false))
       accessor("get" + capName(r.name), true, false, o);
@@ -510,19 +512,21 @@ void place(std::map<std::string, Placed> &placed, const std::string &name, Place
   // The class name itself is checked against the vocabulary with the class's other names.
   if (first.kind == Placed::Kind::Vocabulary && p.kind == Placed::Kind::Class)
     return;
-  std::string own = p.kind == Placed::Kind::Class
-                        ? "the class name"
-                        : std::string(placedText(p.kind)) + " '" + name + "' of the class";
+  std::string own = p.kind == Placed::Kind::Class ? "the class name"
+                                                  : std::string(placedText(p.kind)) + " '" +
+                                                        quotedText(name) + "' of the class";
   std::string other;
   if (first.kind == Placed::Kind::Vocabulary)
     other = first.vocabulary;
   else if (!first.op)
-    other = "the helper '" + name + "' of the family's descriptors";
+    other = "the helper '" + quotedText(name) + "' of the family's descriptors";
   else
-    other = std::string(placedText(first.kind)) + " '" + name + "'" +
-            (first.kind == Placed::Kind::Class ? "" : " of class '" + first.op->className + "'") +
+    other = std::string(placedText(first.kind)) + " '" + quotedText(name) + "'" +
+            (first.kind == Placed::Kind::Class
+                 ? ""
+                 : " of class '" + quotedText(first.op->className) + "'") +
             " at " + lineText(first.op->loc);
-  diags.error(p.op->loc, "'" + p.op->className + "': " + own + " is also " + other);
+  diags.error(p.op->loc, "'" + quotedText(p.op->className) + "': " + own + " is also " + other);
   ok = false;
 }
 
@@ -570,8 +574,8 @@ bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics
   for (const EnumRow &e : vocab.enums)
     for (const EnumCodeName &n : enumCodeNames(e.name))
       if (n.kind == VK::Enum || n.kind == VK::AttrClass || n.kind == VK::Conversion)
-        placed.emplace(
-            n.name, Placed{K::Vocabulary, nullptr, 0, std::string(n.what()) + " '" + e.name + "'"});
+        placed.emplace(n.name, Placed{K::Vocabulary, nullptr, 0,
+                                      std::string(n.what()) + " '" + quotedText(e.name) + "'"});
   for (const Op &op : family.ops) {
     if (givenTwice(placed, op))
       continue;
@@ -607,8 +611,6 @@ bool checkDescription(const std::string &text, const std::string &path, Diagnost
     size_t end = std::min(text.find('\n', start), text.size());
     std::string l = text.substr(start, end - start);
     start = end + 1;
-    if (!l.empty() && l.back() == '\r')
-      l.pop_back(); // A line end of CR LF ends the comment's line as LF does.
     size_t cr = l.find('\r'), last = l.find_last_not_of(" \t");
     size_t splice = l[last] == '\\'                                     ? last
                     : last >= 2 && l.compare(last - 2, 3, "\?\?/") == 0 ? last - 2

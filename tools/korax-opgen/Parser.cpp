@@ -11,12 +11,13 @@
 
 #include "Names.h"
 #include "ParserImpl.h"
+#include "vyra/IR/QuotedInputLimit.h"
 #include "zelk/raw_ostream.h"
 
 namespace opgen {
 
 std::string lineText(const SourceLoc &loc) {
-  return quotedText(loc.file) + ":" + std::to_string(loc.line);
+  return quotedFileName(loc.file) + ":" + std::to_string(loc.line);
 }
 
 static std::string locText(const SourceLoc &loc) {
@@ -30,10 +31,18 @@ void Diagnostics::error(const SourceLoc &loc, const std::string &msg, const Sour
     text_ += locText(it->loc) + ": note: " + it->msg + "\n";
 }
 
-std::string quotedText(const std::string &text) {
+std::string quotedFileName(const std::string &name) {
   std::string out;
   zelk::raw_string_ostream os(out);
-  zelk::writeEscaped(os, text, zelk::EscapeStyle::Message);
+  zelk::writeEscaped(os, name, zelk::EscapeStyle::Message);
+  return out;
+}
+
+std::string quotedText(const std::string &text) {
+  size_t kept = zelk::cutLength(text, vyra::kQuotedInputLimit);
+  std::string out = quotedFileName(text.substr(0, kept));
+  if (kept < text.size())
+    out += "... (" + std::to_string(text.size()) + " bytes)"; // as vyra::printCutMark writes it
   return out;
 }
 
@@ -63,6 +72,15 @@ bool readInputFile(const std::string &path, std::string &text, Diagnostics &diag
     return true;
   diags.error({path, 0, 0}, "cannot open the file: " + reason);
   return false;
+}
+
+std::string withLineFeedEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n')
+      out.push_back(text[i]);
+  return out;
 }
 
 namespace {
@@ -131,7 +149,7 @@ bool FileParser::parse() {
         err(n.loc, family_.name.empty() ? "expected the family name"
                                         : "a file defines exactly one family, before its ops");
       else if (!isIdent(n.text))
-        good = err(n.loc, "'" + n.text + "' is not a family name");
+        good = err(n.loc, "'" + quotedText(n.text) + "' is not a family name");
       else {
         family_.name = n.text;
         family_.nameLoc = n.loc;
@@ -142,15 +160,15 @@ bool FileParser::parse() {
         size_t base = n.text.size();
         while (base >= 3 && n.text.compare(base - 3, 3, "Ops") == 0)
           base -= 3;
+        std::string stem = n.text.substr(0, base);
         if (base != n.text.size())
-          good =
-              err(n.loc, "the family name '" + n.text +
-                             "' ends in 'Ops', which the build drops from the file's name "
-                             "and the family's files add back" +
-                             (base == 0 ? std::string()
-                                        : ": name the family '" + n.text.substr(0, base) +
-                                              "' (its files are " + n.text.substr(0, base) +
-                                              "Ops.h and " + n.text.substr(0, base) + "Ops.cpp)"));
+          good = err(n.loc, "the family name '" + quotedText(n.text) +
+                                "' ends in 'Ops', which the build drops from the file's name "
+                                "and the family's files add back" +
+                                (base == 0 ? std::string()
+                                           : ": name the family '" + quotedText(stem) +
+                                                 "' (its files are " + quotedText(stem + "Ops.h") +
+                                                 " and " + quotedText(stem + "Ops.cpp") + ")"));
       }
       good = good && lineEnd();
     } else if (t.isWord("dialect")) {
@@ -189,7 +207,7 @@ bool FileParser::import(const Token &head) {
     return err(head.loc, "'import' stands after 'family', before the first shape and op");
   for (const std::string &n : imported_)
     if (n == name.text)
-      return err(name.loc, "'" + name.text + "' is imported twice");
+      return err(name.loc, "'" + quotedText(name.text) + "' is imported twice");
   imported_.push_back(name.text);
   // NAME.ops beside the importing file.
   size_t slash = family_.file.find_last_of('/');
@@ -198,9 +216,11 @@ bool FileParser::import(const Token &head) {
       ".ops";
   std::string text, reason;
   if (!readFile(path, text, &reason))
-    return err(name.loc, "cannot open the file of shapes '" + quotedText(path) + "': " + reason);
+    return err(name.loc,
+               "cannot open the file of shapes '" + quotedFileName(path) + "': " + reason);
   if (!lineEnd())
     return false;
+  text = withLineFeedEnds(text);
   Lexer lex(text, path, diags_);
   Family none;
   FileParser shapes(lex, vocab_, none, diags_, shapes_, true);
@@ -215,7 +235,7 @@ bool FileParser::shape(const Token &head) {
   sawBody_ = true;
   auto prior = shapes_.find(name.text);
   if (prior != shapes_.end())
-    return err(name.loc, "shape '" + name.text + "' is already defined at " +
+    return err(name.loc, "shape '" + quotedText(name.text) + "' is already defined at " +
                              lineText(prior->second.nameLoc));
   Shape s;
   s.name = name.text;
@@ -266,11 +286,10 @@ bool FileParser::op(const Token &head) {
     Token shapeName = lex_.next();
     if (shapeName.kind != Token::Kind::Word)
       return err(shapeName.loc, "expected a shape name");
-    std::string args;
+    PlacedText args;
     if (lex_.peek().isPunct("(")) {
       lex_.next();
-      SourceLoc start;
-      if (!lex_.captureParens(args, start))
+      if (!lex_.captureParens(args))
         return err(shapeName.loc, "expected ')' closing the shape's arguments");
     }
     ok = instantiate(shapeName.text, args, shapeName.loc, op, shapes_, vocab_, diags_, 0) && ok;
@@ -297,8 +316,9 @@ bool FileParser::op(const Token &head) {
 
 } // namespace
 
-bool parseDefinitionText(const std::string &text, const std::string &path, const Vocabulary &vocab,
-                         Family &family, Diagnostics &diags) {
+bool parseDefinitionText(const std::string &written, const std::string &path,
+                         const Vocabulary &vocab, Family &family, Diagnostics &diags) {
+  const std::string text = withLineFeedEnds(written);
   family.file = path;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line) && line.rfind('#', 0) == 0;)

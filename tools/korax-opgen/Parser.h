@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lexer.h"
@@ -31,10 +32,15 @@ private:
   unsigned errors_ = 0;
 };
 
-// Text of a definition as a message quotes it: escaped as the IR's messages escape quoted input
-// (zelk::writeEscaped), so that a control byte or a byte of no UTF-8 character never reaches the
-// terminal raw.
+// Text of a definition (a name, keyword, token or number) as a message quotes it, as the IR's
+// messages quote input (vyra::printQuotedInput): escaped (zelk::writeEscaped), so that a control
+// byte or a byte of no UTF-8 character never reaches the terminal raw, and past
+// vyra::kQuotedInputLimit bytes cut before the UTF-8 character the limit would split, with
+// "... (N bytes)", so that a name of 70,000 bytes is no message of 70,000 bytes.
 std::string quotedText(const std::string &text);
+// A file's name as a message gives it: escaped as quoted text is, but not cut, so that an editor
+// can still open it.
+std::string quotedFileName(const std::string &name);
 // "FILE:LINE" of `loc`, the file's name quoted as text is: a path given on the command line may
 // hold any byte.
 std::string lineText(const SourceLoc &loc);
@@ -45,6 +51,11 @@ bool readFile(const std::string &path, std::string &text, std::string *reason = 
 // The same for a file that is read as input: one that cannot be read is reported at
 // "PATH:0:0", with the system's reason.
 bool readInputFile(const std::string &path, std::string &text, Diagnostics &diags);
+// The text with each line end of CR LF read as LF, as a checkout on some systems writes the
+// files: every reader of definition text (the lexer, the shapes' arguments, the family's
+// description) then ends a line at LF alone, and the places of the text's bytes stay the same. A
+// CR that no LF follows stays as it is.
+std::string withLineFeedEnds(std::string_view text);
 
 // Reads one definition file against the vocabulary rows `vocab`, which name its constraints and
 // enumerations. Returns false after reporting errors.

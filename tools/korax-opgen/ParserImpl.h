@@ -44,8 +44,11 @@ struct ShapeMap : std::map<std::string, Shape> {
 };
 
 std::string trim(const std::string &s);
-// Splits raw argument text at top-level commas.
+// Splits raw argument text at top-level commas, each argument without the blanks around it, a
+// `\` before a line end read as a blank.
 std::vector<std::string> splitArgs(const std::string &raw);
+// The same keeping the places of the arguments' bytes.
+std::vector<PlacedText> splitArgs(const PlacedText &raw);
 
 // Reads the statements of an operation body (a row's own or a shape's, parameters substituted)
 // into the operation.
@@ -94,7 +97,7 @@ private:
 };
 
 // Reads the body of shape `shapeName`, its arguments bound, into `op`.
-bool instantiate(const std::string &shapeName, const std::string &argsRaw, const SourceLoc &useLoc,
+bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const SourceLoc &useLoc,
                  Op &op, ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
                  unsigned depth);
 

@@ -6,110 +6,152 @@
 
 namespace opgen {
 
-std::string trim(const std::string &s) {
+// The bounds of `s` without the blanks and line ends around it (empty at its end).
+static std::pair<size_t, size_t> trimmedBounds(const std::string &s) {
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos)
-    return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
+    return {s.size(), s.size()};
+  return {b, s.find_last_not_of(" \t\r\n") + 1};
 }
 
-std::vector<std::string> splitArgs(const std::string &raw) {
-  std::vector<std::string> out;
-  std::string cur;
+std::string trim(const std::string &s) {
+  auto [b, e] = trimmedBounds(s);
+  return s.substr(b, e - b);
+}
+
+// The bytes [b, e) of `t`, at their places.
+static PlacedText slice(const PlacedText &t, size_t b, size_t e) {
+  PlacedReader r(t);
+  while (r.pos() < b)
+    r.advance();
+  PlacedText out(r.place());
+  for (; r.pos() < e; r.advance())
+    out.push(r.at(), r.place());
+  return out;
+}
+
+static PlacedText trimmed(const PlacedText &t) {
+  auto [b, e] = trimmedBounds(t.text());
+  return slice(t, b, e);
+}
+
+std::vector<PlacedText> splitArgs(const PlacedText &raw) {
+  std::vector<PlacedText> out;
+  PlacedText cur(raw.start());
   int depth = 0;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-      cur.push_back(' '); // A line continuation inside the arguments is a blank.
-      ++i;
+  for (PlacedReader r(raw); !r.atEnd(); r.advance()) {
+    char c = r.at();
+    if (c == '\\' && r.at(1) == '\n') {
+      cur.push(' ', r.place()); // A line continuation inside the arguments is a blank.
+      r.advance();
       continue;
     }
-    bool arrow = c == '>' && i > 0 && raw[i - 1] == '-';
+    bool arrow = c == '>' && r.pos() > 0 && raw.text()[r.pos() - 1] == '-';
     if (c == '(' || c == '<' || c == '[' || c == '{')
       ++depth;
     if (c == ')' || (c == '>' && !arrow) || c == ']' || c == '}')
       --depth;
     if (c == ',' && depth == 0) {
-      out.push_back(trim(cur));
-      cur.clear();
+      out.push_back(trimmed(cur));
+      TextPlace next = r.place();
+      next.step(c);
+      cur = PlacedText(next);
       continue;
     }
-    cur.push_back(c);
+    cur.push(c, r.place());
   }
-  if (!trim(cur).empty() || !out.empty())
-    out.push_back(trim(cur));
+  if (!trim(cur.text()).empty() || !out.empty())
+    out.push_back(trimmed(cur));
+  return out;
+}
+
+// The arguments' texts alone, split as a use's are.
+std::vector<std::string> splitArgs(const std::string &raw) {
+  PlacedText placed;
+  for (PlacedReader r(raw, {}); !r.atEnd(); r.advance())
+    placed.push(r.at(), r.place());
+  std::vector<std::string> out;
+  for (const PlacedText &a : splitArgs(placed))
+    out.push_back(a.text());
   return out;
 }
 
 // A shape argument written in braces (so that it may hold commas) stands for the text inside.
-static std::string unbrace(const std::string &arg) {
-  if (arg.size() < 2 || arg.front() != '{' || arg.back() != '}')
+static PlacedText unbrace(const PlacedText &arg) {
+  const std::string &s = arg.text();
+  if (s.size() < 2 || s.front() != '{' || s.back() != '}')
     return arg;
   int depth = 0;
-  for (size_t i = 0; i + 1 < arg.size(); ++i) {
-    depth += arg[i] == '{' ? 1 : arg[i] == '}' ? -1 : 0;
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    depth += s[i] == '{' ? 1 : s[i] == '}' ? -1 : 0;
     if (depth == 0)
       return arg; // The first brace closes before the end: "{a} x {b}".
   }
-  return trim(arg.substr(1, arg.size() - 2));
+  return trimmed(slice(arg, 1, s.size() - 1));
 }
 
 // Writes the shape's body with its arguments substituted into `out`. It stops once the text is
 // longer than `room`, which the caller refuses: an argument used several times over can make
 // the text far larger than the file.
-static bool substitute(const Shape &shape, const std::string &argsRaw, const SourceLoc &useLoc,
-                       size_t room, std::string &out, Diagnostics &diags) {
-  std::vector<std::string> args = splitArgs(argsRaw);
-  std::map<std::string, std::string> bound;
+static bool substitute(const Shape &shape, const PlacedText &argsRaw, const SourceLoc &useLoc,
+                       size_t room, PlacedText &out, Diagnostics &diags) {
+  std::vector<PlacedText> args = splitArgs(argsRaw);
+  std::map<std::string, PlacedText> bound;
   size_t positional = 0;
-  for (const std::string &a : args) {
-    size_t eq = a.find('=');
-    if (eq != std::string::npos && isIdent(trim(a.substr(0, eq)))) {
-      std::string key = trim(a.substr(0, eq));
+  for (const PlacedText &a : args) {
+    size_t eq = a.text().find('=');
+    if (eq != std::string::npos && isIdent(trim(a.text().substr(0, eq)))) {
+      std::string key = trim(a.text().substr(0, eq));
       bool known = false;
       for (auto &p : shape.params)
         known |= p == key;
       if (!known) {
-        diags.error(useLoc, "shape '" + shape.name + "' has no parameter '" + key + "'");
+        diags.error(useLoc, "shape '" + quotedText(shape.name) + "' has no parameter '" +
+                                quotedText(key) + "'");
         return false;
       }
-      bound[key] = unbrace(trim(a.substr(eq + 1)));
+      bound[key] = unbrace(trimmed(slice(a, eq + 1, a.text().size())));
       continue;
     }
     if (positional >= shape.params.size()) {
-      diags.error(useLoc, "too many arguments for shape '" + shape.name + "'");
+      diags.error(useLoc, "too many arguments for shape '" + quotedText(shape.name) + "'");
       return false;
     }
     bound[shape.params[positional++]] = unbrace(a);
   }
   for (auto &p : shape.params)
     if (!bound.count(p)) {
-      diags.error(useLoc, "shape '" + shape.name + "' needs an argument for '" + p + "'");
+      diags.error(useLoc, "shape '" + quotedText(shape.name) + "' needs an argument for '" +
+                              quotedText(p) + "'");
       return false;
     }
-  out.clear();
   const std::string &b = shape.body;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (b[i] != '@') {
-      out.push_back(b[i]);
+  const SourceLoc &at = shape.bodyLoc;
+  PlacedReader body(b, {std::make_shared<const std::string>(at.file), at.line, at.col});
+  out = PlacedText(body.place());
+  while (!body.atEnd()) {
+    if (body.at() != '@') {
+      out.push(body.at(), body.place());
+      body.advance();
       continue;
     }
-    size_t j = i + 1;
+    size_t i = body.pos(), j = i + 1;
     while (j < b.size() && (std::isalnum(static_cast<unsigned char>(b[j])) || b[j] == '_'))
       ++j;
     std::string key = b.substr(i + 1, j - i - 1);
     auto it = bound.find(key);
     if (it == bound.end()) {
-      diags.error(useLoc, "shape '" + shape.name + "' uses '@" + key +
+      diags.error(useLoc, "shape '" + quotedText(shape.name) + "' uses '@" + quotedText(key) +
                               "', which is not one of "
                               "its parameters");
       return false;
     }
-    out += it->second;
-    if (out.size() > room)
+    // The argument's bytes keep their places, on the row that wrote them.
+    out.append(it->second);
+    if (out.text().size() > room)
       return true;
-    i = j - 1;
+    while (body.pos() < j)
+      body.advance();
   }
   return true;
 }
@@ -125,7 +167,7 @@ static size_t tokenCount(const std::string &text) {
   return count;
 }
 
-bool instantiate(const std::string &shapeName, const std::string &argsRaw, const SourceLoc &useLoc,
+bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const SourceLoc &useLoc,
                  Op &op, ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
                  unsigned depth) {
   if (shapes.exhausted)
@@ -135,7 +177,7 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
     shapes.messagesCounted = diags.text().size(); // Messages outside uses cost the uses nothing.
   auto it = shapes.find(shapeName);
   if (it == shapes.end()) {
-    diags.error(useLoc, "unknown shape '" + shapeName + "'");
+    diags.error(useLoc, "unknown shape '" + quotedText(shapeName) + "'");
     return false;
   }
   if (depth > 16) {
@@ -145,25 +187,26 @@ bool instantiate(const std::string &shapeName, const std::string &argsRaw, const
     return false;
   }
   auto crossed = [&](size_t bound, const char *unit) {
-    diags.error(useLoc, "shape '" + shapeName + "' expands past the " + std::to_string(bound) +
-                            " " + unit + " that the shape uses of a file may expand to");
+    diags.error(useLoc, "shape '" + quotedText(shapeName) + "' expands past the " +
+                            std::to_string(bound) + " " + unit +
+                            " that the shape uses of a file may expand to");
     shapes.exhausted = true;
     return false;
   };
-  std::string text;
+  PlacedText text;
   size_t room = shapes.withinBound(diags) ? kShapeExpansionBound - shapes.spent : 0;
   if (!substitute(it->second, argsRaw, useLoc, room, text, diags))
     return false;
-  if (text.size() > room)
+  if (text.text().size() > room)
     return crossed(kShapeExpansionBound, "bytes");
-  shapes.spent += text.size();
+  shapes.spent += text.text().size();
   // Counted before the text is read: a statement of one-character tokens, a long format say,
   // would hold far more than its text in the operation before the next statement is reached.
-  shapes.tokens += tokenCount(text);
+  shapes.tokens += tokenCount(text.text());
   if (shapes.tokens > kShapeTokenBound)
     return crossed(kShapeTokenBound, "tokens");
-  diags.pushNote(useLoc, "in shape '" + shapeName + "' used here");
-  Lexer lex(text, it->second.bodyLoc.file, diags, it->second.bodyLoc.line, it->second.bodyLoc.col);
+  diags.pushNote(useLoc, "in shape '" + quotedText(shapeName) + "' used here");
+  Lexer lex(text, diags);
   BodyParser body(lex, op, shapes, vocab, diags, depth);
   bool ok = body.parse();
   diags.popNote();

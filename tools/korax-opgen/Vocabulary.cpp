@@ -136,7 +136,7 @@ bool RowParser::number(const Token &head, size_t count, unsigned &n) {
     return err(t.loc, "expected the constraint's number");
   n = static_cast<unsigned>(std::stoul(t.text));
   if (n != count + 1)
-    return err(t.loc, head.text + " constraint " + t.text + " must be numbered " +
+    return err(t.loc, head.text + " constraint " + quotedText(t.text) + " must be numbered " +
                           std::to_string(count + 1) + ", after the rows before it");
   return true;
 }
@@ -145,7 +145,7 @@ bool RowParser::name(std::map<std::string, unsigned> &names, unsigned n, const T
   if (isDigits(t.text, t.text.size()))
     return err(t.loc, "a constraint's name is not a number");
   if (!names.emplace(t.text, n).second)
-    return err(t.loc, "the name '" + t.text + "' is already given to constraint " +
+    return err(t.loc, "the name '" + quotedText(t.text) + "' is already given to constraint " +
                           std::to_string(names[t.text]));
   return true;
 }
@@ -179,7 +179,7 @@ bool RowParser::typeRow(const Token &head) {
       if (shape.text == w.word)
         s = &w;
     if (!s)
-      return err(shape.loc, "unknown type shape '" + shape.text + "'");
+      return err(shape.loc, "unknown type shape '" + quotedText(shape.text) + "'");
     row.shape = s->shape;
     if (s->elem) {
       Token e;
@@ -189,7 +189,7 @@ bool RowParser::typeRow(const Token &head) {
         if (e.text == w)
           row.elem = elem;
       if (row.elem.empty())
-        return err(e.loc, "unknown element '" + e.text + "'");
+        return err(e.loc, "unknown element '" + quotedText(e.text) + "'");
     }
     if (s->param) {
       Token p = lex_.next();
@@ -211,7 +211,7 @@ bool RowParser::qualifiedName(std::string &out) {
   for (;;) {
     // The name is written into the generated C++ as it stands.
     if (!isIdent(t.text))
-      return err(t.loc, "'" + t.text + "' is not a C++ identifier");
+      return err(t.loc, "'" + quotedText(t.text) + "' is not a C++ identifier");
     if (!lex_.peek().isPunct(":"))
       return true;
     lex_.next();
@@ -240,7 +240,7 @@ bool RowParser::attrRow(const Token &head) {
       return err(w.loc, "expected a width");
     // The width is written into the generated C++ as it stands.
     if (writtenAsOctal(w.text))
-      return err(w.loc, "the width '" + w.text +
+      return err(w.loc, "the width '" + quotedText(w.text) +
                             "' is written with a leading zero, which C++ reads as octal");
     row.arg = w.text;
   } else if (test.text == "kind" || test.text == "array-of") {
@@ -263,7 +263,7 @@ bool RowParser::attrRow(const Token &head) {
     if (row.test == Test::Enum)
       row.arg = row.enums[0];
   } else {
-    return err(test.loc, "unknown attribute test '" + test.text +
+    return err(test.loc, "unknown attribute test '" + quotedText(test.text) +
                              "' (expected integer, kind, array-of, cache-policy or enum)");
   }
   if (row.test != Test::Enum) {
@@ -286,7 +286,7 @@ bool RowParser::enumRow(const Token &head) {
       !word(kind, "'plain' or 'bits'"))
     return false;
   if (!isIdent(n.text))
-    return err(n.loc, "'" + n.text + "' is not an enumeration name");
+    return err(n.loc, "'" + quotedText(n.text) + "' is not an enumeration name");
   // The names the enumeration gives the code in namespace vyra::KORAX, which every source of the
   // dialect sees, beside the ones the earlier rows give (a name given twice is reported as such
   // below). A refused name is reported once, and the row is read on, so that its cases are not
@@ -296,12 +296,12 @@ bool RowParser::enumRow(const Token &head) {
     if (why.empty() && !vocab_.findEnum(n.text))
       why = vocabularyNameProblem(cpp.name, vocab_, true);
     if (!why.empty()) {
-      err(n.loc, "the enumeration's C++ name '" + cpp.name + "' " + why);
+      err(n.loc, "the enumeration's C++ name '" + quotedText(cpp.name) + "' " + why);
       break;
     }
   }
   if (!isIdent(m.text))
-    return err(m.loc, "'" + m.text + "' is not a mnemonic");
+    return err(m.loc, "'" + quotedText(m.text) + "' is not a mnemonic");
   if (kind.text != "plain" && kind.text != "bits")
     return err(kind.loc, "expected 'plain' or 'bits'");
   e.name = n.text;
@@ -314,7 +314,7 @@ bool RowParser::enumRow(const Token &head) {
     else if (t.text == "angled")
       e.angled = true;
     else
-      return err(t.loc, "unknown option '" + t.text + "' (expected u16 or angled)");
+      return err(t.loc, "unknown option '" + quotedText(t.text) + "' (expected u16 or angled)");
   }
   if (t.kind != Token::Kind::String)
     return err(t.loc, "expected the enumeration's summary as a quoted string");
@@ -339,15 +339,15 @@ bool RowParser::enumRow(const Token &head) {
       lex_.next();
       break;
     } else if (c.kind == Token::Kind::End) {
-      return err(c.loc, "the enumeration '" + e.name + "' is not closed by '}'");
+      return err(c.loc, "the enumeration '" + quotedText(e.name) + "' is not closed by '}'");
     } else if (!enumCase(e)) {
       skipLine();
     }
   }
   if (e.cases.empty())
-    err(e.loc, "the enumeration '" + e.name + "' has no cases");
+    err(e.loc, "the enumeration '" + quotedText(e.name) + "' has no cases");
   if (!vocab_.enumNames.emplace(e.name, vocab_.enums.size()).second)
-    return err(e.loc, "the enumeration '" + e.name + "' is defined twice");
+    return err(e.loc, "the enumeration '" + quotedText(e.name) + "' is defined twice");
   mnemonics_.emplace(e.mnemonic, e.name);
   vocab_.enums.push_back(std::move(e));
   return lineEnd();
@@ -359,14 +359,15 @@ bool RowParser::enumRow(const Token &head) {
 void RowParser::checkMnemonic(const Token &m, const std::string &name) {
   for (const HandWrittenAttr &h : handWrittenAttributes())
     if (m.text == h.mnemonic) {
-      err(m.loc, "the mnemonic '" + m.text + "' is already given to the hand-written " +
-                     "attribute '" + h.className + "': #korax." + m.text +
+      err(m.loc, "the mnemonic '" + quotedText(m.text) + "' is already given to the hand-written " +
+                     "attribute '" + h.className + "': #korax." + quotedText(m.text) +
                      " would read as this enumeration");
       return;
     }
   if (auto prior = mnemonics_.find(m.text); prior != mnemonics_.end() && prior->second != name)
-    err(m.loc, "the mnemonic '" + m.text + "' is already given to the enumeration '" +
-                   prior->second + "', which #korax." + m.text + " reads as");
+    err(m.loc, "the mnemonic '" + quotedText(m.text) + "' is already given to the enumeration '" +
+                   quotedText(prior->second) + "', which #korax." + quotedText(m.text) +
+                   " reads as");
 }
 
 bool RowParser::enumCase(EnumRow &e) {
@@ -379,17 +380,19 @@ bool RowParser::enumCase(EnumRow &e) {
   c.loc = k.loc;
   // The keyword names the C++ enumerant and the value is written as it stands.
   if (std::string why = identifierProblem(c.enumerant()); !why.empty())
-    return err(k.loc, "the keyword '" + k.text + "' " + why);
+    return err(k.loc, "the keyword '" + quotedText(k.text) + "' " + why);
   auto prior = enumerants_.find(c.enumerant());
   if (prior != enumerants_.end() && prior->second != c.keyword)
-    return err(k.loc, "the keyword '" + k.text + "' gives the enumerant '" + c.enumerant() +
-                          "', as the keyword '" + prior->second + "' does");
+    return err(k.loc, "the keyword '" + quotedText(k.text) + "' gives the enumerant '" +
+                          quotedText(c.enumerant()) + "', as the keyword '" +
+                          quotedText(prior->second) + "' does");
   if (writtenAsOctal(v.text))
-    return err(v.loc, "the value '" + v.text +
+    return err(v.loc, "the value '" + quotedText(v.text) +
                           "' is written with a leading zero, which C++ reads as octal");
   std::optional<uint32_t> value = parseValue(v.text);
   if (!value || (e.width == 16 && *value > 0xffff))
-    return err(v.loc, "'" + v.text + "' is not a value of " + std::to_string(e.width) + " bits");
+    return err(v.loc, "'" + quotedText(v.text) + "' is not a value of " + std::to_string(e.width) +
+                          " bits");
   c.value = *value;
   bool group = lex_.peek().isWord("group");
   if (group)
@@ -408,7 +411,8 @@ bool RowParser::enumCase(EnumRow &e) {
     c.kind = group || !oneBit ? CaseKind::Group : CaseKind::Bit;
   }
   if (prior != enumerants_.end())
-    return err(k.loc, "the keyword '" + c.keyword + "' is already a case of " + e.name);
+    return err(k.loc, "the keyword '" + quotedText(c.keyword) + "' is already a case of " +
+                          quotedText(e.name));
   enumerants_.emplace(c.enumerant(), c.keyword);
   e.cases.push_back(std::move(c));
   return lineEnd();
@@ -438,13 +442,13 @@ bool RowParser::resolve() {
       const EnumRow *e = vocab_.findEnum(name);
       if (!e)
         ok = err(a.loc, "attribute constraint " + std::to_string(a.number) +
-                            " names the unknown enumeration '" + name + "'");
+                            " names the unknown enumeration '" + quotedText(name) + "'");
       else if (a.test == AttrConstraintRow::Test::CachePolicy && !e->bitSet)
-        ok = err(a.loc, "a cache policy is a bit set; '" + name + "' is plain");
+        ok = err(a.loc, "a cache policy is a bit set; '" + quotedText(name) + "' is plain");
       else if (a.test == AttrConstraintRow::Test::CachePolicy && !printedPolicy(name))
-        ok = err(a.enumLocs[i], "'" + name + "' is no bit set that printCachePolicy prints (" +
-                                    printedPolicies() +
-                                    "): an operation's policy of it would print nothing");
+        ok = err(a.enumLocs[i],
+                 "'" + quotedText(name) + "' is no bit set that printCachePolicy prints (" +
+                     printedPolicies() + "): an operation's policy of it would print nothing");
     }
   return ok;
 }
@@ -498,7 +502,8 @@ const EnumRow *Vocabulary::findEnum(const std::string &name) const {
 bool parseVocabularyText(const std::string &text, const std::string &path, Vocabulary &vocab,
                          Diagnostics &diags) {
   unsigned before = diags.errorCount();
-  RowParser(text, path, vocab, diags).parse();
+  const std::string rows = withLineFeedEnds(text);
+  RowParser(rows, path, vocab, diags).parse();
   return diags.errorCount() == before;
 }
 
@@ -522,7 +527,8 @@ bool readConstraintRef(Lexer &lex, const Vocabulary &vocab, bool attribute, unsi
   const std::map<std::string, unsigned> &names = attribute ? vocab.attrNames : vocab.typeNames;
   auto it = names.find(t.text);
   if (it == names.end()) {
-    diags.error(t.loc, std::string("no ") + what + " constraint is named '" + t.text + "'");
+    diags.error(t.loc,
+                std::string("no ") + what + " constraint is named '" + quotedText(t.text) + "'");
     return false;
   }
   number = it->second;

@@ -61,7 +61,7 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
     error = errno;
   }
   if (!ok)
-    std::cerr << quotedText(path) << ": error: cannot write the file: " << std::strerror(error)
+    std::cerr << quotedFileName(path) << ": error: cannot write the file: " << std::strerror(error)
               << "\n";
   return ok;
 }
@@ -74,7 +74,8 @@ static void checkFileName(const Family &f, Diagnostics &diags) {
   std::string stem = f.file.substr(f.file.find_last_of('/') + 1);
   stem = stem.substr(0, stem.rfind('.'));
   if (stem != f.name && stem != f.name + "Ops")
-    diags.error(f.nameLoc, "the file of family '" + f.name + "' is named " + f.name + ".ops");
+    diags.error(f.nameLoc, "the file of family '" + quotedText(f.name) + "' is named " +
+                               quotedText(f.name + ".ops"));
 }
 
 // Reads every file against the rows and checks it, then reports class and operation names
@@ -89,11 +90,11 @@ static bool readAll(const Vocabulary &vocab, const std::vector<std::string> &pat
     parseDefinitionFile(p, vocab, f, diags);
     checkFileName(f, diags);
     if (!f.name.empty() && !familyNames.emplace(f.name, SourceLoc{p, 1, 1}).second)
-      diags.error({p, 1, 1}, "family '" + f.name + "' is defined by two files");
+      diags.error({p, 1, 1}, "family '" + quotedText(f.name) + "' is defined by two files");
     for (const Op &op : f.ops) {
       auto c = classes.emplace(op.className, op.loc);
       if (!c.second)
-        diags.error(op.loc, "class '" + op.className + "' is already defined at " +
+        diags.error(op.loc, "class '" + quotedText(op.className) + "' is already defined at " +
                                 lineText(c.first->second));
       auto n = names.emplace(op.opName, op.loc);
       if (!n.second)
@@ -179,7 +180,8 @@ int main(int argc, char **argv) {
     if (!readAll(vocab, {args[1]}, families))
       return 1;
     if (families[0].name.empty()) {
-      std::cerr << args[1] << ":1:1: error: a file of shapes only is imported, not generated\n";
+      std::cerr << quotedFileName(args[1])
+                << ":1:1: error: a file of shapes only is imported, not generated\n";
       return 1;
     }
     const Family &f = families[0];

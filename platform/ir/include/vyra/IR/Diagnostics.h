@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vyra/IR/Location.h"
+#include "vyra/IR/QuotedInputLimit.h"
 #include "zelk/ErrorHandling.h"
 #include "zelk/LogicalResult.h"
 #include "zelk/raw_ostream.h"
@@ -31,7 +32,6 @@ struct QuotedInput {
   zelk::StringRef text;
 };
 inline QuotedInput quotedInput(zelk::StringRef text) { return QuotedInput{text}; }
-inline constexpr size_t kQuotedInputLimit = 100;
 // Writes `text` as a message quotes it; `style` is the message's own, or the printer's for the
 // body of a string inside a type or attribute a message prints.
 void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text,
