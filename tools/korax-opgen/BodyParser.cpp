@@ -340,6 +340,7 @@ bool BodyParser::statement(const Token &head) {
       return err(head.loc, "the operation already has a format");
     op_.hasFormat = true;
     op_.format.clear();
+    op_.formatVia = diags_.trail();
     if (lex_.peek().isPunct("{")) {
       lex_.next();
       if (!formatElems(op_.format, "}", false))

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "EmitSupport.h"
+#include "FormatRules.h"
 #include "Names.h"
 #include "Parser.h"
 #include "Vocabulary.h"
@@ -77,7 +78,6 @@ private:
   }
   void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
   void checkAttr(const Attr &a);
-  std::string checkText(const TypeConstraint &c) const;
   void checkImplied(const FormatElem &e);
   std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied) const;
   void checkSameTypes();
@@ -154,13 +154,6 @@ void OpChecker::checkAttr(const Attr &a) {
   }
 }
 
-// A check as messages name it; a shared one's row exists.
-std::string OpChecker::checkText(const TypeConstraint &c) const {
-  return c.kind == TypeConstraint::Kind::Shared
-             ? "type constraint '" + vocab_.findType(c.number)->name + "'"
-             : "local check '" + c.summary + "'";
-}
-
 // The type an implied element gives its operands must pass their own checks: otherwise the
 // custom form would print and read back what verification refuses.
 void OpChecker::checkImplied(const FormatElem &e) {
@@ -170,7 +163,7 @@ void OpChecker::checkImplied(const FormatElem &e) {
       continue;
     err(e.loc, e.via,
         "implied type '" + e.text + "' of operand '" + o.name + "' fails its " +
-            checkText(o.constraint));
+            checkText(o.constraint, vocab_));
   }
 }
 
@@ -191,7 +184,8 @@ std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &v
     std::string type = impliedOf(v);
     return (v.first ? "result '" + op_.results[v.second].name
                     : "operand '" + op_.operands[v.second].name) +
-           "' (" + (type.empty() ? checkText(check(v)) : "implied type '" + type + "'") + ")";
+           "' (" + (type.empty() ? checkText(check(v), vocab_) : "implied type '" + type + "'") +
+           ")";
   };
   std::vector<std::pair<const TypeConstraint *, std::string>> checks;
   for (std::pair<bool, unsigned> v : values)
@@ -362,7 +356,15 @@ void OpChecker::checkFormat() {
   attrSeen_.assign(op_.attrs.size(), 0);
   operandTypes_.assign(op_.operands.size(), 0);
   resultTypes_.assign(op_.results.size(), 0);
+  bool before = ok_;
+  ok_ = true;
   resolveElems(op_.format, false);
+  // The rules of a text that reads back, over a format whose names and groups are sound.
+  if (ok_)
+    checkFormatReadsBack(op_, vocab_, [&](const SourceLoc &loc, const std::string &msg) {
+      err(loc, op_.formatVia, msg);
+    });
+  ok_ = ok_ && before;
   if (dictCount_ != 1)
     err(op_.loc, "the format needs exactly one dict");
   if (functionalCount_ > 1 || operandListCount_ > 1)

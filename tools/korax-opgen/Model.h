@@ -147,6 +147,7 @@ struct Op {
   std::vector<ExtraBuilder> builders;
   std::vector<FormatElem> format;
   bool hasFormat = false;
+  SourceTrail formatVia; // The shape uses the format statement was read in.
 
   // Attribute indices in ASCII order of the names (the record's field order).
   std::vector<unsigned> fieldOrder() const;
