@@ -139,6 +139,13 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
       {ab, "operand-list, $n dict : type($a, $b)", ",", kListComma},
       {ab, "operand-list dict, $n : type($a, $b)", ",", kListComma},
       {ab, "operand-list with, $n dict : type($a, $b)", "", ""},
+      // The parse gives functional-type's inputs to the operands written one by one.
+      {ab, "$n operand-list dict : functional-type", "operand-list",
+       "operand-list cannot stand with functional-type, whose input types the parse gives the "
+       "operands written one by one: the list's operands would not read back; write them one by "
+       "one"},
+      {ab, "$n $a, $b dict : functional-type", "", ""},
+      {"result r : type i32\n", "operand-list dict : functional-type", "", ""},
       // Nothing that begins with '<' follows a type that can print as the bare '!zelk.ptr'.
       {"operand p : type ptr\nattr n : i32 required constraint i32\n", "$p dict : type($p) < $n >",
        "<", pointerAngle("'<'", "type($p)", "operand 'p' (type constraint 'ptr')")},

@@ -265,10 +265,20 @@ void FormatRules::groupKeyword(size_t slot) {
   });
 }
 
-// operand-list reads one more operand after each ',' that follows an operand.
+// operand-list reads one more operand after each ',' that follows an operand. With
+// functional-type, the parse resolves the function type's inputs against the operands written
+// one by one (OpFormat.cpp), not against the list.
 void FormatRules::afterOperandList(size_t slot) {
   if (op_.operands.empty())
     return;
+  for (const FormatElem &e : op_.format)
+    if (e.kind == Kind::FunctionalType) {
+      report_(slots_[slot].elem->loc,
+              "operand-list cannot stand with functional-type, whose input types the parse "
+              "gives the operands written one by one: the list's operands would not read "
+              "back; write them one by one");
+      break;
+    }
   eachLeading(slot + 1, [&](const FormatElem &e) {
     if (e.kind != Kind::Punct || e.text != ",")
       return false;
