@@ -145,7 +145,11 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
        "operands written one by one: the list's operands would not read back; write them one by "
        "one"},
       {ab, "$n $a, $b dict : functional-type", "", ""},
+      // A list of no operands would read the next operation's result where the text can end.
       {"result r : type i32\n", "operand-list dict : functional-type", "", ""},
+      {"attr x : i32 optional constraint i32\n", "dict operand-list opt(x $x)", "operand-list",
+       "operand-list of an operation without operands can end its text, and would then read the "
+       "result of the operation after it ('%0 = ...') as an operand; leave the list out"},
       // Nothing that begins with '<' follows a type that can print as the bare '!zelk.ptr'.
       {"operand p : type ptr\nattr n : i32 required constraint i32\n", "$p dict : type($p) < $n >",
        "<", pointerAngle("'<'", "type($p)", "operand 'p' (type constraint 'ptr')")},

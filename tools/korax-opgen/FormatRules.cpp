@@ -68,7 +68,7 @@ private:
   static std::string typeText(const FormatElem &e);
   std::string beginsWithWord(const FormatElem &e, const std::string &word) const;
   std::string beginsWithAngle(const FormatElem &e) const;
-  template <typename Visit> void eachLeading(size_t from, Visit visit) const;
+  template <typename Visit> bool eachLeading(size_t from, Visit visit) const;
   void optionalValues();
   void typedParse(const FormatElem &e);
   void groupKeyword(size_t slot);
@@ -170,18 +170,20 @@ std::string FormatRules::beginsWithAngle(const FormatElem &e) const {
 // Calls `visit` on each element whose text can come first from slot `from` on: the element
 // there, and past one that can print nothing (an absent group, an empty dictionary, an implied
 // type, an empty operand-list) the next one too. A group's text begins with its keyword. Stops
-// where `visit` returns true.
-template <typename Visit> void FormatRules::eachLeading(size_t from, Visit visit) const {
+// where `visit` returns true; true when the operation's text can end before an element that
+// prints something.
+template <typename Visit> bool FormatRules::eachLeading(size_t from, Visit visit) const {
   for (size_t i = from; i < slots_.size(); i = slots_[i].next) {
     const FormatElem &e = *slots_[i].elem;
     if (visit(e))
-      return;
+      return false;
     bool mayBeEmpty = e.kind == Kind::OptionalGroup || e.kind == Kind::Implied ||
                       e.kind == Kind::AttrDict ||
                       (e.kind == Kind::OperandList && op_.operands.empty());
     if (!mayBeEmpty)
-      return;
+      return false;
   }
+  return true;
 }
 
 // An optional value prints nothing the parse reads while it is absent (`<<NULL ATTRIBUTE>>`,
@@ -269,8 +271,16 @@ void FormatRules::groupKeyword(size_t slot) {
 // functional-type, the parse resolves the function type's inputs against the operands written
 // one by one (OpFormat.cpp), not against the list.
 void FormatRules::afterOperandList(size_t slot) {
-  if (op_.operands.empty())
+  // A list of no operands reads one that begins the text after it: the result of the next
+  // operation, where the operation's text can end.
+  if (op_.operands.empty()) {
+    if (eachLeading(slot + 1, [](const FormatElem &) { return false; }))
+      report_(slots_[slot].elem->loc,
+              "operand-list of an operation without operands can end its text, and would then "
+              "read the result of the operation after it ('%0 = ...') as an operand; leave the "
+              "list out");
     return;
+  }
   for (const FormatElem &e : op_.format)
     if (e.kind == Kind::FunctionalType) {
       report_(slots_[slot].elem->loc,
