@@ -1,6 +1,7 @@
 // What the generator decides from the constraint rows alone, without the runtime's tests: whether
 // an implied type passes an operand's constraint, whether two values' checks have a type in
-// common, and whether an attribute's storage kind can pass its attribute constraint at all.
+// common, whether a typed parse reads every type a check passes and which words those types
+// print as, and whether an attribute's storage kind can pass its attribute constraint at all.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
