@@ -1,7 +1,7 @@
 // The formats the generator's rules accept read back what they print: every operation of
 // ReadBack.ops, with its optional values set and absent and its values of the types that make
-// the rules' cases (pointers in address space 0 and others), printed in its custom form and
-// parsed back to the same operation, properties included.
+// the rules' cases (pointers in address space 0 and others), printed in its custom form before
+// another operation's result and parsed back to the same operation, properties included.
 #include "OpTestSupport.h"
 #include "TestOps.h"
 
@@ -63,10 +63,7 @@ TEST_F(ReadBackTest, EveryAcceptedFormatReadsBackWhatItPrints) {
       {createGeneric<KxRbPolicyOp>, {i32}, {}, {named("aux", policy), named("cpol", int_(32, 1))}},
       // The typed parses, pointers in address space 0 and others.
       {createGeneric<KxRbTypesOp>, {i32, i32, f32(), vec({4}, f32()), ptr(), pair}, {ptr()}, {}},
-      {createGeneric<KxRbTypesOp>,
-       {i32, i32, bf16(), vec({8}, f32()), ptr(3), pair},
-       {ptr(5)},
-       {}},
+      {createGeneric<KxRbTypesOp>, {i32, i32, bf16(), vec({8}, f32()), ptr(3), pair}, {ptr(5)}, {}},
       // '<' after pointers whose address space is written, a range after a keyword.
       {createGeneric<KxRbAngleOp>,
        {ptr(3), ptr()},
@@ -102,6 +99,8 @@ TEST_F(ReadBackTest, EveryAcceptedFormatReadsBackWhatItPrints) {
     for (Type t : c.operands)
       operands.push_back(value(t));
     Operation *op = c.create(builder, loc(), c.results, operands, c.attrs);
+    // A value after it: the operation's text is followed by the next one's result.
+    value(i32);
     std::string text = print(module), generic = print(module, true);
     SCOPED_TRACE(generic);
     ASSERT_EQ(verifyMessage(op), "");
