@@ -4,6 +4,7 @@
 #include <set>
 
 #include "EmitSupport.h"
+#include "FormatRules.h"
 #include "NameLists.h"
 #include "Names.h"
 #include "Parser.h"
@@ -102,7 +103,6 @@ private:
   void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
   void checkAttr(const Attr &a);
   void checkTypedResult(const Result &r);
-  std::string checkText(const TypeConstraint &c) const;
   void checkImplied(const FormatElem &e);
   std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied) const;
   void checkSameTypes();
@@ -208,17 +208,10 @@ void OpChecker::checkTypedResult(const Result &r) {
   }
   err(r.typedAsLoc, r.via,
       "result '" + quotedText(r.name) + "' is typed 'as " + resultClassWord(r.typedAs) +
-          "', but its " + checkText(r.constraint) + ((*classes & own) ? " also" : "") +
+          "', but its " + checkText(r.constraint, vocab_) + ((*classes & own) ? " also" : "") +
           " accepts " + joinAnd(others) + " types, for which its typed getter would give a null " +
           resultClass(r.typedAs).substr(2) + ": " +
           (count == 1 ? "write 'as " + std::string(single) + "'" : std::string("leave 'as' out")));
-}
-
-// A check as messages name it; a shared one's row exists.
-std::string OpChecker::checkText(const TypeConstraint &c) const {
-  return c.kind == TypeConstraint::Kind::Shared
-             ? "type constraint '" + quotedText(vocab_.findType(c.number)->name) + "'"
-             : "local check '" + quotedText(c.summary) + "'";
 }
 
 // The type an implied element gives its operands must pass their own checks: otherwise the
@@ -230,7 +223,7 @@ void OpChecker::checkImplied(const FormatElem &e) {
       continue;
     err(e.loc, e.via,
         "implied type '" + quotedText(e.text) + "' of operand '" + quotedText(o.name) +
-            "' fails its " + checkText(o.constraint));
+            "' fails its " + checkText(o.constraint, vocab_));
   }
 }
 
@@ -252,7 +245,9 @@ std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &v
     return (v.first ? "result '" + quotedText(op_.results[v.second].name)
                     : "operand '" + quotedText(op_.operands[v.second].name)) +
            "' (" +
-           (type.empty() ? checkText(check(v)) : "implied type '" + quotedText(type) + "'") + ")";
+           (type.empty() ? checkText(check(v), vocab_)
+                         : "implied type '" + quotedText(type) + "'") +
+           ")";
   };
   std::vector<std::pair<const TypeConstraint *, std::string>> checks;
   for (std::pair<bool, unsigned> v : values)
@@ -426,8 +421,16 @@ void OpChecker::checkFormat() {
   operandTypes_.assign(op_.operands.size(), 0);
   resultTypes_.assign(op_.results.size(), 0);
   elemVia_ = &op_.formatVia;
+  bool before = ok_;
+  ok_ = true;
   resolveElems(op_.format, false);
   elemVia_ = nullptr;
+  // The rules of a text that reads back, over a format whose names and groups are sound.
+  if (ok_)
+    checkFormatReadsBack(op_, vocab_, [&](const SourceLoc &loc, const std::string &msg) {
+      err(loc, op_.formatVia, msg);
+    });
+  ok_ = ok_ && before;
   if (dictCount_ != 1)
     err(op_.loc, "the format needs exactly one dict");
   if (functionalCount_ > 1 || operandListCount_ > 1)

@@ -1,6 +1,7 @@
 // What the generator decides from the constraint rows alone, without the runtime's tests: whether
 // an implied type passes an operand's constraint, whether two values' checks have a type in
-// common, and whether an attribute's storage kind can pass its attribute constraint at all.
+// common, whether a typed parse reads every type a check passes and which words those types
+// print as, and whether an attribute's storage kind can pass its attribute constraint at all.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "EmitSupport.h"
+#include "Parser.h"
 #include "Vocabulary.h"
 
 namespace opgen {
@@ -264,6 +266,71 @@ std::optional<unsigned> typeClassesOf(const TypeConstraint &c, const Vocabulary 
   if (s->structs)
     out |= bit(ResultClass::Struct);
   return out;
+}
+
+std::string checkText(const TypeConstraint &c, const Vocabulary &vocab) {
+  const TypeConstraintRow *row =
+      c.kind == TypeConstraint::Kind::Shared ? vocab.findType(c.number) : nullptr;
+  return c.kind == TypeConstraint::Kind::Shared
+             ? "type constraint '" + (row ? quotedText(row->name) : std::to_string(c.number)) + "'"
+             : "local check '" + quotedText(c.summary) + "'";
+}
+
+std::optional<bool> typeParseTakesAll(TypeParse kind, const TypeConstraint &c,
+                                      const Vocabulary &vocab) {
+  std::optional<TypeSet> s = checkSet(c, vocab);
+  if (!s)
+    return std::nullopt;
+  bool integers = s->scalars.signless || s->scalars.otherIntegers;
+  bool floats = s->scalars.floats != 0;
+  bool vectors = !s->elements.none();
+  switch (kind) {
+  case TypeParse::Any:
+    return true;
+  case TypeParse::Integer:
+    return !floats && !vectors && !s->pointers && !s->structs;
+  case TypeParse::Float:
+    return !integers && !vectors && !s->pointers && !s->structs;
+  case TypeParse::Vector:
+    return !integers && !floats && !s->pointers && !s->structs;
+  case TypeParse::Pointer:
+    return !integers && !floats && !vectors && !s->structs;
+  case TypeParse::Struct:
+    return !integers && !floats && !vectors && !s->pointers;
+  case TypeParse::Function:
+    // The rows' checks hold no function type.
+    return s->scalars.none() && !vectors && !s->pointers && !s->structs;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> typeCanPrintAs(const std::string &word, const TypeConstraint &c,
+                                   const Vocabulary &vocab) {
+  std::optional<TypeSet> s = checkSet(c, vocab);
+  if (!s)
+    return std::nullopt;
+  if (word == "vector")
+    return !s->elements.none();
+  // An integer type prints its width in decimal, without a leading zero: `i32`, `si8`, `ui1`.
+  std::string_view w = word;
+  size_t prefix = w.substr(0, 1) == "i"                              ? 1
+                  : w.substr(0, 2) == "si" || w.substr(0, 2) == "ui" ? 2
+                                                                     : 0;
+  std::string_view width = w.substr(prefix);
+  if (prefix && isDigits(width) && (width[0] != '0' || width.size() == 1)) {
+    // The signless integers of 1 to 64 bits one by one, the others together.
+    unsigned bits = width.size() <= 2 ? static_cast<unsigned>(std::stoul(std::string(width))) : 0;
+    if (prefix == 2 || bits < 1 || bits > 64)
+      return s->scalars.otherIntegers;
+    return (s->scalars.signless >> (bits - 1) & 1) != 0;
+  }
+  for (unsigned i = 0; i < std::size(Scalars::kFloatBits); ++i)
+    if (word == Scalars::kFloatBits[i])
+      return (s->scalars.floats >> i & 1) != 0;
+  if (word == "f80" || word == "f128")
+    return (s->scalars.floats >> 4 & 1) != 0;
+  // No check passes the other types (index, none, tensors, tf32, the f8 kinds).
+  return false;
 }
 
 std::optional<std::pair<size_t, size_t>>

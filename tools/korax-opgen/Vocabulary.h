@@ -123,6 +123,16 @@ firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std:
 // as a set of bits `1 << ResultClass`: integer, float, vector, pointer and struct types, by the
 // rows' shapes. nullopt when `c` names no shared row whose types the rows describe.
 std::optional<unsigned> typeClassesOf(const TypeConstraint &c, const Vocabulary &vocab);
+// How a message names a check: "type constraint 'NAME'", or "local check 'SUMMARY'".
+std::string checkText(const TypeConstraint &c, const Vocabulary &vocab);
+// Whether every type that the check `c` passes is of the kind a typed parse reads (`integer`,
+// `float`, ...; every type for TypeParse::Any); nullopt when the rows do not decide it.
+std::optional<bool> typeParseTakesAll(TypeParse kind, const TypeConstraint &c,
+                                      const Vocabulary &vocab);
+// Whether a type that the check `c` passes can print as the bare word `word` or begin with it
+// (`i32`, `f16`, `vector`); nullopt when the rows do not decide it.
+std::optional<bool> typeCanPrintAs(const std::string &word, const TypeConstraint &c,
+                                   const Vocabulary &vocab);
 // Whether some attribute of `a`'s storage kind can pass the attribute constraint `row`. What only
 // the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass,
 // and so is a `kind CLASS` of a class the generator does not know.
