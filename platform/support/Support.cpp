@@ -180,6 +180,17 @@ size_t cutLengthOfEscaped(StringRef escaped, size_t limit) {
   return n;
 }
 
+void writeCutMark(raw_ostream &os, uint64_t size) {
+  os << "... (" << static_cast<unsigned long long>(size) << " bytes)";
+}
+
+void writeEscapedCut(raw_ostream &os, StringRef s, size_t limit, EscapeStyle style) {
+  size_t kept = cutLength(s, limit);
+  writeEscaped(os, s.substr(0, kept), style);
+  if (kept < s.size())
+    writeCutMark(os, s.size());
+}
+
 raw_fd_ostream::raw_fd_ostream(StringRef path, std::string &error) : fd_(-1), owns_(true) {
   std::string p = path.str();
   if (p == "-") {

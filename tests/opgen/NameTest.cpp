@@ -522,22 +522,16 @@ TEST(NameTest, VocabularyNamesFollowTheRulesOfOtherNames) {
            rows("implied", "a") + rows("impliedx", "a"),
        ""},
   };
-  for (const auto &[text, expected] : cases) {
-    Vocabulary vocab;
-    Diagnostics diags;
-    parseVocabularyText(text, "rows.ops", vocab, diags);
-    EXPECT_EQ(diags.text(), expected) << text;
-  }
+  for (const auto &[text, expected] : cases)
+    EXPECT_EQ(readRows(text), expected) << text;
   // Beside the dialect's own rows.
   std::string dialect;
   ASSERT_TRUE(readFile(KORAX_VOCABULARY_ROWS, dialect));
   size_t line = std::count(dialect.begin(), dialect.end(), '\n') + 1;
-  Vocabulary vocab;
-  Diagnostics diags;
-  parseVocabularyText(dialect + rows("BufferOOBModeAttr", "a"), "rows.ops", vocab, diags);
-  EXPECT_EQ(diags.text(), "rows.ops:" + std::to_string(line) +
-                              ":6: error: the enumeration's C++ name 'BufferOOBModeAttr' is the "
-                              "attribute class of the vocabulary's enumeration 'BufferOOBMode'\n");
+  EXPECT_EQ(readRows(dialect + rows("BufferOOBModeAttr", "a")),
+            "rows.ops:" + std::to_string(line) +
+                ":6: error: the enumeration's C++ name 'BufferOOBModeAttr' is the "
+                "attribute class of the vocabulary's enumeration 'BufferOOBMode'\n");
 }
 
 // The rows: what they write into the C++ of the enumerations and constraint tables.
@@ -573,10 +567,8 @@ TEST(NameTest, VocabularyRows) {
        ""},
   };
   for (const auto &[text, expected] : cases) {
-    Vocabulary vocab;
-    Diagnostics diags;
-    parseVocabularyText(text, "rows.ops", vocab, diags);
-    EXPECT_EQ(diags.text().substr(0, diags.text().find('\n') + 1), expected) << text;
+    std::string all = readRows(text);
+    EXPECT_EQ(all.substr(0, all.find('\n') + 1), expected) << text;
   }
 }
 

@@ -42,6 +42,18 @@ inline std::string readDefinitions(const std::string &text, Family &family) {
   return diags.text();
 }
 
+// Reads vocabulary rows `text` as the file "rows.ops" into `vocab`; returns the diagnostics
+// ("" when there are none).
+inline std::string readRows(const std::string &text, Vocabulary &vocab) {
+  Diagnostics diags;
+  parseVocabularyText(text, "rows.ops", vocab, diags);
+  return diags.text();
+}
+inline std::string readRows(const std::string &text) {
+  Vocabulary vocab;
+  return readRows(text, vocab);
+}
+
 // The diagnostics of a definition text whose family is not looked at.
 inline std::string diagnose(const std::string &text) {
   Family family;

@@ -189,13 +189,6 @@ TEST(RowRuleTest, BuildersAreComparedByTheirTypes) {
     EXPECT_EQ(diagnose(c.text), c.expected) << c.text;
 }
 
-std::string readRows(const std::string &text) {
-  Vocabulary vocab;
-  Diagnostics diags;
-  parseVocabularyText(text, "rows.ops", vocab, diags);
-  return diags.text();
-}
-
 // The directive prints the policies of its four bit sets and nothing for another: a row over
 // another bit set is refused at the enumeration it names.
 TEST(RowRuleTest, ACachePolicyRowNamesABitSetTheDirectivePrints) {

@@ -17,12 +17,6 @@ namespace {
 
 using namespace opgen;
 
-std::string readRows(const std::string &text, Vocabulary &vocab) {
-  Diagnostics diags;
-  parseVocabularyText(text, "rows.ops", vocab, diags);
-  return diags.text();
-}
-
 std::string firstRowError(const std::string &text) {
   Vocabulary vocab;
   std::string all = readRows(text, vocab);

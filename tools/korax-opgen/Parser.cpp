@@ -39,10 +39,9 @@ std::string quotedFileName(const std::string &name) {
 }
 
 std::string quotedText(const std::string &text) {
-  size_t kept = zelk::cutLength(text, vyra::kQuotedInputLimit);
-  std::string out = quotedFileName(text.substr(0, kept));
-  if (kept < text.size())
-    out += "... (" + std::to_string(text.size()) + " bytes)"; // as vyra::printCutMark writes it
+  std::string out;
+  zelk::raw_string_ostream os(out);
+  zelk::writeEscapedCut(os, text, vyra::kQuotedInputLimit, zelk::EscapeStyle::Message);
   return out;
 }
 

@@ -32,11 +32,12 @@ private:
   unsigned errors_ = 0;
 };
 
-// Text of a definition (a name, keyword, token or number) as a message quotes it, as the IR's
-// messages quote input (vyra::printQuotedInput): escaped (zelk::writeEscaped), so that a control
-// byte or a byte of no UTF-8 character never reaches the terminal raw, and past
-// vyra::kQuotedInputLimit bytes cut before the UTF-8 character the limit would split, with
-// "... (N bytes)", so that a name of 70,000 bytes is no message of 70,000 bytes.
+// Text of a definition (a name, keyword, token or number) as a message quotes it, with the
+// function the IR's messages quote input with (zelk::writeEscapedCut, as vyra::printQuotedInput
+// does): escaped, so that a control byte or a byte of no UTF-8 character never reaches the
+// terminal raw, and past vyra::kQuotedInputLimit bytes cut before the UTF-8 character the limit
+// would split, with "... (N bytes)", so that a name of 70,000 bytes is no message of 70,000
+// bytes.
 std::string quotedText(const std::string &text);
 // A file's name as a message gives it: escaped as quoted text is, but not cut, so that an editor
 // can still open it.

@@ -13,19 +13,14 @@ namespace vyra {
 //===----------------------------------------------------------------------===//
 
 void printQuotedInput(zelk::raw_ostream &os, zelk::StringRef text, zelk::EscapeStyle style) {
-  size_t kept = zelk::cutLength(text, kQuotedInputLimit);
-  zelk::writeEscaped(os, text.substr(0, kept), style);
-  if (kept < text.size())
-    printCutMark(os, text.size());
+  zelk::writeEscapedCut(os, text, kQuotedInputLimit, style);
 }
 
 void printFileName(zelk::raw_ostream &os, zelk::StringRef name) {
   zelk::writeEscaped(os, name, zelk::EscapeStyle::Message);
 }
 
-void printCutMark(zelk::raw_ostream &os, uint64_t size) {
-  os << "... (" << static_cast<unsigned long long>(size) << " bytes)";
-}
+void printCutMark(zelk::raw_ostream &os, uint64_t size) { zelk::writeCutMark(os, size); }
 
 void printCutMarkPast(zelk::raw_ostream &os, uint64_t bound) {
   os << "... (more than " << static_cast<unsigned long long>(bound) << " bytes)";

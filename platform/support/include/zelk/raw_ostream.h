@@ -149,5 +149,10 @@ size_t cutLength(StringRef s, size_t limit);
 // The same for text that writeEscaped wrote: the cut also leaves out whole an escape (`\"`,
 // `\\`, `\n`, `\t`, `\1B`) that it would split.
 size_t cutLengthOfEscaped(StringRef escaped, size_t limit);
+// Writes the mark that follows text cut from `size` bytes: `... (N bytes)`.
+void writeCutMark(raw_ostream &os, uint64_t size);
+// Writes the first cutLength(s, limit) bytes of `s` escaped in `style`, followed by the cut mark
+// with the length of `s` when that leaves bytes out.
+void writeEscapedCut(raw_ostream &os, StringRef s, size_t limit, EscapeStyle style);
 
 } // namespace zelk
