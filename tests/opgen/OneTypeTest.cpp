@@ -238,6 +238,19 @@ TEST(OneTypeTest, StatementsJoinedThroughAValueMustHaveATypeInCommon) {
     }
     EXPECT_EQ(diagnose(text), expected) << text;
   }
+  // A long chain is named by its ends.
+  EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n"
+                     "  operand a : type i32\n  operand b : type any\n  operand c : type any\n"
+                     "  operand d : type any\n  operand e : type any\n  operand f : type f32\n"
+                     "  same-type a, b\n  same-type b, c\n  same-type c, d\n  same-type d, e\n"
+                     "  same-type e, f\n"
+                     "  format $a, $b, $c, $d, $e, $f dict : type($a) type($b) type($c) type($d) "
+                     "type($e) type($f)\n"
+                     "}\n"),
+            "defs.ops:13:3: error: 'A': same-type a, b, same-type b, c, 2 more statements and "
+            "same-type e, f share values, so together they ask one type of operand 'a' (type "
+            "constraint 'i32') and operand 'f' (type constraint 'f32'), which have no type in "
+            "common\n");
 }
 
 // A statement read through a shape is refused where it stands in the shape, with the use.

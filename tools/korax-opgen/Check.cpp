@@ -409,16 +409,23 @@ void OpChecker::checkJoinedTypes() {
       }
     std::vector<size_t> chain;
     for (size_t n = to; n != from; n = entered[reached[n]])
-      chain.insert(chain.begin(), reached[n]);
+      chain.push_back(reached[n]);
+    std::reverse(chain.begin(), chain.end());
     // Refused at the first written type of the chain, as one written type is; else at its last
-    // same-type list.
-    std::vector<std::string> texts;
+    // same-type list. A long chain is named by its ends.
     const Statement *place = nullptr;
-    for (size_t i : chain) {
-      const Statement &st = statements[i];
-      texts.push_back(st.written ? writtenTypeText(*st.written) : sameTypeText(*st.sameType));
+    for (size_t i : chain)
       if (!place || !place->written)
-        place = &st;
+        place = &statements[i];
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < chain.size(); ++k) {
+      if (chain.size() > 4 && k == 2) {
+        texts.push_back(std::to_string(chain.size() - 3) + " more statements");
+        k = chain.size() - 2;
+        continue;
+      }
+      const Statement &st = statements[chain[k]];
+      texts.push_back(st.written ? writtenTypeText(*st.written) : sameTypeText(*st.sameType));
     }
     std::string msg =
         joinAnd(texts) + " share values, so together they ask one type of " + conflict;
