@@ -134,7 +134,7 @@ TEST(ContradictionTest, StorageKindsMustBeAbleToPassTheirConstraint) {
        "attribute 'c' of storage kind enum Gfx12AtomicCachePolicy never satisfies its "
        "constraint 'policy'"},
       // An untyped attribute may hold any kind.
-      {"u : untyped default 0 constraint range", nullptr},
+      {"u : untyped required constraint range", nullptr},
   };
   for (const Case &c : cases) {
     std::string out = diagnose("family T\nop A \"korax.a\" {\n  attr " + std::string(c.attr) +
@@ -143,6 +143,66 @@ TEST(ContradictionTest, StorageKindsMustBeAbleToPassTheirConstraint) {
               c.error ? "defs.ops:3:3: error: 'A': " + std::string(c.error) : "")
         << c.attr;
   }
+}
+
+// The default is the attribute of an operation built or read without it: the integer attribute
+// of its kind's width (an i32 one for `untyped`) or the enumeration's case, which must pass the
+// constraint. A storage kind refused already is not refused again for its default.
+TEST(ContradictionTest, ADefaultMustPassItsConstraint) {
+  struct Case {
+    const char *attr;
+    const char *what;  // what the default is, where its refusal stands; nullptr: none does
+    const char *error; // the one refusal, of the storage kind; nullptr: none
+  };
+  const Case cases[] = {
+      {"p : untyped default 0 constraint dicts", "an i32 integer attribute", nullptr},
+      {"p : untyped default 0 constraint policy", nullptr, nullptr},
+      {"p : untyped default 0 constraint atomic-policy", nullptr, nullptr},
+      {"p : untyped default 0 constraint i32", nullptr, nullptr},
+      {"p : untyped default 7 constraint i16", "an i32 integer attribute", nullptr},
+      {"p : untyped default 0 constraint MFMAPermB", "an i32 integer attribute", nullptr},
+      {"p : untyped default 0 constraint range", "an i32 integer attribute", nullptr},
+      {"p : untyped default 0 constraint i1", "an i32 integer attribute", nullptr},
+      {"d : i32 default 3 constraint i32", nullptr, nullptr},
+      {"d : i32 default 0 constraint policy", nullptr, nullptr},
+      {"w : i16 default 7 constraint i16", nullptr, nullptr},
+      {"f : i1 default false constraint i1", nullptr, nullptr},
+      {"c : enum Gfx942CachePolicy default sc1 constraint policy", nullptr, nullptr},
+      {"m : enum WMMACModifier default none constraint WMMACModifier", nullptr, nullptr},
+      {"clamp : flag default false constraint i32", nullptr,
+       "attribute 'clamp' of storage kind i1 never satisfies its constraint 'i32'"},
+      {"w : i16 default 7 constraint policy", nullptr,
+       "attribute 'w' of storage kind i16 never satisfies its constraint 'policy'"},
+  };
+  for (const Case &c : cases) {
+    std::string attr = c.attr;
+    std::string name = attr.substr(0, attr.find(' '));
+    size_t value = attr.find(" default ") + 9;
+    std::string def = attr.substr(value, attr.find(' ', value) - value);
+    std::string constraint = attr.substr(attr.rfind(' ') + 1);
+    std::string expected;
+    if (c.error)
+      expected = "defs.ops:3:3: error: 'A': " + std::string(c.error) + "\n";
+    else if (c.what)
+      expected = "defs.ops:3:" + std::to_string(8 + value) + ": error: 'A': the default " + def +
+                 " of '" + name + "' is " + c.what + ", which never satisfies its constraint '" +
+                 constraint + "': every operation built or read without '" + name +
+                 "' would fail to verify; give a default that satisfies it, or none\n";
+    EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n  attr " + attr + "\n  format dict\n}\n"),
+              expected)
+        << c.attr;
+  }
+  // Through a shape, at the default in the shape, with the use.
+  EXPECT_EQ(diagnose("family T\n"
+                     "shape Policy(C) {\n"
+                     "  attr aux : untyped default 0 constraint @C\n"
+                     "}\n"
+                     "op A \"korax.a\" : Policy(policy) {\n  format dict\n}\n"
+                     "op B \"korax.b\" : Policy(dicts) {\n  format dict\n}\n"),
+            "defs.ops:3:30: error: 'B': the default 0 of 'aux' is an i32 integer attribute, which "
+            "never satisfies its constraint 'dicts': every operation built or read without 'aux' "
+            "would fail to verify; give a default that satisfies it, or none\n"
+            "defs.ops:8:18: note: in shape 'Policy' used here\n");
 }
 
 TEST(ContradictionTest, AStorageKindInAShapeNamesTheUse) {

@@ -18,6 +18,15 @@ std::string optionalOutside(const std::string &name) {
          "reads back; write it as the one value of an optional group, opt(KEYWORD $" +
          name + ")";
 }
+std::string policyOver(const std::string &name, const std::string &constraint) {
+  return "cache-policy($" + name +
+         ") prints and reads only a cache policy (a 32-bit integer or a bit set of a policy "
+         "family), but the constraint of '" +
+         name + "', '" + constraint +
+         "', is no cache-policy row: a value it passes would print as nothing, or as text that "
+         "reads back as another attribute; give '" +
+         name + "' a cache-policy constraint";
+}
 std::string groupKeyword(const std::string &word, const std::string &what) {
   return "opt(" + word + " ...) is read when the next word is '" + word +
          "', and the text after the group can begin with '" + word + "' too (" + what +
@@ -71,6 +80,19 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
        "$a opt(pol cache-policy($aux)) dict : type($a)", "", ""},
       {"operand a : type i32\nattr aux : untyped default 0 constraint policy\n",
        "$a, cache-policy($aux) dict : type($a)", "", ""},
+      // cache-policy stands over a cache-policy constraint only, required or as a group's value.
+      {"operand a : type i32\nattr aux : untyped required constraint MFMAPermB\n",
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "MFMAPermB")},
+      {"operand a : type i32\nattr aux : untyped required constraint i16\n",
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "i16")},
+      {"operand a : type i32\nattr aux : untyped default 0 constraint i32\n",
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "i32")},
+      {"operand a : type i32\nattr aux : untyped required constraint policy\n",
+       "$a, cache-policy($aux) dict : type($a)", "", ""},
+      {"attr p : untyped optional constraint dicts\n", "opt(with cache-policy($p)) dict",
+       "cache-policy", policyOver("p", "dicts")},
+      {"attr p : untyped optional constraint atomic-policy\n", "opt(with cache-policy($p)) dict",
+       "", ""},
       {xy, "opt(kw $x $y) dict", "$y",
        "opt(kw ...) holds a second value, 'y': the group is printed only while its first value "
        "'x' is set, so 'y' would be lost while 'x' is absent; give each value a group of its "

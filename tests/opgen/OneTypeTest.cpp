@@ -4,6 +4,7 @@
 // refused for a storage kind only when no attribute of that kind is an instance of CLASS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "OpGenSupport.h"
@@ -176,6 +177,82 @@ TEST(OneTypeTest, OneWrittenTypeOverChecksWithNoTypeInCommonIsRefused) {
             "");
 }
 
+// Statements that share a value join their values: a class of same-type lists and written types
+// that each can be met must have one type as a whole. The conflict names the chain of
+// statements between its two values, at the chain's first written type, else at its last
+// same-type list; a statement refused on its own is not refused again with its class.
+TEST(OneTypeTest, StatementsJoinedThroughAValueMustHaveATypeInCommon) {
+  struct Case {
+    std::string values; // the operands a, b, c, d by their checks
+    std::string stated; // same-type lists, one a line
+    std::string format;
+    std::string at;    // the refused statement's text, found in the operation
+    std::string error; // empty: accepted
+  };
+  const std::string ac = "operand a : type i32\noperand b : type any\noperand c : type f32\n";
+  const std::string ad = "operand a : type i32\noperand b : type any\noperand c : type any\n"
+                         "operand d : type f32\n";
+  const std::string ai = "operand a : type any\noperand b : type any\noperand c : type f32\n";
+  const std::string conflict = "ask one type of operand 'a' (type constraint 'i32') and operand "
+                               "'c' (type constraint 'f32'), which have no type in common";
+  const Case cases[] = {
+      {ac, "same-type a, b\n", "$a, $b, $c dict : type($a) type($b, $c)", "type($b",
+       "same-type a, b and type($b, $c) share values, so together they " + conflict},
+      {"operand a : type i32\noperand b : type any\noperand c : type i32\n", "same-type a, b\n",
+       "$a, $b, $c dict : type($a) type($b, $c)", "", ""},
+      {ac, "same-type a, b\n", "$a, $b, $c dict : type($a) type($b) type($c)", "", ""},
+      {ac, "same-type a, b\nsame-type b, c\n", "$a, $b, $c dict : type($a) type($b) type($c)",
+       "same-type b, c",
+       "same-type a, b and same-type b, c share values, so together they " + conflict},
+      {ac, "same-type a, b\nsame-type a, c\n", "$a, $b, $c dict : type($a, $b) type($c)",
+       "same-type a, c",
+       "same-type a, c asks one type of operand 'a' (type constraint 'i32') "
+       "and operand 'c' (type constraint 'f32'), which have no type in common"},
+      {ad, "same-type b, c\n", "$a, $b, $c, $d dict : type($a, $b) type($c, $d)", "type($a",
+       "type($a, $b), same-type b, c and type($c, $d) share values, so together they ask one "
+       "type of operand 'a' (type constraint 'i32') and operand 'd' (type constraint 'f32'), "
+       "which have no type in common"},
+      {ad, "same-type b, c\n", "$a, $b, $c, $d dict : type($a) type($b) type($c, $d)", "", ""},
+      // The types the format implies stand for their operands.
+      {ai, "same-type a, b\n", "$a, $b, $c dict : implied($a : i32) type($b, $c)", "type($b",
+       "same-type a, b and type($b, $c) share values, so together they ask one type of operand "
+       "'a' (implied type 'i32') and operand 'c' (type constraint 'f32'), which have no type in "
+       "common"},
+      {ai, "same-type a, b\n", "$a, $b, $c dict : implied($a : f32) type($b, $c)", "", ""},
+      // A statement refused on its own is the one refusal.
+      {"operand a : type i32\noperand b : type f32\noperand c : type any\n", "same-type a, b\n",
+       "$a, $b, $c dict : type($a) type($b, $c)", "same-type",
+       "same-type a, b asks one type of operand 'a' (type constraint 'i32') and operand 'b' "
+       "(type constraint 'f32'), which have no type in common"},
+  };
+  for (const Case &c : cases) {
+    std::string text =
+        "family T\nop A \"korax.a\" {\n" + c.values + c.stated + "format " + c.format + "\n}\n";
+    std::string expected;
+    if (!c.error.empty()) {
+      size_t at = text.find(c.at);
+      size_t lineStart = text.rfind('\n', at) + 1;
+      expected =
+          "defs.ops:" + std::to_string(std::count(text.begin(), text.begin() + at, '\n') + 1) +
+          ":" + std::to_string(at - lineStart + 1) + ": error: 'A': " + c.error + "\n";
+    }
+    EXPECT_EQ(diagnose(text), expected) << text;
+  }
+  // A long chain is named by its ends.
+  EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n"
+                     "  operand a : type i32\n  operand b : type any\n  operand c : type any\n"
+                     "  operand d : type any\n  operand e : type any\n  operand f : type f32\n"
+                     "  same-type a, b\n  same-type b, c\n  same-type c, d\n  same-type d, e\n"
+                     "  same-type e, f\n"
+                     "  format $a, $b, $c, $d, $e, $f dict : type($a) type($b) type($c) type($d) "
+                     "type($e) type($f)\n"
+                     "}\n"),
+            "defs.ops:13:3: error: 'A': same-type a, b, same-type b, c, 2 more statements and "
+            "same-type e, f share values, so together they ask one type of operand 'a' (type "
+            "constraint 'i32') and operand 'f' (type constraint 'f32'), which have no type in "
+            "common\n");
+}
+
 // A statement read through a shape is refused where it stands in the shape, with the use.
 TEST(OneTypeTest, ARefusalInAShapeNamesTheUse) {
   EXPECT_EQ(diagnose("family T\n"
@@ -266,7 +343,7 @@ TEST(OneTypeTest, AKindConstraintRefusesOnlyClassesNoValueOfTheKindIsAnInstanceO
       {"i1 required", "p", "i1"},
       {"range optional", "unknown", nullptr},
       {"enum P required", "range", "enum P"},
-      {"untyped default 0", "flag", nullptr},
+      {"untyped required", "flag", nullptr},
   };
   for (const Case &c : cases) {
     Family f;
@@ -280,6 +357,57 @@ TEST(OneTypeTest, AKindConstraintRefusesOnlyClassesNoValueOfTheKindIsAnInstanceO
                                       c.constraint + "'\n"
                                 : "")
         << c.attr << " / " << c.constraint;
+  }
+}
+
+// A default over a `kind CLASS` constraint is taken where it is shown to be an instance of
+// CLASS: its own class, a base, a view or an interface it carries. A class it is known not to be
+// refuses it, and so does a class the generator does not know, where it cannot show it.
+TEST(OneTypeTest, ADefaultOfAKindConstraintIsTakenOnlyWhereItIsShownToPass) {
+  Vocabulary rows;
+  Diagnostics rowDiags;
+  ASSERT_TRUE(parseVocabularyText(kClassRows, "rows.ops", rows, rowDiags)) << rowDiags.text();
+  struct Case {
+    const char *attr, *constraint;
+    const char *what; // what the default is; nullptr: accepted
+    bool shown;       // refused as failing, not as undecided
+  };
+  const Case cases[] = {
+      {"flag default false", "bool", nullptr, false},
+      {"untyped default 0", "bool", "an i32 integer attribute", true},
+      {"i32 default 0", "anyattr", nullptr, false},
+      {"untyped default 0", "int", nullptr, false},
+      {"i16 default 1", "int", nullptr, false},
+      {"enum P default a", "p", nullptr, false},
+      {"enum P default a", "int-like", nullptr, false},
+      {"enum P default a", "anyattr", nullptr, false},
+      {"untyped default 0", "int-like", "an i32 integer attribute", true},
+      {"untyped default 0", "flag", "an i32 integer attribute", true},
+      {"untyped default 0", "q", "an i32 integer attribute", true},
+      {"untyped default 0", "unknown", "an i32 integer attribute", false},
+  };
+  for (const Case &c : cases) {
+    Family f;
+    Diagnostics diags;
+    std::string attr = c.attr;
+    parseDefinitionText("family T\nop A \"korax.a\" {\n  attr x : " + attr + " constraint " +
+                            c.constraint + "\n  format dict\n}\n",
+                        "defs.ops", rows, f, diags);
+    size_t value = attr.find(" default ") + 9;
+    std::string head = "defs.ops:3:" + std::to_string(12 + value) + ": error: 'A': the default " +
+                       attr.substr(value) + " of 'x' is " + (c.what ? c.what : "") + ", which ";
+    const AttrConstraintRow &row = rows.attrs[rows.attrNames.at(c.constraint) - 1];
+    std::string expected =
+        !c.what   ? ""
+        : c.shown ? head + "never satisfies its constraint '" + c.constraint +
+                        "': every operation built or read without 'x' would fail to verify; give "
+                        "a default that satisfies it, or none\n"
+                  : head + "the generator cannot show to satisfy its constraint '" + c.constraint +
+                        "' (kind " + row.arg +
+                        "): it takes a default only where it can show that the default passes, "
+                        "since an operation built or read without 'x' would fail to verify "
+                        "otherwise; give 'x' no default\n";
+    EXPECT_EQ(diags.text(), expected) << c.attr << " / " << c.constraint;
   }
 }
 

@@ -184,6 +184,7 @@ bool BodyParser::attrStatement(const Token &head) {
     if (!expectWord(v, "a default value"))
       return false;
     a.defaultValue = v.text;
+    a.defaultLoc = v.loc;
   } else {
     return err(presence.loc, "expected 'required', 'optional' or 'default'");
   }

@@ -102,10 +102,13 @@ private:
   }
   void checkTypeConstraint(const TypeConstraint &c, const SourceLoc &loc);
   void checkAttr(const Attr &a);
+  void checkDefault(const Attr &a, const AttrConstraintRow &row);
   void checkTypedResult(const Result &r);
   void checkImplied(const FormatElem &e);
-  std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied) const;
+  std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied,
+                        std::pair<size_t, size_t> *at = nullptr) const;
   void checkSameTypes();
+  void checkJoinedTypes();
   void checkFormat();
   void resolveElems(std::vector<FormatElem> &elems, bool inGroup);
 
@@ -120,6 +123,9 @@ private:
   ValueIndex names_; // The operation's values and attributes do not change while it is checked.
   // Format bookkeeping.
   std::vector<unsigned> operandSeen_, attrSeen_, operandTypes_, resultTypes_;
+  // The written types and the same-type lists refused as having no type in common.
+  std::set<const FormatElem *> refusedTypes_;
+  std::set<const SameType *> refusedSameTypes_;
   std::vector<std::string> implied_; // By operand: the type the format implies, or empty.
   unsigned dictCount_ = 0, functionalCount_ = 0, operandListCount_ = 0;
 };
@@ -161,20 +167,24 @@ void OpChecker::checkAttr(const Attr &a) {
   const std::string &v = a.defaultValue;
   bool number =
       !v.empty() && v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
+  bool wellFormed = false;
   switch (a.kind) {
   case AttrKind::Flag:
-    if (v != "true" && v != "false")
+    wellFormed = v == "true" || v == "false";
+    if (!wellFormed)
       err(a.loc, "the default of flag '" + quotedText(a.name) + "' must be true or false");
     break;
   case AttrKind::I32:
   case AttrKind::I16:
   case AttrKind::Untyped:
-    if (!number || std::stoull(v) > (a.kind == AttrKind::I16 ? 0xffffull : 0xffffffffull))
+    wellFormed = number && std::stoull(v) <= (a.kind == AttrKind::I16 ? 0xffffull : 0xffffffffull);
+    if (!wellFormed)
       err(a.loc,
           "the default of '" + quotedText(a.name) + "' must be an unsigned number of its width");
     break;
   case AttrKind::Enum:
-    if (enumRow && !enumRow->findCase(v))
+    wellFormed = enumRow && enumRow->findCase(v);
+    if (enumRow && !wellFormed)
       err(a.loc, "the default of '" + quotedText(a.name) + "' must be an enumerant of " +
                      quotedText(a.enumName));
     break;
@@ -183,6 +193,35 @@ void OpChecker::checkAttr(const Attr &a) {
     err(a.loc, "an array or range attribute cannot have a default");
     break;
   }
+  if (wellFormed && known && storageCanPass(a, vocab_.attrs[a.constraint - 1], vocab_))
+    checkDefault(a, vocab_.attrs[a.constraint - 1]);
+}
+
+// An operation built or read without a default-valued attribute takes its default, which
+// verification checks like any value: the default must pass the attribute's constraint. Only a
+// default shown to pass is taken.
+void OpChecker::checkDefault(const Attr &a, const AttrConstraintRow &row) {
+  std::optional<bool> passes = defaultPasses(a, row, vocab_);
+  if (passes.value_or(false))
+    return;
+  std::string n = quotedText(a.name);
+  std::string what = a.kind == AttrKind::Enum   ? "a case of the enumeration " + a.enumName
+                     : a.kind == AttrKind::Flag ? std::string("an i1 integer attribute")
+                     : a.kind == AttrKind::I16  ? std::string("an i16 integer attribute")
+                                                : std::string("an i32 integer attribute");
+  std::string head = "the default " + quotedText(a.defaultValue) + " of '" + n + "' is " + what;
+  if (passes)
+    err(a.defaultLoc, a.via,
+        head + ", which never satisfies its constraint '" + quotedText(row.name) +
+            "': every operation built or read without '" + n +
+            "' would fail to verify; give a default that satisfies it, or none");
+  else
+    err(a.defaultLoc, a.via,
+        head + ", which the generator cannot show to satisfy its constraint '" +
+            quotedText(row.name) + "' (kind " + quotedText(row.arg) +
+            "): it takes a default only where it can show that the default passes, since an "
+            "operation built or read without '" +
+            n + "' would fail to verify otherwise; give '" + n + "' no default");
 }
 
 // A result typed as a class has a getter that casts its type to that class, which gives a null
@@ -232,8 +271,8 @@ void OpChecker::checkImplied(const FormatElem &e) {
 // every two may share a type or it is not decided. With `implied`, the values the format
 // implies a type for are taken at that type (after a pass without, the pairs of two values
 // without one find nothing new).
-std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &values,
-                                 bool implied) const {
+std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied,
+                                 std::pair<size_t, size_t> *at) const {
   auto check = [&](std::pair<bool, unsigned> v) -> const TypeConstraint & {
     return v.first ? op_.results[v.second].constraint : op_.operands[v.second].constraint;
   };
@@ -255,6 +294,8 @@ std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &v
   std::optional<std::pair<size_t, size_t>> pair = firstWithNoTypeInCommon(checks, vocab_);
   if (!pair)
     return "";
+  if (at)
+    *at = *pair;
   return describe(values[pair->first]) + " and " + describe(values[pair->second]) +
          ", which have no type in common";
 }
@@ -274,8 +315,124 @@ void OpChecker::checkSameTypes() {
     std::string conflict = noOneType(values, false);
     if (conflict.empty())
       conflict = noOneType(values, true);
-    if (!conflict.empty())
+    if (!conflict.empty()) {
       err(s.loc, s.via, sameTypeText(s) + " asks one type of " + conflict);
+      refusedSameTypes_.insert(&s);
+    }
+  }
+}
+
+// The statements that bind values to one type, a same-type list or a written type, join their
+// values into classes where they share one: all of a class must have one type, though each
+// statement's own values can. A class is checked as one list, and a conflict between two of its
+// values names the statements that join them. Classes with a statement refused on its own are
+// not checked again.
+void OpChecker::checkJoinedTypes() {
+  using ValueRef = std::pair<bool, unsigned>;
+  struct Statement {
+    std::vector<ValueRef> values;
+    const SameType *sameType = nullptr; // else the written type:
+    const FormatElem *written = nullptr;
+  };
+  std::vector<Statement> statements;
+  for (const FormatElem &e : op_.format)
+    if ((e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType) &&
+        e.values.size() > 1)
+      statements.push_back({e.values, nullptr, &e});
+  for (const SameType &s : op_.sameType) {
+    Statement st{{}, &s, nullptr};
+    for (const std::string &n : s.names) {
+      int o = names_.operand(n), r = names_.result(n);
+      if (o >= 0)
+        st.values.push_back({false, static_cast<unsigned>(o)});
+      else if (r >= 0)
+        st.values.push_back({true, static_cast<unsigned>(r)});
+    }
+    if (st.values.size() > 1)
+      statements.push_back(std::move(st));
+  }
+  // The values by node: the operands, then the results; joined by statement.
+  size_t operands = op_.operands.size(), nodes = operands + op_.results.size();
+  auto node = [&](ValueRef v) { return v.first ? operands + v.second : v.second; };
+  std::vector<size_t> parent(nodes);
+  for (size_t i = 0; i < nodes; ++i)
+    parent[i] = i;
+  auto root = [&](size_t n) {
+    while (parent[n] != n)
+      n = parent[n] = parent[parent[n]];
+    return n;
+  };
+  for (const Statement &st : statements)
+    for (ValueRef v : st.values)
+      parent[root(node(v))] = root(node(st.values[0]));
+  // The statements and the values of each class; the statements naming each value.
+  std::map<size_t, std::pair<std::vector<size_t>, std::vector<ValueRef>>> classes;
+  std::vector<std::vector<size_t>> statementsOf(nodes);
+  for (size_t i = 0; i < statements.size(); ++i) {
+    classes[root(node(statements[i].values[0]))].first.push_back(i);
+    for (ValueRef v : statements[i].values)
+      statementsOf[node(v)].push_back(i);
+  }
+  for (size_t n = 0; n < nodes; ++n)
+    if (!statementsOf[n].empty())
+      classes[root(n)].second.push_back(n < operands
+                                            ? ValueRef{false, static_cast<unsigned>(n)}
+                                            : ValueRef{true, static_cast<unsigned>(n - operands)});
+  for (const auto &[top, joined] : classes) {
+    const auto &[members, values] = joined;
+    if (members.size() < 2)
+      continue;
+    bool refused = false;
+    for (size_t i : members)
+      refused |= statements[i].written ? refusedTypes_.count(statements[i].written) > 0
+                                       : refusedSameTypes_.count(statements[i].sameType) > 0;
+    if (refused)
+      continue;
+    std::pair<size_t, size_t> at;
+    std::string conflict = noOneType(values, false, &at);
+    if (conflict.empty())
+      conflict = noOneType(values, true, &at);
+    if (conflict.empty())
+      continue;
+    // The shortest chain of statements from the one value to the other: by node, the statement
+    // it was reached through; by statement, the node it was entered from.
+    size_t from = node(values[at.first]), to = node(values[at.second]);
+    std::map<size_t, size_t> reached, entered;
+    std::vector<size_t> queue = {from};
+    for (size_t q = 0; q < queue.size() && !reached.count(to); ++q)
+      for (size_t i : statementsOf[queue[q]]) {
+        if (!entered.emplace(i, queue[q]).second)
+          continue;
+        for (ValueRef v : statements[i].values)
+          if (node(v) != from && reached.emplace(node(v), i).second)
+            queue.push_back(node(v));
+      }
+    std::vector<size_t> chain;
+    for (size_t n = to; n != from; n = entered[reached[n]])
+      chain.push_back(reached[n]);
+    std::reverse(chain.begin(), chain.end());
+    // Refused at the first written type of the chain, as one written type is; else at its last
+    // same-type list. A long chain is named by its ends.
+    const Statement *place = nullptr;
+    for (size_t i : chain)
+      if (!place || !place->written)
+        place = &statements[i];
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < chain.size(); ++k) {
+      if (chain.size() > 4 && k == 2) {
+        texts.push_back(std::to_string(chain.size() - 3) + " more statements");
+        k = chain.size() - 2;
+        continue;
+      }
+      const Statement &st = statements[chain[k]];
+      texts.push_back(st.written ? writtenTypeText(*st.written) : sameTypeText(*st.sameType));
+    }
+    std::string msg =
+        joinAnd(texts) + " share values, so together they ask one type of " + conflict;
+    if (place->written)
+      err(place->written->loc, place->written->via, msg);
+    else
+      err(place->sameType->loc, place->sameType->via, msg);
   }
 }
 
@@ -344,8 +501,10 @@ void OpChecker::resolveElems(std::vector<FormatElem> &elems, bool inGroup) {
       if (e.kind != FormatElem::Kind::Implied) {
         // The values take the one type the text writes: their checks must admit one.
         std::string conflict = noOneType(e.values, false);
-        if (!conflict.empty())
+        if (!conflict.empty()) {
           err(e.loc, e.via, "one written type binds " + conflict);
+          refusedTypes_.insert(&e);
+        }
       } else if (isImpliedTypeText(e.text)) {
         for (const auto &value : e.values)
           if (implied_[value.second].empty())
@@ -543,6 +702,7 @@ bool OpChecker::run() {
   }
   checkFormat();
   checkSameTypes();
+  checkJoinedTypes();
   return ok_;
 }
 

@@ -1,7 +1,8 @@
 // What the generator decides from the constraint rows alone, without the runtime's tests: whether
 // an implied type passes an operand's constraint, whether two values' checks have a type in
 // common, whether a typed parse reads every type a check passes and which words those types
-// print as, and whether an attribute's storage kind can pass its attribute constraint at all.
+// print as, whether an attribute's storage kind can pass its attribute constraint at all, and
+// whether its default passes it.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -421,7 +422,56 @@ bool kindCanPass(const Attr &a, const std::string &cls, const Vocabulary &vocab)
   return !enumClass;
 }
 
+// Whether the default of `a`, an attribute of class `own` (named without namespaces), passes
+// `isa<CLASS>`: decided only for its own class and the classes the generator knows, and not for
+// a name that an enumeration's class also has.
+std::optional<bool> defaultIsA(const Attr &a, const std::string &own, const std::string &cls,
+                               const Vocabulary &vocab) {
+  std::string name = cls.substr(cls.rfind(':') + 1);
+  bool enumClass = std::any_of(vocab.enums.begin(), vocab.enums.end(),
+                               [&](const EnumRow &e) { return name == e.name + "Attr"; });
+  if (name == own)
+    return a.kind == AttrKind::Enum || !enumClass ? std::optional<bool>(true) : std::nullopt;
+  for (const auto &[known, test] : kAttrClasses)
+    if (name == known) {
+      if (enumClass)
+        return std::nullopt;
+      return test == ClassTest::Any || (test == ClassTest::Flag && a.kind == AttrKind::Flag) ||
+             (test == ClassTest::Enum && a.kind == AttrKind::Enum);
+    }
+  // Another enumeration's attribute class holds none but its own; any other class is unknown.
+  return enumClass ? std::optional<bool>(false) : std::nullopt;
+}
+
 } // namespace
+
+std::optional<bool> defaultPasses(const Attr &a, const AttrConstraintRow &row,
+                                  const Vocabulary &vocab) {
+  using Test = AttrConstraintRow::Test;
+  // The default's attribute (EmitDescriptor.cpp): the enumeration's case, or an integer
+  // attribute of the kind's width, 32 bits for `untyped`. Arrays and ranges have no defaults.
+  bool enumeration = a.kind == AttrKind::Enum;
+  if (!enumeration && a.kind != AttrKind::I32 && a.kind != AttrKind::I16 &&
+      a.kind != AttrKind::Flag && a.kind != AttrKind::Untyped)
+    return std::nullopt;
+  unsigned width = a.kind == AttrKind::Flag ? 1 : a.kind == AttrKind::I16 ? 16 : 32;
+  switch (row.test) {
+  case Test::Integer:
+    return !enumeration && std::stoul(row.arg) == width;
+  case Test::Kind:
+    return defaultIsA(a, enumeration ? a.enumName + "Attr" : "IntegerAttr", row.arg, vocab);
+  case Test::ArrayOf:
+    return false;
+  case Test::CachePolicy:
+    // A case of a listed bit set has its keyword, which the test asks of a policy.
+    return enumeration
+               ? std::find(row.enums.begin(), row.enums.end(), a.enumName) != row.enums.end()
+               : width == 32;
+  case Test::Enum:
+    return enumeration && a.enumName == row.arg;
+  }
+  return std::nullopt;
+}
 
 bool storageCanPass(const Attr &a, const AttrConstraintRow &row, const Vocabulary &vocab) {
   using Test = AttrConstraintRow::Test;

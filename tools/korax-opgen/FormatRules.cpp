@@ -63,11 +63,11 @@ private:
   }
   std::vector<ValueRef> writtenValues(const FormatElem &e) const;
   template <typename Test> bool writtenTypeCan(const FormatElem &e, Test test) const;
-  static std::string typeText(const FormatElem &e);
   std::string beginsWithWord(const FormatElem &e, const std::string &word) const;
   std::string beginsWithAngle(const FormatElem &e) const;
   template <typename Visit> bool eachLeading(size_t from, Visit visit) const;
   void optionalValues();
+  void policyValues();
   void typedParse(const FormatElem &e);
   void groupKeyword(size_t slot);
   void afterOperandList(size_t slot);
@@ -105,18 +105,6 @@ template <typename Test> bool FormatRules::writtenTypeCan(const FormatElem &e, T
   return decided;
 }
 
-// "type($a, $b : integer)", "stripped-type($p : ptr)", "functional-type".
-std::string FormatRules::typeText(const FormatElem &e) {
-  if (e.kind == Kind::FunctionalType)
-    return "functional-type";
-  std::string text = e.kind == Kind::StrippedType ? "stripped-type(" : "type(";
-  for (size_t i = 0; i < e.refNames.size(); ++i)
-    text += (i ? ", $" : "$") + quotedText(e.refNames[i]);
-  if (e.typeParse != TypeParse::Any)
-    text += std::string(" : ") + kindWord(e.typeParse);
-  return text + ")";
-}
-
 // What prints `word` first where element `e` stands, described for a message; empty when
 // nothing of `e` can.
 std::string FormatRules::beginsWithWord(const FormatElem &e, const std::string &word) const {
@@ -143,7 +131,7 @@ std::string FormatRules::beginsWithWord(const FormatElem &e, const std::string &
   case Kind::Type:
   case Kind::StrippedType:
     if (writtenTypeCan(e, [&](const TypeConstraint &c) { return typeCanPrintAs(word, c, vocab_); }))
-      return "the type that " + typeText(e) + " writes";
+      return "the type that " + writtenTypeText(e) + " writes";
     return "";
   default:
     return "";
@@ -155,7 +143,7 @@ std::string FormatRules::beginsWithAngle(const FormatElem &e) const {
   if (e.kind == Kind::Punct)
     return e.text == "<" ? "'<'" : "";
   if (e.kind == Kind::StrippedType)
-    return typeText(e) + ", which can begin with '<',";
+    return writtenTypeText(e) + ", which can begin with '<',";
   if (e.kind != Kind::Attr)
     return "";
   const Attr &a = op_.attrs[e.index];
@@ -228,6 +216,34 @@ void FormatRules::optionalValues() {
   }
 }
 
+// cache-policy prints and parses a cache policy only (lib/dialect/CachePolicy.cpp): the 32-bit
+// integer form and the bit sets of the families. A value of another kind prints nothing in its
+// place, or text that reads back as another attribute (an i16 reads as an i32): so the
+// directive stands only over an attribute whose constraint is a cache-policy row, which passes
+// those kinds alone.
+void FormatRules::policyValues() {
+  for (const Slot &slot : slots_) {
+    const FormatElem &e = *slot.elem;
+    if (e.kind != Kind::CachePolicy)
+      continue;
+    const Attr &a = op_.attrs[e.index];
+    // A constraint that does not exist is refused with the attribute.
+    if (a.constraint < 1 || a.constraint > vocab_.attrs.size())
+      continue;
+    const AttrConstraintRow &row = vocab_.attrs[a.constraint - 1];
+    if (row.test == AttrConstraintRow::Test::CachePolicy)
+      continue;
+    std::string n = quotedText(a.name);
+    report_(e.loc, "cache-policy($" + n +
+                       ") prints and reads only a cache policy (a 32-bit integer or a bit set of "
+                       "a policy family), but the constraint of '" +
+                       n + "', '" + quotedText(row.name) +
+                       "', is no cache-policy row: a value it passes would print as nothing, or "
+                       "as text that reads back as another attribute; give '" +
+                       n + "' a cache-policy constraint");
+  }
+}
+
 // A typed parse refuses every type not of its kind, so it must read every type that its values
 // can have, as their checks decide; one value whose check is of the kind is enough, since the
 // values share the type.
@@ -243,7 +259,7 @@ void FormatRules::typedParse(const FormatElem &e) {
   }
   if (others.empty())
     return;
-  report_(e.loc, typeText(e) + " reads " + kindTypes(e.typeParse) + " only, but " + others +
+  report_(e.loc, writtenTypeText(e) + " reads " + kindTypes(e.typeParse) + " only, but " + others +
                      " can have other types, whose text would not read back");
 }
 
@@ -311,8 +327,8 @@ void FormatRules::afterPointer(size_t slot) {
     std::string what = beginsWithAngle(e);
     if (what.empty())
       return false;
-    report_(e.loc, what + " can follow " + typeText(type) + ", which writes " + valueText(last) +
-                       (type.kind == Kind::FunctionalType ? " last," : "") +
+    report_(e.loc, what + " can follow " + writtenTypeText(type) + ", which writes " +
+                       valueText(last) + (type.kind == Kind::FunctionalType ? " last," : "") +
                        " as '!zelk.ptr' while it is a pointer in address space 0; the pointer's "
                        "parse would then read the '<' as the start of its address space");
     return true;
@@ -321,6 +337,7 @@ void FormatRules::afterPointer(size_t slot) {
 
 void FormatRules::run() {
   optionalValues();
+  policyValues();
   for (size_t slot = 0; slot < slots_.size(); ++slot) {
     const FormatElem &e = *slots_[slot].elem;
     switch (e.kind) {
@@ -346,6 +363,17 @@ void FormatRules::run() {
 }
 
 } // namespace
+
+std::string writtenTypeText(const FormatElem &e) {
+  if (e.kind == Kind::FunctionalType)
+    return "functional-type";
+  std::string text = e.kind == Kind::StrippedType ? "stripped-type(" : "type(";
+  for (size_t i = 0; i < e.refNames.size(); ++i)
+    text += (i ? ", $" : "$") + quotedText(e.refNames[i]);
+  if (e.typeParse != TypeParse::Any)
+    text += std::string(" : ") + kindWord(e.typeParse);
+  return text + ")";
+}
 
 void checkFormatReadsBack(const Op &op, const Vocabulary &vocab, const FormatRuleReport &report) {
   FormatRules(op, vocab, report).run();

@@ -66,6 +66,7 @@ struct Attr {
   unsigned constraint = 0;  // The shared attribute constraint's number.
   SourceLoc loc;
   SourceTrail via;
+  SourceLoc defaultLoc = {}; // Default: the value
 };
 
 // One item of the definition order: an operand or an attribute.

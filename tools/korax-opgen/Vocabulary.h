@@ -137,6 +137,12 @@ std::optional<bool> typeCanPrintAs(const std::string &word, const TypeConstraint
 // the values decide (an integer's value, an array's elements, a policy's bits) is taken to pass,
 // and so is a `kind CLASS` of a class the generator does not know.
 bool storageCanPass(const Attr &a, const AttrConstraintRow &row, const Vocabulary &vocab);
+// Whether the default of the default-valued attribute `a` (a well-formed one) passes the
+// attribute constraint `row`: the integer attribute of its kind's width (an i32 one for
+// `untyped`), or the enumeration's case. nullopt when the rows do not decide it (a `kind CLASS`
+// of a class the generator does not know).
+std::optional<bool> defaultPasses(const Attr &a, const AttrConstraintRow &row,
+                                  const Vocabulary &vocab);
 
 // A name that the code written from the rows gives an enumeration E in namespace vyra::KORAX (the
 // storage in vyra::KORAX::detail, the case table and the helpers in the unnamed namespace of a
