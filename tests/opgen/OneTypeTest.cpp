@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ConstraintEval.h"
 #include "OpGenSupport.h"
 
 namespace {

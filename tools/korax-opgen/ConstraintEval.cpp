@@ -2,6 +2,8 @@
 // an implied type passes an operand's constraint, whether two values' checks have a type in
 // common, whether a typed parse reads every type a check passes and which words those types
 // print as, and whether an attribute's storage kind can pass its attribute constraint at all.
+#include "ConstraintEval.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -10,8 +12,8 @@
 #include <set>
 #include <string_view>
 
+#include "Diagnostics.h"
 #include "EmitSupport.h"
-#include "Parser.h"
 #include "Vocabulary.h"
 
 namespace opgen {
