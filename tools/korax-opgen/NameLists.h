@@ -2,8 +2,8 @@
 // generated code and the dialect's sources include, the runtime's names, the names that the
 // dialect's hand-written sources declare or use, the platform's operations, the dialect's
 // hand-written attributes and the bit sets its cache-policy directive prints. Each mirrors files
-// outside the generator; the generator's tests read those files and fail when a list and they
-// part.
+// outside the generator; the generator's tests read those files and fail when a list and its
+// files differ.
 #pragma once
 
 #include <map>
