@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Emitter.h"
+#include "EmitMembers.h"
 #include "OpGenSupport.h"
 
 namespace {

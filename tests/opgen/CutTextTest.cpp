@@ -6,7 +6,7 @@
 #include <string>
 
 #include "OpGenSupport.h"
-#include "Vocabulary.h"
+#include "VocabularyParser.h"
 
 namespace {
 

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Emitter.h"
+#include "EmitDecls.h"
+#include "EmitFamily.h"
+#include "EmitMembers.h"
 #include "Names.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
-#include "Vocabulary.h"
+#include "Registry.h"
+#include "VocabularyEmitter.h"
+#include "VocabularyParser.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "Emitter.h"
+#include "EmitDecls.h"
+#include "EmitMembers.h"
 #include "Names.h"
 #include "OpGenSupport.h"
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ConstraintEval.h"
 #include "OpGenSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Parser.h"
-#include "Vocabulary.h"
+#include "VocabularyParser.h"
 
 namespace opgen {
 

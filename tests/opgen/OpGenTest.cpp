@@ -11,11 +11,17 @@
 #include <sstream>
 #include <string>
 
+#include "ClassMembers.h"
+#include "CppRules.h"
+#include "EmitDecls.h"
+#include "EmitFamily.h"
+#include "EmitMembers.h"
 #include "EmitSupport.h"
-#include "Emitter.h"
 #include "Names.h"
+#include "NamespaceNames.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
+#include "Registry.h"
 #include "SourceScan.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "NameLists.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
 #include "Vocabulary.h"

@@ -13,11 +13,14 @@
 #include <set>
 #include <string>
 
+#include "CppRules.h"
 #include "NameLists.h"
 #include "Names.h"
+#include "NamespaceNames.h"
 #include "OpGenSupport.h"
 #include "SourceScan.h"
 #include "Vocabulary.h"
+#include "VocabularyEmitter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Parser.h"
+#include "Diagnostics.h"
 
 namespace opgen::scan {
 

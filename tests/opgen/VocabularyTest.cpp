@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "NameLists.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
-#include "Vocabulary.h"
+#include "VocabularyEmitter.h"
+#include "VocabularyParser.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // Reading the statements of an operation body: values, attributes, predicates, traits,
 // builders, the format and shape uses.
+#include "BodyParser.h"
+
 #include <cctype>
 #include <cstdint>
 
 #include "EmitSupport.h"
-#include "ParserImpl.h"
 #include "Vocabulary.h"
+#include "VocabularyParser.h"
 #include "zelk/CheckedArithmetic.h"
 
 namespace opgen {
@@ -359,6 +361,377 @@ bool BodyParser::statement(const Token &head) {
     return instantiate(name.text, args, head.loc, op_, shapes_, vocab_, diags_, depth_ + 1);
   }
   return err(head.loc, "unknown statement '" + quotedText(w) + "'");
+}
+
+// Reading an assembly format: its elements and directives, as written.
+
+bool BodyParser::valueRefs(FormatElem &elem) {
+  for (;;) {
+    Token d = nextSkippingNewlines();
+    if (!d.isPunct("$"))
+      return err(d.loc, "expected '$' and a value name");
+    Token n;
+    if (!expectWord(n, "a value name"))
+      return false;
+    elem.refNames.push_back(n.text);
+    Token sep = lex_.peek();
+    while (sep.kind == Token::Kind::Newline) {
+      lex_.next();
+      sep = lex_.peek();
+    }
+    if (!sep.isPunct(","))
+      return true;
+    lex_.next();
+  }
+}
+
+static bool isPunctText(const std::string &s) {
+  return s == "," || s == ":" || s == "->" || s == "=" || s == "(" || s == ")" || s == "[" ||
+         s == "]" || s == "<" || s == ">";
+}
+
+bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, bool lineMode) {
+  for (;;) {
+    Token t = lex_.peek();
+    if (t.kind == Token::Kind::End) {
+      if (closer)
+        return err(t.loc, std::string("expected '") + closer + "' to close the format group");
+      return true;
+    }
+    if (t.kind == Token::Kind::Newline) {
+      if (lineMode && !closer)
+        return true;
+      lex_.next();
+      continue;
+    }
+    if (closer && t.isPunct(closer)) {
+      lex_.next();
+      return true;
+    }
+    lex_.next();
+    FormatElem e;
+    e.loc = t.loc;
+    if (t.kind == Token::Kind::Error)
+      return err(t.loc, t.text);
+    if (t.isPunct("$")) {
+      Token n;
+      if (!expectWord(n, "a value name after '$'"))
+        return false;
+      e.kind = FormatElem::Kind::Operand; // Operand or attribute: decided by the check.
+      e.refNames.push_back(n.text);
+      out.push_back(std::move(e));
+      continue;
+    }
+    if (t.kind == Token::Kind::String) {
+      e.kind = isPunctText(t.text) ? FormatElem::Kind::Punct : FormatElem::Kind::Keyword;
+      e.text = t.text;
+      if (e.kind == FormatElem::Kind::Keyword && !isIdent(t.text))
+        return err(t.loc, "'" + quotedText(t.text) + "' is neither punctuation nor a keyword");
+      out.push_back(std::move(e));
+      continue;
+    }
+    if (t.kind == Token::Kind::Punct) {
+      if (!isPunctText(t.text))
+        return err(t.loc, "'" + quotedText(t.text) + "' cannot stand in a format");
+      e.kind = FormatElem::Kind::Punct;
+      e.text = t.text;
+      out.push_back(std::move(e));
+      continue;
+    }
+    // A word: a directive, or else a keyword.
+    const std::string &w = t.text;
+    bool call = lex_.peek().isPunct("(");
+    if (w == "dict") {
+      e.kind = FormatElem::Kind::AttrDict;
+    } else if (w == "functional-type") {
+      e.kind = FormatElem::Kind::FunctionalType;
+    } else if (w == "operand-list") {
+      e.kind = FormatElem::Kind::OperandList;
+    } else if (call && (w == "type" || w == "stripped-type")) {
+      lex_.next();
+      e.kind = w == "type" ? FormatElem::Kind::Type : FormatElem::Kind::StrippedType;
+      e.via = diags_.trail();
+      if (!valueRefs(e))
+        return false;
+      Token k = nextSkippingNewlines();
+      if (k.isPunct(":")) {
+        Token kind;
+        if (!expectWord(kind, "a kind of type"))
+          return false;
+        static const std::pair<const char *, TypeParse> kinds[] = {
+            {"integer", TypeParse::Integer}, {"float", TypeParse::Float},
+            {"vector", TypeParse::Vector},   {"function", TypeParse::Function},
+            {"ptr", TypeParse::Pointer},     {"struct", TypeParse::Struct}};
+        bool found = false;
+        for (auto &[n, p] : kinds)
+          if (kind.text == n) {
+            e.typeParse = p;
+            found = true;
+          }
+        if (!found)
+          return err(kind.loc, "unknown kind of type '" + quotedText(kind.text) +
+                                   "' (expected integer, float, vector, function, ptr or struct)");
+        k = nextSkippingNewlines();
+      }
+      if (!k.isPunct(")"))
+        return err(k.loc, "expected ')'");
+      if (e.kind == FormatElem::Kind::StrippedType && e.typeParse != TypeParse::Pointer &&
+          e.typeParse != TypeParse::Struct)
+        return err(t.loc, "stripped-type needs the kind 'ptr' or 'struct'");
+    } else if (call && w == "implied") {
+      lex_.next();
+      e.kind = FormatElem::Kind::Implied;
+      if (!valueRefs(e))
+        return false;
+      if (!expectPunct(":"))
+        return false;
+      std::string body;
+      SourceLoc start;
+      // The type expression runs to the closing parenthesis.
+      if (!lex_.captureParens(body, start))
+        return err(t.loc, "expected ')' after the implied type");
+      for (char c : body)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+          e.text.push_back(c);
+      // Each value is tested against the type, and reported with it where it fails.
+      e.via = keptTrail(e.refNames.size(), e.text.size());
+    } else if (call && w == "cache-policy") {
+      lex_.next();
+      e.kind = FormatElem::Kind::CachePolicy;
+      if (!valueRefs(e))
+        return false;
+      if (!expectPunct(")"))
+        return false;
+    } else if (call && w == "opt") {
+      if (closer && std::string(closer) == ")")
+        return err(t.loc, "optional groups do not nest");
+      lex_.next();
+      e.kind = FormatElem::Kind::OptionalGroup;
+      if (!formatElems(e.children, ")", false))
+        return false;
+    } else {
+      if (!isIdent(w))
+        return err(t.loc, "'" + quotedText(w) + "' cannot be a keyword of a format");
+      e.kind = FormatElem::Kind::Keyword;
+      e.text = w;
+    }
+    out.push_back(std::move(e));
+  }
+}
+
+// Shape instantiation: binding a use's arguments to the shape's parameters, substituting them
+// into the shape's body and reading the body into the operation.
+
+// The bounds of `s` without the blanks and line ends around it (empty at its end).
+static std::pair<size_t, size_t> trimmedBounds(const std::string &s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos)
+    return {s.size(), s.size()};
+  return {b, s.find_last_not_of(" \t\r\n") + 1};
+}
+
+std::string trim(const std::string &s) {
+  auto [b, e] = trimmedBounds(s);
+  return s.substr(b, e - b);
+}
+
+// The bytes [b, e) of `t`, at their places.
+static PlacedText slice(const PlacedText &t, size_t b, size_t e) {
+  PlacedReader r(t);
+  while (r.pos() < b)
+    r.advance();
+  PlacedText out(r.place());
+  for (; r.pos() < e; r.advance())
+    out.push(r.at(), r.place());
+  return out;
+}
+
+static PlacedText trimmed(const PlacedText &t) {
+  auto [b, e] = trimmedBounds(t.text());
+  return slice(t, b, e);
+}
+
+std::vector<PlacedText> splitArgs(const PlacedText &raw) {
+  std::vector<PlacedText> out;
+  PlacedText cur(raw.start());
+  int depth = 0;
+  for (PlacedReader r(raw); !r.atEnd(); r.advance()) {
+    char c = r.at();
+    if (c == '\\' && r.at(1) == '\n') {
+      cur.push(' ', r.place()); // A line continuation inside the arguments is a blank.
+      r.advance();
+      continue;
+    }
+    bool arrow = c == '>' && r.pos() > 0 && raw.text()[r.pos() - 1] == '-';
+    if (c == '(' || c == '<' || c == '[' || c == '{')
+      ++depth;
+    if (c == ')' || (c == '>' && !arrow) || c == ']' || c == '}')
+      --depth;
+    if (c == ',' && depth == 0) {
+      out.push_back(trimmed(cur));
+      TextPlace next = r.place();
+      next.step(c);
+      cur = PlacedText(next);
+      continue;
+    }
+    cur.push(c, r.place());
+  }
+  if (!trim(cur.text()).empty() || !out.empty())
+    out.push_back(trimmed(cur));
+  return out;
+}
+
+// The arguments' texts alone, split as a use's are.
+std::vector<std::string> splitArgs(const std::string &raw) {
+  PlacedText placed;
+  for (PlacedReader r(raw, {}); !r.atEnd(); r.advance())
+    placed.push(r.at(), r.place());
+  std::vector<std::string> out;
+  for (const PlacedText &a : splitArgs(placed))
+    out.push_back(a.text());
+  return out;
+}
+
+// A shape argument written in braces (so that it may hold commas) stands for the text inside.
+static PlacedText unbrace(const PlacedText &arg) {
+  const std::string &s = arg.text();
+  if (s.size() < 2 || s.front() != '{' || s.back() != '}')
+    return arg;
+  int depth = 0;
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    depth += s[i] == '{' ? 1 : s[i] == '}' ? -1 : 0;
+    if (depth == 0)
+      return arg; // The first brace closes before the end: "{a} x {b}".
+  }
+  return trimmed(slice(arg, 1, s.size() - 1));
+}
+
+// Writes the shape's body with its arguments substituted into `out`. It stops once the text is
+// longer than `room`, which the caller refuses: an argument used several times over can make
+// the text far larger than the file.
+static bool substitute(const Shape &shape, const PlacedText &argsRaw, const SourceLoc &useLoc,
+                       size_t room, PlacedText &out, Diagnostics &diags) {
+  std::vector<PlacedText> args = splitArgs(argsRaw);
+  std::map<std::string, PlacedText> bound;
+  size_t positional = 0;
+  for (const PlacedText &a : args) {
+    size_t eq = a.text().find('=');
+    if (eq != std::string::npos && isIdent(trim(a.text().substr(0, eq)))) {
+      std::string key = trim(a.text().substr(0, eq));
+      bool known = false;
+      for (auto &p : shape.params)
+        known |= p == key;
+      if (!known) {
+        diags.error(useLoc, "shape '" + quotedText(shape.name) + "' has no parameter '" +
+                                quotedText(key) + "'");
+        return false;
+      }
+      bound[key] = unbrace(trimmed(slice(a, eq + 1, a.text().size())));
+      continue;
+    }
+    if (positional >= shape.params.size()) {
+      diags.error(useLoc, "too many arguments for shape '" + quotedText(shape.name) + "'");
+      return false;
+    }
+    bound[shape.params[positional++]] = unbrace(a);
+  }
+  for (auto &p : shape.params)
+    if (!bound.count(p)) {
+      diags.error(useLoc, "shape '" + quotedText(shape.name) + "' needs an argument for '" +
+                              quotedText(p) + "'");
+      return false;
+    }
+  const std::string &b = shape.body;
+  const SourceLoc &at = shape.bodyLoc;
+  PlacedReader body(b, {std::make_shared<const std::string>(at.file), at.line, at.col});
+  out = PlacedText(body.place());
+  while (!body.atEnd()) {
+    if (body.at() != '@') {
+      out.push(body.at(), body.place());
+      body.advance();
+      continue;
+    }
+    size_t i = body.pos(), j = i + 1;
+    while (j < b.size() && (std::isalnum(static_cast<unsigned char>(b[j])) || b[j] == '_'))
+      ++j;
+    std::string key = b.substr(i + 1, j - i - 1);
+    auto it = bound.find(key);
+    if (it == bound.end()) {
+      diags.error(useLoc, "shape '" + quotedText(shape.name) + "' uses '@" + quotedText(key) +
+                              "', which is not one of "
+                              "its parameters");
+      return false;
+    }
+    // The argument's bytes keep their places, on the row that wrote them.
+    out.append(it->second);
+    if (out.text().size() > room)
+      return true;
+    while (body.pos() < j)
+      body.advance();
+  }
+  return true;
+}
+
+// The words, strings and punctuation of a text; comments and line ends are none. What the
+// lexer finds amiss is reported where the text is read, not here.
+static size_t tokenCount(const std::string &text) {
+  Diagnostics unreported;
+  Lexer lex(text, "", unreported);
+  size_t count = 0;
+  for (Token t = lex.next(); t.kind != Token::Kind::End; t = lex.next())
+    count += t.kind != Token::Kind::Newline;
+  return count;
+}
+
+bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const SourceLoc &useLoc,
+                 Op &op, ShapeMap &shapes, const Vocabulary &vocab, Diagnostics &diags,
+                 unsigned depth) {
+  if (shapes.exhausted)
+    return false; // Reported at the use that crossed the bound.
+  bool outermost = diags.trail().empty();
+  if (outermost)
+    shapes.messagesCounted = diags.text().size(); // Messages outside uses cost the uses nothing.
+  auto it = shapes.find(shapeName);
+  if (it == shapes.end()) {
+    diags.error(useLoc, "unknown shape '" + quotedText(shapeName) + "'");
+    return false;
+  }
+  if (depth > 16) {
+    diags.error(useLoc, "shapes nested too deeply (a shape uses itself?)");
+    // The shapes around would repeat the error once for each of their uses.
+    shapes.unwinding = true;
+    return false;
+  }
+  auto crossed = [&](size_t bound, const char *unit) {
+    diags.error(useLoc, "shape '" + quotedText(shapeName) + "' expands past the " +
+                            std::to_string(bound) + " " + unit +
+                            " that the shape uses of a file may expand to");
+    shapes.exhausted = true;
+    return false;
+  };
+  PlacedText text;
+  size_t room = shapes.withinBound(diags) ? kShapeExpansionBound - shapes.spent : 0;
+  if (!substitute(it->second, argsRaw, useLoc, room, text, diags))
+    return false;
+  if (text.text().size() > room)
+    return crossed(kShapeExpansionBound, "bytes");
+  shapes.spent += text.text().size();
+  // Counted before the text is read: a statement of one-character tokens, a long format say,
+  // would hold far more than its text in the operation before the next statement is reached.
+  shapes.tokens += tokenCount(text.text());
+  if (shapes.tokens > kShapeTokenBound)
+    return crossed(kShapeTokenBound, "tokens");
+  diags.pushNote(useLoc, "in shape '" + quotedText(shapeName) + "' used here");
+  Lexer lex(text, diags);
+  BodyParser body(lex, op, shapes, vocab, diags, depth);
+  bool ok = body.parse();
+  diags.popNote();
+  // The messages reported while reading the body may have taken the file past the bound.
+  if (!shapes.exhausted && !shapes.withinBound(diags))
+    return crossed(kShapeExpansionBound, "bytes");
+  if (outermost)
+    shapes.unwinding = false; // The row's other statements are read.
+  return ok;
 }
 
 } // namespace opgen

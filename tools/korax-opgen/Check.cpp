@@ -1,42 +1,21 @@
 // Semantic checks of an operation definition, and resolution of the names its format uses.
+#include "Check.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "ConstraintEval.h"
+#include "CppRules.h"
+#include "Diagnostics.h"
 #include "EmitSupport.h"
 #include "FormatRules.h"
 #include "NameLists.h"
 #include "Names.h"
-#include "Parser.h"
 #include "Vocabulary.h"
 #include "vyra/IR/BareIdentifier.h"
 
 namespace opgen {
-
-std::vector<unsigned> Op::fieldOrder() const {
-  std::vector<unsigned> order(attrs.size());
-  for (unsigned i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](unsigned a, unsigned b) { return attrs[a].name < attrs[b].name; });
-  return order;
-}
-
-bool Op::hasDefaults() const {
-  for (const Attr &a : attrs)
-    if (a.presence == Presence::Default)
-      return true;
-  return false;
-}
-
-ValueIndex::ValueIndex(const Op &op) {
-  for (unsigned i = 0; i < op.operands.size(); ++i)
-    operands_.emplace(op.operands[i].name, static_cast<int>(i));
-  for (unsigned i = 0; i < op.results.size(); ++i)
-    results_.emplace(op.results[i].name, static_cast<int>(i));
-  for (unsigned i = 0; i < op.attrs.size(); ++i)
-    attrs_.emplace(op.attrs[i].name, static_cast<int>(i));
-}
 
 namespace {
 

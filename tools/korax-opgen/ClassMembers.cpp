@@ -1,6 +1,6 @@
 // The out-of-line members of a generated class, each described once: the declarations in the
 // class and the definitions in the family's source are both written from these descriptions.
-#include "EmitSupport.h"
+#include "ClassMembers.h"
 
 #include <optional>
 

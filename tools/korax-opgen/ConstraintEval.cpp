@@ -3,6 +3,8 @@
 // common, whether a typed parse reads every type a check passes and which words those types
 // print as, whether an attribute's storage kind can pass its attribute constraint at all, and
 // whether its default passes it.
+#include "ConstraintEval.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -11,8 +13,8 @@
 #include <set>
 #include <string_view>
 
+#include "Diagnostics.h"
 #include "EmitSupport.h"
-#include "Parser.h"
 #include "Vocabulary.h"
 
 namespace opgen {

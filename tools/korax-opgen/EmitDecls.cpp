@@ -1,10 +1,12 @@
 // Writes the class declarations of a family (<Family>Ops.h.inc): per class the generic adaptor
 // base with its properties record, the adaptor, and the class with its trait list, accessors
 // and the declarations of its out-of-line members.
-#include "EmitSupport.h"
-#include "Emitter.h"
+#include "EmitDecls.h"
 
 #include <sstream>
+
+#include "ClassMembers.h"
+#include "EmitSupport.h"
 
 namespace opgen {
 

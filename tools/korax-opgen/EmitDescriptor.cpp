@@ -7,7 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "Names.h"
+#include "ConstraintEval.h"
+#include "CppRules.h"
 #include "Vocabulary.h"
 
 namespace opgen {

@@ -1,7 +1,9 @@
 // The family's public header (korax/<Family>Ops.h) and its source (<Family>Ops.cpp): the files
 // through which the declarations and definitions of its classes are used and compiled, the
 // source with the explicit instantiations of its classes' registration.
-#include "Emitter.h"
+#include "EmitFamily.h"
+
+#include "Registry.h"
 
 namespace opgen {
 

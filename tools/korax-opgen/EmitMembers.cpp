@@ -1,9 +1,11 @@
 // Writes the member definitions of a family's classes and assembles the family's source
 // (<Family>Ops.cpp.inc): type identifiers, helpers, descriptors, then members.
+#include "EmitMembers.h"
+
 #include <sstream>
 
+#include "ClassMembers.h"
 #include "EmitDescriptor.h"
-#include "Emitter.h"
 
 namespace opgen {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "Names.h"
+#include "CppRules.h"
 
 namespace opgen {
 

@@ -8,7 +8,9 @@
 
 #include <optional>
 
-#include "Parser.h"
+#include "ConstraintEval.h"
+#include "Diagnostics.h"
+#include "NameLists.h"
 #include "Vocabulary.h"
 
 namespace opgen {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "Parser.h"
+#include "Diagnostics.h"
 
 namespace opgen {
 

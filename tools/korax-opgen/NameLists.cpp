@@ -240,4 +240,23 @@ const PlatformOperation *platformOperation(const std::string &name) {
   return nullptr;
 }
 
+const std::vector<CachePolicyFamily> &cachePolicyFamilies() {
+  static const std::vector<CachePolicyFamily> families = {
+      {"PreGfx12CachePolicy", "pre_gfx12"},
+      {"Gfx942CachePolicy", "gfx942"},
+      {"Gfx12CachePolicy", "gfx12"},
+      {"Gfx12AtomicCachePolicy", "gfx12_atomic"},
+  };
+  return families;
+}
+
+const std::vector<HandWrittenAttr> &handWrittenAttributes() {
+  static const std::vector<HandWrittenAttr> attrs = {
+      {"buffer_oob_mode_flag", "BufferOOBModeModuleFlagAttr"},
+      {"tbuffer_oob_mode_flag", "TBufferOOBModeModuleFlagAttr"},
+      {"target", "KORAXTargetAttr"},
+  };
+  return attrs;
+}
+
 } // namespace opgen

@@ -1,7 +1,9 @@
-// The lists of names that the name rules (Names.cpp) check against: the macros of the headers
-// that the generated code and the dialect's sources include, the runtime's names, and the names
-// that the dialect's hand-written sources declare or use. Each mirrors files outside the
-// generator; the generator's tests read those files and fail when a list lacks one of their names.
+// The lists that the generator's rules check against: the macros of the headers that the
+// generated code and the dialect's sources include, the runtime's names, the names that the
+// dialect's hand-written sources declare or use, the platform's operations, the dialect's
+// hand-written attributes and the bit sets its cache-policy directive prints. Each mirrors files
+// outside the generator; the generator's tests read those files and fail when a list and its
+// files differ.
 #pragma once
 
 #include <map>
@@ -49,5 +51,23 @@ struct PlatformOperation {
 const std::vector<PlatformOperation> &platformOperations();
 // The platform's operation of the name `name`, or null.
 const PlatformOperation *platformOperation(const std::string &name);
+
+// The attributes of the dialect that are written by hand (include/korax), by mnemonic. The
+// dialect's attribute parser tries the enumerations' mnemonics before theirs, so an enumeration
+// of one of these mnemonics would take their text; a test holds the list to the sources.
+struct HandWrittenAttr {
+  const char *mnemonic;
+  const char *className;
+};
+const std::vector<HandWrittenAttr> &handWrittenAttributes();
+
+// The bit sets that the dialect's cache-policy directive prints and parses
+// (lib/dialect/CachePolicy.cpp), each with the keyword it writes before the bits: a policy of
+// another enumeration would print nothing. A test holds the list to the source.
+struct CachePolicyFamily {
+  const char *enumName;
+  const char *keyword;
+};
+const std::vector<CachePolicyFamily> &cachePolicyFamilies();
 
 } // namespace opgen

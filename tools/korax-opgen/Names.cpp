@@ -8,64 +8,19 @@
 #include <set>
 #include <sstream>
 
+#include "BodyParser.h"
+#include "ClassMembers.h"
+#include "ConstraintEval.h"
+#include "CppRules.h"
+#include "Diagnostics.h"
 #include "EmitDescriptor.h"
 #include "EmitSupport.h"
 #include "NameLists.h"
-#include "Parser.h"
-#include "ParserImpl.h"
+#include "NamespaceNames.h"
 #include "Vocabulary.h"
+#include "VocabularyEmitter.h"
 
 namespace opgen {
-
-bool isCppKeyword(const std::string &word) {
-  static const std::set<std::string> keywords = {"alignas",       "alignof",     "and",
-                                                 "and_eq",        "asm",         "auto",
-                                                 "bitand",        "bitor",       "bool",
-                                                 "break",         "case",        "catch",
-                                                 "char",          "char8_t",     "char16_t",
-                                                 "char32_t",      "class",       "compl",
-                                                 "concept",       "const",       "consteval",
-                                                 "constexpr",     "constinit",   "const_cast",
-                                                 "continue",      "co_await",    "co_return",
-                                                 "co_yield",      "decltype",    "default",
-                                                 "delete",        "do",          "double",
-                                                 "dynamic_cast",  "else",        "enum",
-                                                 "explicit",      "export",      "extern",
-                                                 "false",         "float",       "for",
-                                                 "friend",        "goto",        "if",
-                                                 "inline",        "int",         "long",
-                                                 "mutable",       "namespace",   "new",
-                                                 "noexcept",      "not",         "not_eq",
-                                                 "nullptr",       "operator",    "or",
-                                                 "or_eq",         "private",     "protected",
-                                                 "public",        "register",    "reinterpret_cast",
-                                                 "requires",      "return",      "short",
-                                                 "signed",        "sizeof",      "static",
-                                                 "static_assert", "static_cast", "struct",
-                                                 "switch",        "template",    "this",
-                                                 "thread_local",  "throw",       "true",
-                                                 "try",           "typedef",     "typeid",
-                                                 "typename",      "union",       "unsigned",
-                                                 "using",         "virtual",     "void",
-                                                 "volatile",      "wchar_t",     "while",
-                                                 "xor",           "xor_eq"};
-  return keywords.count(word) != 0;
-}
-
-std::string enumerantOf(const std::string &keyword) {
-  return isCppKeyword(keyword) ? keyword + "_" : keyword;
-}
-
-std::string unsafeText(const std::string &text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r')
-      return "holds a carriage return, which ends a line of C++";
-    if (text.compare(i, 2, "??") == 0 && i + 2 < text.size() &&
-        std::string_view("=/'()!<>-").find(text[i + 2]) != std::string_view::npos)
-      return "holds the trigraph '" + text.substr(i, 3) + "', which C++ warns of";
-  }
-  return "";
-}
 
 namespace {
 
@@ -191,89 +146,6 @@ private:
 };
 
 } // namespace
-
-std::string identifierProblem(const std::string &name) {
-  if (!isIdent(name))
-    return "is not a C++ identifier";
-  if (isCppKeyword(name))
-    return "is a C++ keyword";
-  if (isReserved(name))
-    return "is a reserved identifier";
-  if (std::string owner = macroOwner(name); !owner.empty())
-    return "is a name " + owner + " may define as a macro";
-  return "";
-}
-
-std::string namespaceNameProblem(const std::string &name, SeenBy seen) {
-  if (std::string why = identifierProblem(name); !why.empty())
-    return why;
-  auto runtime = runtimeNames().find(name);
-  if (runtime != runtimeNames().end())
-    return "hides the runtime's '" + runtime->second + "'";
-  for (const SourceName &s : dialectSourceNames())
-    if (name == s.name && (s.seesClasses || seen == SeenBy::AllSources))
-      return "is a name that " + s.source + " declares or uses unqualified";
-  return "";
-}
-
-namespace {
-
-// The names that enumCodeNames gives an enumeration, as the text before and after its name, so
-// that a name is matched to the enumerations it could be a name of by looking those up, rather
-// than by writing out the names of every enumeration of the rows (for each enumeration of the
-// rows, which would grow with their square).
-struct CodeNamePattern {
-  std::string prefix, suffix;
-  EnumCodeName::Kind kind;
-};
-
-const std::vector<CodeNamePattern> &codeNamePatterns() {
-  static const std::vector<CodeNamePattern> patterns = [] {
-    const std::string mark = "\x01";
-    std::vector<CodeNamePattern> out;
-    for (const EnumCodeName &n : enumCodeNames(mark)) {
-      size_t at = n.name.find(mark);
-      out.push_back({n.name.substr(0, at), n.name.substr(at + mark.size()), n.kind});
-    }
-    return out;
-  }();
-  return patterns;
-}
-
-} // namespace
-
-std::string vocabularyNameProblem(const std::string &name, const Vocabulary &vocab,
-                                  bool forEnumeration) {
-  using K = EnumCodeName::Kind;
-  // The earliest enumeration of the rows that gives the name, and its first name that is it.
-  const EnumRow *first = nullptr;
-  size_t firstName = 0;
-  const std::vector<CodeNamePattern> &patterns = codeNamePatterns();
-  for (size_t i = 0; i < patterns.size(); ++i) {
-    const CodeNamePattern &p = patterns[i];
-    if ((!forEnumeration && (p.kind == K::CaseTable || p.kind == K::Helper)) ||
-        name.size() <= p.prefix.size() + p.suffix.size() || name.rfind(p.prefix, 0) != 0 ||
-        name.compare(name.size() - p.suffix.size(), p.suffix.size(), p.suffix) != 0)
-      continue;
-    const EnumRow *e = vocab.findEnum(
-        name.substr(p.prefix.size(), name.size() - p.prefix.size() - p.suffix.size()));
-    if (e && (!first || e < first)) {
-      first = e;
-      firstName = i;
-    }
-  }
-  if (first)
-    return std::string("is ") + EnumCodeName{patterns[firstName].kind, ""}.what() + " '" +
-           quotedText(first->name) + "'";
-  if (!forEnumeration)
-    return "";
-  for (const std::string &t : constraintTableNames())
-    if (name == t)
-      return "is a constraint table that the vocabulary's code declares";
-  if (isDescriptorHelperName(name))
-    return "is a name of a helper that the families' descriptors write";
-  return "";
-}
 
 namespace {
 
@@ -659,11 +531,6 @@ std::vector<std::string> descriptorTableNames(const Op &op) {
   };
   count(count, op.format);
   return out;
-}
-
-bool writtenAsOctal(const std::string &number) {
-  return number.size() > 1 && number[0] == '0' &&
-         std::isdigit(static_cast<unsigned char>(number[1]));
 }
 
 } // namespace opgen

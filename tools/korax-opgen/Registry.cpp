@@ -1,9 +1,10 @@
 // The dialect-wide outputs: the registration list and the includes of all families, and the
 // explicit instantiations of the classes' registration that each family's source compiles.
+#include "Registry.h"
+
 #include <algorithm>
 
 #include "EmitSupport.h"
-#include "Emitter.h"
 
 namespace opgen {
 

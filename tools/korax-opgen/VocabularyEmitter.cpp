@@ -1,5 +1,7 @@
 // Writing the C++ of the vocabulary: the enumerations and their attribute classes, the
 // constraint functions' declarations and the constraint tables.
+#include "VocabularyEmitter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>

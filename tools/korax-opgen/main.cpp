@@ -27,10 +27,16 @@
 #include <string>
 #include <vector>
 
-#include "Emitter.h"
+#include "Diagnostics.h"
+#include "EmitDecls.h"
+#include "EmitFamily.h"
+#include "EmitMembers.h"
 #include "Names.h"
 #include "Parser.h"
+#include "Registry.h"
 #include "Vocabulary.h"
+#include "VocabularyEmitter.h"
+#include "VocabularyParser.h"
 
 using namespace opgen;
 

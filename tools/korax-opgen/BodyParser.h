@@ -1,15 +1,18 @@
-// The pieces of the definition-file reader that its sources share: shapes, the reader of an
-// operation body and the helpers over raw text.
+// The reader of an operation body, which the definition-file reader uses: shapes and their uses,
+// the body's statements and its format, and the helpers over raw text.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Diagnostics.h"
 #include "Lexer.h"
-#include "Parser.h"
+#include "Model.h"
 
 namespace opgen {
+
+struct Vocabulary;
 
 struct Shape {
   std::string name;
