@@ -73,8 +73,9 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
   return ok || cannotWrite(path, error);
 }
 
-// 0 when `path` can be written: its folder exists and can be written in, and the path is no
-// folder and, when it exists, can be written; else the system's reason.
+// 0 when `path` can be written as far as can be told before writing: its folder exists and can
+// be written in, and the path is no folder; else the system's reason. (A file that exists but
+// cannot be written is found when written, and only if its text changes.)
 static int whyNotWritable(const std::string &path) {
   size_t slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -87,9 +88,7 @@ static int whyNotWritable(const std::string &path) {
     return errno;
   if (::stat(path.c_str(), &st) != 0)
     return errno == ENOENT ? 0 : errno;
-  if (S_ISDIR(st.st_mode))
-    return EISDIR;
-  return ::access(path.c_str(), W_OK) != 0 ? errno : 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
 // Writes the outputs of one command, each only when its text changes, after checking that each
