@@ -4,9 +4,10 @@
 # (scripts/deps.sh test). Configures with the tests and without the benchmarks; extra arguments
 # go to CMake after that, e.g. -DCMAKE_BUILD_TYPE=Debug.
 #
-# A passing run prints only ctest's summary (the count of passed tests, the time per label and
-# the total time); ninja's progress lines and ctest's line per test go to logs in the build
-# directory, which are printed whole when the build or a test fails. On a terminal, one status
+# A passing run prints "building in DIR", "running the tests" and ctest's summary (the count of
+# passed tests, the time per label and the total time), after deps.sh's line when it installs
+# packages; ninja's progress lines and ctest's line per test go to logs in the build directory,
+# which are printed whole when the build or a test fails. On a terminal, one status
 # line (the latest progress line of the log, rewritten in place and kept within the terminal's
 # width) shows that the step is working; into a pipe or a file nothing more is printed.
 set -euo pipefail

@@ -180,9 +180,15 @@ size_t cutLengthOfEscaped(StringRef escaped, size_t limit) {
   return n;
 }
 
-void writeCutMark(raw_ostream &os, uint64_t size) {
-  os << "... (" << static_cast<unsigned long long>(size) << " bytes)";
+namespace {
+void writeMark(raw_ostream &os, const char *more, uint64_t size) {
+  os << "... (" << more << static_cast<unsigned long long>(size) << " bytes)";
 }
+} // namespace
+
+void writeCutMark(raw_ostream &os, uint64_t size) { writeMark(os, "", size); }
+
+void writeCutMarkPast(raw_ostream &os, uint64_t bound) { writeMark(os, "more than ", bound); }
 
 void writeEscapedCut(raw_ostream &os, StringRef s, size_t limit, EscapeStyle style) {
   size_t kept = cutLength(s, limit);

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,10 +127,22 @@ TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
       {{"check", "--vocabulary", kRows, "DIR"},
        1,
        "DIR:0:0: error: cannot open the file: Is a directory\n"},
-      // An output that cannot be written, with the reason.
+      // An output that cannot be written, with the reason; then none of the command's outputs
+      // is written (checked below), also where it would come after others.
       {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/none/P", "DIR/P"},
        1,
        "DIR/none/P.h: error: cannot write the file: No such file or directory\n"},
+      {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P", "DIR/none/P"},
+       1,
+       "DIR/none/P.cpp: error: cannot write the file: No such file or directory\n"},
+      {{"vocabulary", kRows, "DIR", "DIR"},
+       1,
+       "DIR/korax/KORAXAttributes.h.inc: error: cannot write the file: No such file or "
+       "directory\n"},
+      {{"vocabulary", kRows, "DIR/Probe.ops", "DIR"},
+       1,
+       "DIR/Probe.ops/korax/KORAXAttributes.h.inc: error: cannot write the file: Not a "
+       "directory\n"},
       // Arguments missing or too many.
       {{"check", "--vocabulary", kRows}, 2, "USAGE"},
       {{"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P"}, 2, "USAGE"},
@@ -150,6 +163,11 @@ TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
     EXPECT_EQ(r.status, c.status) << line;
     EXPECT_EQ(r.err, err) << line;
   }
+  std::vector<std::string> left;
+  for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(dir_))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Probe.ops", "stderr", "stdout"}));
 }
 
 // Every command runs the same checks on a definition file: `family` refuses nothing that `check`
@@ -173,6 +191,12 @@ TEST_F(CommandLineTest, EveryCommandChecksTheFileAsCheckDoes) {
     EXPECT_EQ(r.err, misnamed) << args[0];
   }
   EXPECT_FALSE(exists("P.h") || exists("P.cpp.inc") || exists("out.inc"));
+  // A long family name is quoted cut, and the file name it gives keeps its ".ops".
+  const std::string name = "P" + std::string(149, 'a');
+  write("Long.ops", "family " + name + "\nop ProbeOp \"korax.probe\" {\n  format dict\n}\n");
+  const std::string cut = name.substr(0, 100) + "... (150 bytes)";
+  EXPECT_EQ(run({"check", "--vocabulary", kRows, "DIR/Long.ops"}).err,
+            "DIR/Long.ops:1:8: error: the file of family '" + cut + "' is named " + cut + ".ops\n");
   // A path holds any byte: the place that starts a message quotes it escaped, as other text.
   EXPECT_EQ(run({"check", "--vocabulary", kRows, "DIR/a\x1b[2Jb.ops"}).err,
             "DIR/a\\1B[2Jb.ops:0:0: error: cannot open the file: No such file or directory\n");

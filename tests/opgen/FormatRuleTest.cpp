@@ -131,6 +131,18 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
       {"operand a : type int-or-vec\nattr x : i32 optional constraint i32\n",
        "$a opt(vector $x) type($a) dict", "vector",
        groupKeyword("vector", "the type that type($a) writes")},
+      // int-or-vec passes the signed and unsigned integers and those wider than 64 bits too;
+      // i32 passes none of them.
+      {"operand a : type int-or-vec\nattr x : i32 optional constraint i32\n",
+       "$a opt(si32 $x) type($a) dict", "si32",
+       groupKeyword("si32", "the type that type($a) writes")},
+      {"operand a : type int-or-vec\nattr x : i32 optional constraint i32\n",
+       "$a opt(ui8 $x) type($a) dict", "ui8", groupKeyword("ui8", "the type that type($a) writes")},
+      {"operand a : type int-or-vec\nattr x : i32 optional constraint i32\n",
+       "$a opt(i128 $x) type($a) dict", "i128",
+       groupKeyword("i128", "the type that type($a) writes")},
+      {"operand a : type i32\nattr x : i32 optional constraint i32\n",
+       "$a opt(si32 $x) type($a) dict", "", ""},
       {"operand a : type f32\nattr x : i32 optional constraint i32\n",
        "$a opt(i32 $x) type($a) dict", "", ""},
       // A typed parse reads every type its values' checks pass; one value whose check is of

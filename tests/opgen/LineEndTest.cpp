@@ -36,37 +36,56 @@ std::string written(const Family &f) {
 // Each text reads with its LF line ends and with CR LF alike: the same messages, and when there
 // are none the same code. The table holds what CR LF broke (a `\` before CR LF in a shape's
 // arguments and a builder's parameters, a description written into the header) beside messages
-// whose places must not move.
-TEST(LineEndTest, CrLfReadsAsLf) {
-  const std::string shape = "family T\nshape S(X, Y) {\n  operand x : type i32\n"
-                            "  format $x @X : @Y\n}\n";
-  const std::pair<std::string, std::string> cases[] = {
-      {shape + "op A \"korax.a\" : S({dict}, \\\n      {type($x)})\n", ""},
-      {shape + "op A \"korax.a\" : S({dict \\\n  }, type($x))\n", ""},
-      {"# The family.\n# Two lines.\nfamily T\nop A \"korax.a\" {\n  result r : type i32\n"
+// whose places must not move. A case may also give a file of shapes, Shapes.ops, that its family
+// imports; it is written with the same line ends.
+class LineEndTest : public DirectoryTest {};
+
+TEST_F(LineEndTest, CrLfReadsAsLf) {
+  struct Case {
+    std::string shapes, text, expected;
+  };
+  const std::string shape = "shape S(X, Y) {\n  operand x : type i32\n  format $x @X : @Y\n}\n";
+  const Case cases[] = {
+      {"", "family T\n" + shape + "op A \"korax.a\" : S({dict}, \\\n      {type($x)})\n", ""},
+      {"", "family T\n" + shape + "op A \"korax.a\" : S({dict \\\n  }, type($x))\n", ""},
+      {"shape S(X, Y) {\n  operand x : type i32\n  format $x @X \\\n    : @Y\n}\n",
+       "family T\nimport Shapes\nop A \"korax.a\" : S(dict, type($x))\n", ""},
+      {"",
+       "# The family.\n# Two lines.\nfamily T\nop A \"korax.a\" {\n  result r : type i32\n"
        "  builder (::vyra::Type r, \\\n           int n)\n  format dict : type($r)\n}\n",
        ""},
-      {"family T\nop A \"korax.a\" {\n  format {\n    dict\n  }\n}\n", ""},
+      {"", "family T\nop A \"korax.a\" {\n  format {\n    dict\n  }\n}\n", ""},
       // The places of errors: at the end of a line, after a joined line, inside an argument.
-      {"family T\nop A \"korax.a\" {\n  pure \\\n  x\n  format dict\n}\n",
+      {"", "family T\nop A \"korax.a\" {\n  pure \\\n  x\n  format dict\n}\n",
        "defs.ops:4:3: error: expected end of line, found 'x'\n"},
-      {"family T\nop\n", "defs.ops:2:3: error: expected the operation's class name\n"},
-      {"family T\nop A \"korax.a\n",
+      {"", "family T\nop\n", "defs.ops:2:3: error: expected the operation's class name\n"},
+      {"", "family T\nop A \"korax.a\n",
        "defs.ops:2:6: error: expected the operation's name as a quoted string\n"},
   };
-  for (const auto &[text, expected] : cases) {
+  // Read as the file defs.ops in the directory, its messages with the directory left out.
+  auto read = [&](const std::string &text, const std::string &shapes, Family &f) {
+    if (!shapes.empty())
+      write("Shapes.ops", shapes);
+    Diagnostics diags;
+    parseDefinitionText(text, (dir_ / "defs.ops").string(), dialectRows(), f, diags);
+    std::string out = diags.text(), d = dir_.string() + "/";
+    for (size_t at; (at = out.find(d)) != std::string::npos;)
+      out.replace(at, d.size(), "");
+    return out;
+  };
+  for (const Case &c : cases) {
     Family lf, crlf;
-    EXPECT_EQ(readDefinitions(text, lf), expected) << text;
-    EXPECT_EQ(readDefinitions(withCrLf(text), crlf), expected) << text;
-    if (expected.empty()) {
-      EXPECT_EQ(written(crlf), written(lf)) << text;
+    EXPECT_EQ(read(c.text, c.shapes, lf), c.expected) << c.shapes << c.text;
+    EXPECT_EQ(read(withCrLf(c.text), withCrLf(c.shapes), crlf), c.expected) << c.shapes << c.text;
+    if (c.expected.empty()) {
+      EXPECT_EQ(written(crlf), written(lf)) << c.shapes << c.text;
     }
   }
 }
 
 // A CR before anything but LF is what it was: a blank between tokens, a byte of a string or a
 // comment that the C++ written from it refuses, no line end after a `\`.
-TEST(LineEndTest, ACarriageReturnWithoutLineFeedKeepsItsMeaning) {
+TEST_F(LineEndTest, ACarriageReturnWithoutLineFeedKeepsItsMeaning) {
   const std::pair<std::string, std::string> cases[] = {
       {"family T\nop A \"korax.a\" {\n  operand x : type i32\r\n  format $x dict\r\r\n}\n",
        "defs.ops:2:1: error: 'A': operand 'x' needs exactly one type in the format, it has 0\n"},
@@ -125,8 +144,6 @@ TEST_F(TreeWithCrLfTest, TheTreesFilesWithCrLfGenerateTheSameCode) {
     EXPECT_EQ(crlf.ops.size(), lf.ops.size()) << p;
     if (!lf.name.empty()) {
       EXPECT_EQ(written(crlf), written(lf)) << p;
-    }
-    if (!lf.name.empty()) {
       families.push_back(std::move(crlf));
       lfFamilies.push_back(std::move(lf));
     }

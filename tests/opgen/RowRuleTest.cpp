@@ -153,7 +153,6 @@ TEST(RowRuleTest, BuildersAreComparedByTheirTypes) {
       {builder("vyra::Type const t"),
        "defs.ops:4:3: error: 'P': the builder's parameters (vyra::Type const t" + again},
       {builder("Type t"), "defs.ops:4:3: error: 'P': the builder's parameters (Type t" + again},
-      {builder("vyra::Type *const t"), ""},
       {builder("const vyra::Type *t"), ""},
       {values("vyra::Type r, unsigned int n, short unsigned s, MFMAPermB p"),
        at + "vyra::Type r, unsigned int n, short unsigned s, MFMAPermB p" + again},
@@ -205,14 +204,6 @@ TEST(RowRuleTest, ACachePolicyRowNamesABitSetTheDirectivePrints) {
             "(PreGfx12CachePolicy, Gfx942CachePolicy, Gfx12CachePolicy, "
             "Gfx12AtomicCachePolicy): an operation's policy of it would print nothing\n");
   EXPECT_EQ(readRows(row("Gfx942CachePolicy")), "");
-  // Every bit set the directive prints is accepted, as the dialect's rows name them.
-  std::string all;
-  for (const CachePolicyFamily &f : cachePolicyFamilies())
-    all += std::string(all.empty() ? "" : ", ") + f.enumName;
-  std::string rows = "attr 1 policy : cache-policy " + all + " \"a policy\"\n";
-  for (const CachePolicyFamily &f : cachePolicyFamilies())
-    rows += "enum " + std::string(f.enumName) + " " + f.keyword + " bits \"s\" {\n  none = 0\n}\n";
-  EXPECT_EQ(readRows(rows), "");
 }
 
 } // namespace

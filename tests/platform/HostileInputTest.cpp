@@ -493,7 +493,9 @@ TEST_F(HostileInput, TheMarkOfASharedTypeOrAttributeCountsEachPartOnce) {
   Type inner = ZELK::ZELKStructType::getIdentified(&ctx, std::string(60, 'n'), {i32, i32});
   Type outer = ZELK::ZELKStructType::getIdentified(&ctx, "o", std::vector<Type>(20, inner));
   // 50 levels below the limit of 1024 the printer keeps: counted at one place, it does not
-  // fit at a place 990 levels deeper and is printed there again, with the placeholder.
+  // fit at a place 990 levels deeper and is printed there again, with the placeholder. Met
+  // first at the deeper place, its length there (with the placeholder) is not the one it has
+  // where it fits.
   Attribute deep = nest(shared, 50);
   std::vector<Attribute> cases = {
       array(copies(array(copies(s40, 50)), 50)),
@@ -502,6 +504,7 @@ TEST_F(HostileInput, TheMarkOfASharedTypeOrAttributeCountsEachPartOnce) {
       array({ColorAttr::get(&ctx, 3), RangeAttr::get(&ctx, 8, 1, 9), ColorAttr::get(&ctx, 3),
              shared}),
       array({deep, nest(deep, 990), deep}),
+      array({nest(deep, 990), deep}),
   };
   for (Attribute a : cases) {
     std::string whole = TextTest::str(a);
@@ -523,15 +526,28 @@ TEST_F(HostileInput, TheMarkOfASharedTypeOrAttributeCountsEachPartOnce) {
   EXPECT_TRUE(endsWith(message(array(copies(s1000, 10))), "... (10040 bytes)"));
   EXPECT_TRUE(endsWith(message(array(copies(s10000, 50))), "... (500200 bytes)"));
 
-  // Doubling 61 times stands for 7 * 2^61 - 4 bytes, which a count of 64 bits still holds; 62
-  // times, more than it holds.
-  Attribute doubled = StringAttr::get(&ctx, "x");
-  for (int i = 0; i < 61; ++i)
-    doubled = array({doubled, doubled});
+  // Doubling "x" 61 times stands for 7 * 2^61 - 4 bytes, which a count of 64 bits still holds;
+  // 62 times, more than it holds, passed by a length counted before. Doubling "xx" 61 times
+  // stands for 2^64 - 4 bytes: after `[` and `, ` the count is 2^64 - 1, and the string written
+  // after them passes it.
+  auto doubling = [&](const char *leaf) {
+    Attribute a = StringAttr::get(&ctx, leaf);
+    for (int i = 0; i < 61; ++i)
+      a = array({a, a});
+    return a;
+  };
+  Attribute doubled = doubling("x"), doubledXX = doubling("xx");
   uint64_t length = 7 * (uint64_t(1) << 61) - 4;
-  EXPECT_TRUE(endsWith(message(doubled), "... (" + std::to_string(length) + " bytes)"));
-  EXPECT_TRUE(
-      endsWith(message(array({doubled, doubled})), "... (more than 18446744073709551615 bytes)"));
+  const std::string past = "... (more than 18446744073709551615 bytes)";
+  const std::pair<Attribute, std::string> marks[] = {
+      {doubled, "... (" + std::to_string(length) + " bytes)"},
+      {array({doubled, doubled}), past},
+      {array({doubledXX, StringAttr::get(&ctx, "y")}), past},
+  };
+  for (const auto &[a, mark] : marks) {
+    std::string text = message(a);
+    EXPECT_TRUE(endsWith(text, mark)) << text.substr(text.rfind("... ("));
+  }
 }
 
 } // namespace

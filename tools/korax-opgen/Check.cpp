@@ -609,8 +609,9 @@ bool OpChecker::run() {
   // A context that loads the platform's dialect beside the family's aborts at the second
   // registration of one name.
   else if (const PlatformOperation *p = platformOperation(op_.opName))
-    err(op_.nameLoc, "the operation name \"" + op_.opName + "\" is registered by the platform's " +
-                         p->className + ", and a context that loaded both would abort: name the " +
+    err(op_.nameLoc, "the operation name \"" + quotedText(op_.opName) +
+                         "\" is registered by the platform's " + p->className +
+                         ", and a context that loaded both would abort: name the " +
                          "operation otherwise");
   if (op_.results.size() > 1)
     err(op_.loc, "an operation has at most one result");

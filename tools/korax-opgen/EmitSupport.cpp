@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -104,6 +105,15 @@ constexpr ResultClassNames kResultClasses[] = {
     {ResultClass::Struct, "struct", "::vyra::ZELK::ZELKStructType"},
     {ResultClass::Pointer, "ptr", "::vyra::ZELK::ZELKPointerType"},
 };
+// Indexed by the class's value: one entry for each class, in the enumeration's order.
+constexpr bool inEnumerationOrder() {
+  for (size_t i = 0; i < std::size(kResultClasses); ++i)
+    if (static_cast<size_t>(kResultClasses[i].c) != i)
+      return false;
+  return true;
+}
+static_assert(std::size(kResultClasses) == static_cast<size_t>(ResultClass::Pointer) + 1 &&
+              inEnumerationOrder());
 
 std::string resultClass(ResultClass c) { return kResultClasses[static_cast<unsigned>(c)].cls; }
 

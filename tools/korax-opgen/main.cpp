@@ -18,7 +18,11 @@
 //   korax-opgen vocabulary <rows> <include-dir> <source-dir>
 //       enumerations, attributes and constraint tables (public parts into include-dir/korax)
 //
-// Outputs are rewritten only when their text changes.
+// Outputs are rewritten only when their text changes. A command whose outputs cannot all be
+// written (a folder missing, say) writes none of them.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,10 +59,16 @@ static int usage() {
   return 2;
 }
 
+// A failure gives the system's reason, as a file that cannot be read does.
+static bool cannotWrite(const std::string &path, int error) {
+  std::cerr << quotedFileName(path) << ": error: cannot write the file: " << std::strerror(error)
+            << "\n";
+  return false;
+}
+
 static bool writeIfChanged(const std::string &path, const std::string &text) {
   if (std::string old; readFile(path, old) && old == text)
     return true;
-  // A failure gives the system's reason, as a file that cannot be read does.
   std::FILE *out = std::fopen(path.c_str(), "wb");
   bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   int error = errno;
@@ -66,10 +76,38 @@ static bool writeIfChanged(const std::string &path, const std::string &text) {
     ok = false;
     error = errno;
   }
-  if (!ok)
-    std::cerr << quotedFileName(path) << ": error: cannot write the file: " << std::strerror(error)
-              << "\n";
-  return ok;
+  return ok || cannotWrite(path, error);
+}
+
+// 0 when `path` can be written as far as can be told before writing: its folder exists and can
+// be written in, and the path is no folder; else the system's reason. (A file that exists but
+// cannot be written is found when written, and only if its text changes.)
+static int whyNotWritable(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0)
+    return errno;
+  if (!S_ISDIR(st.st_mode))
+    return ENOTDIR;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return errno;
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? 0 : errno;
+  return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
+// Writes the outputs of one command, each only when its text changes, after checking that each
+// can be written: a command that fails for an output it cannot write leaves the others
+// unwritten too.
+static bool writeAll(const std::vector<std::pair<std::string, std::string>> &outputs) {
+  for (const auto &[path, text] : outputs)
+    if (int error = whyNotWritable(path))
+      return cannotWrite(path, error);
+  for (const auto &[path, text] : outputs)
+    if (!writeIfChanged(path, text))
+      return false;
+  return true;
 }
 
 // The file of a family is named after it: Math.ops or MathOps.ops for the family Math. A name
@@ -81,7 +119,7 @@ static void checkFileName(const Family &f, Diagnostics &diags) {
   stem = stem.substr(0, stem.rfind('.'));
   if (stem != f.name && stem != f.name + "Ops")
     diags.error(f.nameLoc, "the file of family '" + quotedText(f.name) + "' is named " +
-                               quotedText(f.name + ".ops"));
+                               quotedText(f.name) + ".ops");
 }
 
 // Reads every file against the rows and checks it, then reports class and operation names
@@ -137,11 +175,12 @@ int main(int argc, char **argv) {
       std::cerr << diags.text();
       return 1;
     }
-    for (const auto &[name, text] : emitVocabulary(vocab))
-      if (!writeIfChanged(
-              (isPublicVocabularyFile(name) ? args[2] + "/korax/" : args[3] + "/") + name, text))
-        return 1;
-    return 0;
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (auto &[name, text] : emitVocabulary(vocab))
+      outputs.emplace_back((isPublicVocabularyFile(name) ? args[2] + "/korax/" : args[3] + "/") +
+                               name,
+                           std::move(text));
+    return writeAll(outputs) ? 0 : 1;
   }
   if (mode != "check" && mode != "family" && mode != "registry" && mode != "includes")
     return usage();
@@ -192,10 +231,10 @@ int main(int argc, char **argv) {
     }
     const Family &f = families[0];
     const std::string &include = args[2], &source = args[3];
-    return writeIfChanged(include + ".h", emitPublicHeader(f)) &&
-                   writeIfChanged(include + ".h.inc", emitDeclarations(f)) &&
-                   writeIfChanged(source + ".cpp", emitFamilySource(f)) &&
-                   writeIfChanged(source + ".cpp.inc", emitDefinitions(f))
+    return writeAll({{include + ".h", emitPublicHeader(f)},
+                     {include + ".h.inc", emitDeclarations(f)},
+                     {source + ".cpp", emitFamilySource(f)},
+                     {source + ".cpp.inc", emitDefinitions(f)}})
                ? 0
                : 1;
   }

@@ -22,9 +22,7 @@ void printFileName(zelk::raw_ostream &os, zelk::StringRef name) {
 
 void printCutMark(zelk::raw_ostream &os, uint64_t size) { zelk::writeCutMark(os, size); }
 
-void printCutMarkPast(zelk::raw_ostream &os, uint64_t bound) {
-  os << "... (more than " << static_cast<unsigned long long>(bound) << " bytes)";
-}
+void printCutMarkPast(zelk::raw_ostream &os, uint64_t bound) { zelk::writeCutMarkPast(os, bound); }
 
 void DiagnosticArgument::print(zelk::raw_ostream &os) const {
   switch (kind_) {

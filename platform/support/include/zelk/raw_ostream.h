@@ -151,6 +151,8 @@ size_t cutLength(StringRef s, size_t limit);
 size_t cutLengthOfEscaped(StringRef escaped, size_t limit);
 // Writes the mark that follows text cut from `size` bytes: `... (N bytes)`.
 void writeCutMark(raw_ostream &os, uint64_t size);
+// The same for text cut from more than `bound` bytes: `... (more than N bytes)`.
+void writeCutMarkPast(raw_ostream &os, uint64_t bound);
 // Writes the first cutLength(s, limit) bytes of `s` escaped in `style`, followed by the cut mark
 // with the length of `s` when that leaves bytes out.
 void writeEscapedCut(raw_ostream &os, StringRef s, size_t limit, EscapeStyle style);
