@@ -6,6 +6,8 @@
 // reads on into, or that a group before it is read for.
 #include "FormatRules.h"
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 
 #include "ConstraintEval.h"
@@ -20,16 +22,20 @@ namespace {
 using Kind = FormatElem::Kind;
 using ValueRef = std::pair<bool, unsigned>; // (isResult, index)
 
-// A typed parse as the format writes it, and the types it reads.
+// A typed parse as the format writes it, and the types it reads, indexed by TypeParse (whose
+// last enumerator is Struct).
+constexpr size_t kTypeParses = static_cast<size_t>(TypeParse::Struct) + 1;
 const char *kindWord(TypeParse k) {
   static const char *const words[] = {"",         "integer", "float", "vector",
                                       "function", "ptr",     "struct"};
+  static_assert(std::size(words) == kTypeParses);
   return words[static_cast<int>(k)];
 }
 const char *kindTypes(TypeParse k) {
   static const char *const types[] = {"all types",        "integer types",  "float types",
                                       "vector types",     "function types", "ZELK pointer types",
                                       "ZELK struct types"};
+  static_assert(std::size(types) == kTypeParses);
   return types[static_cast<int>(k)];
 }
 

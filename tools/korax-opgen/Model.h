@@ -90,7 +90,8 @@ struct ExtraBuilder {
   SourceTrail via;
 };
 
-// Elements of an assembly format.
+// Elements of an assembly format. The typed parses' words are tables indexed by TypeParse, which
+// hold Struct as its last enumerator.
 enum class TypeParse { Any, Integer, Float, Vector, Function, Pointer, Struct };
 
 struct FormatElem {
