@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 
 #include "NameLists.h"
 #include "Vocabulary.h"
@@ -86,13 +87,10 @@ std::string fundamentalType(const std::vector<std::string> &words) {
 }
 
 bool isFundamentalWord(const std::string &w) {
-  static const std::vector<std::string> words = {
+  static const std::set<std::string> words = {
       "bool", "char", "char8_t", "char16_t", "char32_t", "double", "float",
       "int",  "long", "short",   "signed",   "unsigned", "void",   "wchar_t"};
-  for (const std::string &f : words)
-    if (w == f)
-      return true;
-  return false;
+  return words.count(w) != 0;
 }
 
 // Reads the language: `const`, a fundamental type or a name of the list (a template's with its
@@ -162,7 +160,7 @@ private:
   std::string name() {
     bool global = take("::");
     std::string written;
-    while (at_ < tokens_.size() && !tokens_[at_].empty() &&
+    while (at_ < tokens_.size() &&
            (std::isalpha(static_cast<unsigned char>(tokens_[at_][0])) || tokens_[at_][0] == '_')) {
       written += tokens_[at_++];
       if (!take("::"))
@@ -229,10 +227,9 @@ std::string builderParameterNameProblem(const std::string &name, const Vocabular
   for (const char *scope : {"vyra", "zelk", "KORAX", "ZELK", "std", "opmodel"})
     if (name == scope)
       return "is a name the generated builders use";
-  for (const BuilderTypeName &n : platformBuilderTypes()) {
+  for (const BuilderTypeName &n : platformBuilderTypes())
     if (n.name.substr(n.name.rfind("::") + 2) == name)
       return "is the name of the type '" + n.name + "'";
-  }
   for (const EnumRow &e : vocab.enums)
     if (name == e.name || name == e.name + "Attr")
       return "is the name of the type 'vyra::KORAX::" + name + "'";

@@ -377,8 +377,9 @@ void NameChecker::builders() {
     if (ok)
       read.push_back({&b, forms});
   }
-  // A builder of the parameter types of a build the class has already would declare that build
-  // and its create forms again.
+  // A builder of the parameter types of a build the class has already, with a `&` and a
+  // top-level `const` dropped, would declare that build and its create forms again, or make the
+  // calls between them ambiguous.
   std::set<std::vector<std::string>> signatures;
   for (const Member &m : builderMembers(op_))
     if (m.name == "build" && !m.declaredOnly)
