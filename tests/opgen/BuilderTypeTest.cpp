@@ -160,6 +160,8 @@ const std::vector<Case> &cases() {
       {{"const MFMAPermB"},
        "builder parameter 'MFMAPermB' is the name of the type 'vyra::KORAX::MFMAPermB'"},
       {{"vyra::Location l, zelk::ArrayRef<vyra::Value> values, int n"}, ""},
+      // No parameters: a build of the builder and the state alone, which this class has not.
+      {{""}, ""},
   };
   return all;
 }
