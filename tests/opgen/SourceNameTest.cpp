@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "BuilderTypes.h"
 #include "CppRules.h"
 #include "NameLists.h"
 #include "Names.h"
@@ -246,6 +247,36 @@ TEST(SourceNameTest, TheVocabularyChecksKnowEveryNameOfTheVocabularysCode) {
       }
   }
   EXPECT_GT(names, 50u);
+}
+
+// The names that builder parameters may take as types, each held to the header that declares it,
+// which the generated code includes; and the vocabulary's, to the enumerations and attribute
+// classes that the vocabulary's code declares.
+TEST(SourceNameTest, TheBuilderTypeListNamesTypesTheGeneratedCodeSees) {
+  std::set<std::string> included;
+  for (const File &f : withIncludes(kGeneratedCodeIncludes))
+    included.insert(f.path);
+  for (const BuilderTypeName &t : platformBuilderTypes()) {
+    EXPECT_TRUE(included.count(t.header)) << t.header << " is not included by the generated code";
+    std::vector<File> header = withIncludes({t.header});
+    scan::Names n = scan::names(header.front().source, macrosOf(header));
+    size_t cut = t.name.rfind("::");
+    EXPECT_TRUE(n.declared[t.name.substr(0, cut)].count(t.name.substr(cut + 2)))
+        << t.header << " does not declare " << t.name;
+  }
+  std::set<std::string> declared;
+  for (const auto &[file, text] : emitVocabulary(dialectRows()))
+    if (isPublicVocabularyFile(file)) {
+      scan::Names n = scan::names(scan::tokenize(text), {});
+      declared.insert(n.declared[""].begin(), n.declared[""].end());
+    }
+  EXPECT_GT(dialectRows().enums.size(), 5u);
+  for (const EnumRow &e : dialectRows().enums)
+    for (const std::string &name : {e.name, e.name + "Attr"}) {
+      EXPECT_TRUE(declared.count(name)) << "the vocabulary's public code does not declare " << name;
+      std::string form;
+      EXPECT_EQ(readBuilderType("vyra::KORAX::" + name, dialectRows(), form), "") << name;
+    }
 }
 
 // The operations that the platform's dialects register, with their names, as the generator

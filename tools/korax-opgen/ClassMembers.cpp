@@ -286,8 +286,10 @@ std::vector<Member> builderMembers(const Op &op) {
                                     "opState.addAttributes(attributes);",
                                     "opState.addTypes(resultTypes);"},
            names(record), out);
+  // A builder's parameters as written, one text without a name of its own; none for `()`.
   for (const ExtraBuilder &b : op.builders)
-    addBuild(op, {{b.params, ""}}, std::nullopt, b.paramNames, out);
+    addBuild(op, b.params.empty() ? std::vector<Param>() : std::vector<Param>{{b.params, ""}},
+             std::nullopt, b.paramNames, out);
   return out;
 }
 

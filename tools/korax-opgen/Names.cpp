@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "BodyParser.h"
+#include "BuilderTypes.h"
 #include "ClassMembers.h"
 #include "ConstraintEval.h"
 #include "CppRules.h"
@@ -207,13 +208,13 @@ bool NameChecker::accessor(const std::string &name, bool inClass, bool inAdaptor
 }
 
 // The parameter types of a generated build form after the builder and the state, each in its
-// one form (the generator writes none it cannot read).
-std::vector<std::string> buildSignature(const Member &build, const Op &op,
-                                        const Vocabulary &vocab) {
+// one form; the record's `const Properties &`, which no builder may write, as it stands.
+std::vector<std::string> buildSignature(const Member &build, const Vocabulary &vocab) {
   std::vector<std::string> out;
   for (size_t i = 2; i < build.params.size(); ++i) {
-    std::string form = build.params[i].type;
-    readBuilderType(build.params[i].type, build.params[i].name, op, vocab, form);
+    std::string form;
+    if (!readBuilderType(build.params[i].type, vocab, form).empty())
+      form = build.params[i].type;
     out.push_back(form);
   }
   return out;
@@ -231,11 +232,13 @@ void NameChecker::builders() {
       std::string why = identifierProblem(p), form;
       if (why.empty() && (builderUses(p, &BuilderName::everyForm) || p == op_.className))
         why = "is a name the generated builders use";
+      if (why.empty())
+        why = builderParameterNameProblem(p, vocab_);
       if (!why.empty()) {
         err(b.loc, b.via, "builder parameter '" + quotedText(p) + "' " + why);
         ok = false;
       } else if (i < args.size()) {
-        why = readBuilderType(args[i].substr(0, args[i].size() - p.size()), p, op_, vocab_, form);
+        why = readBuilderType(args[i].substr(0, args[i].size() - p.size()), vocab_, form);
         if (!why.empty()) {
           err(b.loc, b.via, "builder parameter '" + quotedText(args[i]) + "' " + why);
           ok = false;
@@ -246,12 +249,13 @@ void NameChecker::builders() {
     if (ok)
       read.push_back({&b, forms});
   }
-  // A builder of the parameter types of a build the class has already would declare that build
-  // and its create forms again.
+  // A builder of the parameter types of a build the class has already, with a `&` and a
+  // top-level `const` dropped, would declare that build and its create forms again, or make the
+  // calls between them ambiguous.
   std::set<std::vector<std::string>> signatures;
   for (const Member &m : builderMembers(op_))
     if (m.name == "build" && !m.declaredOnly)
-      signatures.insert(buildSignature(m, op_, vocab_));
+      signatures.insert(buildSignature(m, vocab_));
   for (const auto &[b, forms] : read)
     if (!signatures.insert(forms).second)
       err(b->loc, b->via,

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "CppRules.h"
 #include "Model.h"
 
 namespace opgen {
@@ -27,15 +26,6 @@ bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics
 // another family's class's adaptor or adaptor base.
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);
 
-// Reads `text`, the type of the builder parameter `name` of the class `op`, into the one form
-// that every spelling of the type has, so that builders' types compare as types: names resolved
-// to the namespace that declares them (the class's own `Properties`, the vocabulary's
-// enumerations and attribute classes, the runtime's names) and written from the global one,
-// blanks dropped, a top-level const or volatile of a parameter dropped, the fundamental types
-// spelled one way, `enum`/`class`/`struct` dropped. Returns "" with `form` set, or why the type
-// cannot be read that way, as the text after "builder parameter 'P' ".
-std::string readBuilderType(const std::string &text, const std::string &name, const Op &op,
-                            const Vocabulary &vocab, std::string &form);
 
 // The names of an operation's descriptor tables (`CLASS_fields`, `CLASS_default_NAME`, ...), as
 // the descriptor's writer names them beside the class in namespace vyra::KORAX; a test holds

@@ -1,0 +1,34 @@
+// The types that `builder` statements may give their parameters: a small language that the
+// generator knows whole, so that every builder it accepts compiles beside the generated ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace opgen {
+
+struct Vocabulary;
+
+// A class or template of the platform that builder parameters may name, besides the fundamental
+// types and the vocabulary's enumerations and their attribute classes. A test holds each to the
+// header that declares it.
+struct BuilderTypeName {
+  std::string name;   // "vyra::Value", written so or from the global namespace
+  std::string header; // "platform/ir/include/vyra/IR/Value.h"
+  bool isTemplate;    // takes one type argument: zelk::ArrayRef<T>
+};
+const std::vector<BuilderTypeName> &platformBuilderTypes();
+
+// Reads `text`, the type of a builder parameter, as builders are compared: the one spelling of
+// the type, with a `&` and then a top-level `const` dropped, since a call cannot choose between
+// `T` and `const T &`. Returns "" with `form` set, or why the type cannot be taken, as the text
+// after "builder parameter 'P' ".
+std::string readBuilderType(const std::string &text, const Vocabulary &vocab, std::string &form);
+
+// Why `name` may not name a builder parameter as a name of the builders' types: a name of the
+// list or its last part (`Value`, `MFMAPermB`), or a namespace that the types and the generated
+// builders are written with (`vyra`, `KORAX`, `opmodel`). "" when it may. A parameter whose
+// type's last word was read as its name (`vyra::Type`, `const MFMAPermB`) is refused so.
+std::string builderParameterNameProblem(const std::string &name, const Vocabulary &vocab);
+
+} // namespace opgen
