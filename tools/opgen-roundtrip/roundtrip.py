@@ -326,7 +326,8 @@ class OpGen:
     # The format element of an attribute: positional, a keyword item, a group, or the dictionary.
     def attr_element(self, a):
         r = self.rng
-        if a.kind == "array" or (a.kind != "untyped" and r.random() < 0.2):
+        # In the dictionary; an untyped attribute there now and then, for check to decide.
+        if a.kind == "array" or r.random() < (0.2 if a.kind != "untyped" else 0.1):
             return None  # in the dictionary
         if a.kind == "untyped" or (a.kind in ("i32", "enum") and r.random() < 0.08):
             item = "cache-policy($%s)" % a.name
@@ -690,6 +691,7 @@ class Driver:
         stats["accepted by check"] = len(accepted)
         stats["refused by check"] = len(ops) - len(accepted) - len(crashed)
         stats["check ended abnormally"] = len(crashed)
+        self.write_refusals("formats", [err for rc, err in results if rc == 1])
         # Families of a few accepted operations each; one whose file check refuses (which no
         # operation alone was) is split into files of one.
         fams, i = [], 0
@@ -734,7 +736,7 @@ class Driver:
                 continue
             for c in cs:
                 cases.append((op, c))
-        stats["accepted, no legal case to build"] = len(no_case)
+        stats["accepted, no case can verify and keep its format"] = len(no_case)
         if not files:
             return stats
         self.write_program(files, built, cases)
@@ -807,6 +809,18 @@ class Driver:
         for c, n in sorted(why.items()):
             stats["  " + c] = n
         return stats
+
+    def write_refusals(self, what, errors):
+        """run/refusals-WHAT.txt: the refusals' first messages, quoted text as '_', by count."""
+        n = collections.Counter()
+        for err in errors:
+            first = next((l for l in err.splitlines() if ": error: " in l), err.strip())
+            msg = first.split(": error: ", 1)[-1]
+            msg = re.sub(r"parameters \([^)]*\)", "parameters (_)", msg)
+            n[re.sub(r"'[^']*'|\"[^\"]*\"|\b\d+\b", "_", msg)] += 1
+        with open(os.path.join(self.work, "refusals-%s.txt" % what), "w") as f:
+            for msg, k in n.most_common():
+                f.write("%6d  %s\n" % (k, msg))
 
     def write_program(self, files, built, cases):
         """The list of families, the table of generic builders and the cases."""
@@ -908,6 +922,7 @@ class Driver:
             return ("compiles", "")
 
         results = self.pmap(one, fams)
+        self.write_refusals("builders", [d for st, d in results if st == "refused"])
         stats = collections.OrderedDict()
         stats["families of one or two builder statements"] = len(fams)
         stats["builder statements generated"] = sum(t.count("  builder (") for _, t in fams)
@@ -944,6 +959,7 @@ class Driver:
             lines.append(title)
             for k, v in stats.items():
                 lines.append("  %-66s %d" % (k, v))
+        lines.append("Refusals by message: %s/refusals-*.txt" % self.work)
         if os.path.isdir(self.failures):
             lines.append("Failures, one definition file each with what happened as comments: " +
                          self.failures)
