@@ -19,13 +19,19 @@ std::string optionalOutside(const std::string &name) {
          name + ")";
 }
 std::string policyOver(const std::string &name, const std::string &constraint) {
+  std::string why = constraint == "i32"
+                        ? "the directive stands only over those, and an integer that is no cache "
+                          "policy is an i32 attribute written '$" +
+                              name + "'; give '" + name +
+                              "' a cache-policy constraint, or the kind i32 and write '$" + name +
+                              "'"
+                        : "a value it passes would print as nothing, or as text that reads back "
+                          "as another attribute; give '" +
+                              name + "' a cache-policy constraint";
   return "cache-policy($" + name +
          ") prints and reads only a cache policy (a 32-bit integer or a bit set of a policy "
          "family), but the constraint of '" +
-         name + "', '" + constraint +
-         "', is no cache-policy row: a value it passes would print as nothing, or as text that "
-         "reads back as another attribute; give '" +
-         name + "' a cache-policy constraint";
+         name + "', '" + constraint + "', is no cache-policy row: " + why;
 }
 std::string groupKeyword(const std::string &word, const std::string &what) {
   return "opt(" + word + " ...) is read when the next word is '" + word +
@@ -87,6 +93,8 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
        "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "i16")},
       {"operand a : type i32\nattr aux : untyped default 0 constraint i32\n",
        "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "i32")},
+      {"operand a : type i32\nattr aux : i32 default 0 constraint i32\n",
+       "$a, $aux dict : type($a)", "", ""},
       {"operand a : type i32\nattr aux : untyped required constraint policy\n",
        "$a, cache-policy($aux) dict : type($a)", "", ""},
       {"attr p : untyped optional constraint dicts\n", "opt(with cache-policy($p)) dict",

@@ -242,13 +242,21 @@ void FormatRules::policyValues() {
     if (row.test == AttrConstraintRow::Test::CachePolicy)
       continue;
     std::string n = quotedText(a.name);
+    // A 32-bit integer of another row prints as the policy's integer form and reads back, but
+    // the directive stands for a cache policy only: such an integer is written as itself.
+    bool plainI32 = row.test == AttrConstraintRow::Test::Integer && row.arg == "32";
+    std::string why = plainI32 ? "the directive stands only over those, and an integer that is no "
+                                 "cache policy is an i32 attribute written '$" +
+                                     n + "'; give '" + n +
+                                     "' a cache-policy constraint, or the kind i32 and write '$" +
+                                     n + "'"
+                               : "a value it passes would print as nothing, or as text that reads "
+                                 "back as another attribute; give '" +
+                                     n + "' a cache-policy constraint";
     report_(e.loc, "cache-policy($" + n +
                        ") prints and reads only a cache policy (a 32-bit integer or a bit set of "
                        "a policy family), but the constraint of '" +
-                       n + "', '" + quotedText(row.name) +
-                       "', is no cache-policy row: a value it passes would print as nothing, or "
-                       "as text that reads back as another attribute; give '" +
-                       n + "' a cache-policy constraint");
+                       n + "', '" + quotedText(row.name) + "', is no cache-policy row: " + why);
   }
 }
 
