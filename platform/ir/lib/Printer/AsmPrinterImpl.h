@@ -293,34 +293,36 @@ public:
   // Defined here so that their callers take them in: an output print calls them for every type
   // and attribute.
   void printType(Type type) {
-    auto print = [type](AsmPrinterImpl &p) { p.printTypeText(type); };
-    if (textCache) {
-      if (type && printCached(type.getImpl(), PrintedTextCache::Form::Type, print))
-        return;
-    } else if (message && type &&
-               printMeasured(type.getImpl(), PrintedTextCache::Form::Type, print)) {
+    if (type && printRemembered(type.getImpl(), PrintedTextCache::Form::Type, true,
+                                [type](AsmPrinterImpl &p) { p.printTypeText(type); }))
       return;
-    }
     printTypeText(type);
   }
   void printAttribute(Attribute attr, bool elideType = false) {
     // Strings and locations take many values, each printed once or twice, and print in few
     // steps, so an output print keeps no text of theirs; a message measures them too, since a
     // shared string may be long. `elideType` changes the text of integers and floats alone.
-    auto form = elideType ? PrintedTextCache::Form::AttributeWithoutType
-                          : PrintedTextCache::Form::Attribute;
-    auto print = [attr, elideType](AsmPrinterImpl &p) { p.printAttributeText(attr, elideType); };
-    if (textCache) {
-      if (attr && !isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr) &&
-          printCached(attr.getImpl(), form, print))
-        return;
-    } else if (message && attr && printMeasured(attr.getImpl(), form, print)) {
+    if (attr && printRemembered(attr.getImpl(),
+                                elideType ? PrintedTextCache::Form::AttributeWithoutType
+                                          : PrintedTextCache::Form::Attribute,
+                                !isa<StringAttr, UnitAttr, FileLineColLoc, UnknownLoc>(attr),
+                                [attr, elideType](AsmPrinterImpl &p) {
+                                  p.printAttributeText(attr, elideType);
+                                }))
       return;
-    }
     printAttributeText(attr, elideType);
   }
   void printStrippedAttribute(Attribute attr);
   void printStrippedType(Type type);
+  // Prints the text of `key` in `form` through what this print remembers of the texts it met
+  // before: an output print's text cache (for a text it keeps, `keepText`), or a message's
+  // counted lengths. False (nothing written) when neither takes it: the caller prints the text.
+  bool printRemembered(const void *key, PrintedTextCache::Form form, bool keepText,
+                       zelk::function_ref<void(AsmPrinterImpl &)> print) {
+    if (textCache)
+      return keepText && printCached(key, form, print);
+    return message && printMeasured(key, form, print);
+  }
   // Writes the kept text of `key` in `form`, or prints it with `print` (on this printer) and
   // keeps what it wrote. False (nothing written) when the kept text's levels do not fit here.
   bool printCached(const void *key, PrintedTextCache::Form form,

@@ -238,14 +238,9 @@ void AsmPrinterImpl::printStrippedType(Type type) {
     printType(type);
     return;
   }
-  auto print = [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); };
-  if (textCache) {
-    if (printCached(type.getImpl(), PrintedTextCache::Form::StrippedType, print))
-      return;
-  } else if (message &&
-             printMeasured(type.getImpl(), PrintedTextCache::Form::StrippedType, print)) {
+  if (printRemembered(type.getImpl(), PrintedTextCache::Form::StrippedType, true,
+                      [type](AsmPrinterImpl &p) { p.printStrippedTypeText(type); }))
     return;
-  }
   printStrippedTypeText(type);
 }
 
@@ -471,14 +466,9 @@ void AsmPrinterImpl::printStrippedAttribute(Attribute attr) {
     printAttribute(attr);
     return;
   }
-  auto print = [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); };
-  if (textCache) {
-    if (printCached(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute, print))
-      return;
-  } else if (message &&
-             printMeasured(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute, print)) {
+  if (printRemembered(attr.getImpl(), PrintedTextCache::Form::StrippedAttribute, true,
+                      [attr](AsmPrinterImpl &p) { p.printStrippedAttributeText(attr); }))
     return;
-  }
   printStrippedAttributeText(attr);
 }
 
