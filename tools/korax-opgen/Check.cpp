@@ -84,8 +84,11 @@ private:
   void checkDefault(const Attr &a, const AttrConstraintRow &row);
   void checkTypedResult(const Result &r);
   void checkImplied(const FormatElem &e);
-  std::string noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied,
+  std::string noOneType(const std::vector<ValueRef> &values, bool implied,
                         std::pair<size_t, size_t> *at = nullptr) const;
+  std::string noOneTypeByChecksOrImplied(const std::vector<ValueRef> &values,
+                                         std::pair<size_t, size_t> *at = nullptr) const;
+  std::vector<ValueRef> sameTypeValues(const SameType &s) const;
   void checkSameTypes();
   void checkJoinedTypes();
   void checkFormat();
@@ -133,14 +136,15 @@ void OpChecker::checkAttr(const Attr &a) {
   if (!known)
     err(a.loc, "attribute constraint " + std::to_string(a.constraint) + " does not exist (1 to " +
                    std::to_string(vocab_.attrs.size()) + ")");
+  const AttrConstraintRow *row = known ? &vocab_.attrs[a.constraint - 1] : nullptr;
   const EnumRow *enumRow = a.kind == AttrKind::Enum ? vocab_.findEnum(a.enumName) : nullptr;
+  bool canPass = false;
   if (a.kind == AttrKind::Enum && !enumRow)
     err(a.loc, "'" + quotedText(a.enumName) + "' is not an enumeration of the vocabulary");
-  else if (known && !storageCanPass(a, vocab_.attrs[a.constraint - 1], vocab_))
+  else if (row && !(canPass = storageCanPass(a, *row, vocab_)))
     err(a.loc, a.via,
         "attribute '" + quotedText(a.name) + "' of storage kind " + storageText(a) +
-            " never satisfies its constraint '" + quotedText(vocab_.attrs[a.constraint - 1].name) +
-            "'");
+            " never satisfies its constraint '" + quotedText(row->name) + "'");
   if (a.presence != Presence::Default)
     return;
   const std::string &v = a.defaultValue;
@@ -172,8 +176,8 @@ void OpChecker::checkAttr(const Attr &a) {
     err(a.loc, "an array or range attribute cannot have a default");
     break;
   }
-  if (wellFormed && known && storageCanPass(a, vocab_.attrs[a.constraint - 1], vocab_))
-    checkDefault(a, vocab_.attrs[a.constraint - 1]);
+  if (wellFormed && canPass)
+    checkDefault(a, *row);
 }
 
 // An operation built or read without a default-valued attribute takes its default, which
@@ -250,26 +254,15 @@ void OpChecker::checkImplied(const FormatElem &e) {
 // every two may share a type or it is not decided. With `implied`, the values the format
 // implies a type for are taken at that type (after a pass without, the pairs of two values
 // without one find nothing new).
-std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &values, bool implied,
+std::string OpChecker::noOneType(const std::vector<ValueRef> &values, bool implied,
                                  std::pair<size_t, size_t> *at) const {
-  auto check = [&](std::pair<bool, unsigned> v) -> const TypeConstraint & {
-    return v.first ? op_.results[v.second].constraint : op_.operands[v.second].constraint;
-  };
-  auto impliedOf = [&](std::pair<bool, unsigned> v) {
+  auto impliedOf = [&](ValueRef v) {
     return implied && !v.first ? implied_[v.second] : std::string();
   };
-  auto describe = [&](std::pair<bool, unsigned> v) {
-    std::string type = impliedOf(v);
-    return (v.first ? "result '" + quotedText(op_.results[v.second].name)
-                    : "operand '" + quotedText(op_.operands[v.second].name)) +
-           "' (" +
-           (type.empty() ? checkText(check(v), vocab_)
-                         : "implied type '" + quotedText(type) + "'") +
-           ")";
-  };
+  auto describe = [&](ValueRef v) { return valueText(op_, v, vocab_, impliedOf(v)); };
   std::vector<std::pair<const TypeConstraint *, std::string>> checks;
-  for (std::pair<bool, unsigned> v : values)
-    checks.push_back({&check(v), impliedOf(v)});
+  for (ValueRef v : values)
+    checks.push_back({&op_.checkOf(v), impliedOf(v)});
   std::optional<std::pair<size_t, size_t>> pair = firstWithNoTypeInCommon(checks, vocab_);
   if (!pair)
     return "";
@@ -279,21 +272,33 @@ std::string OpChecker::noOneType(const std::vector<std::pair<bool, unsigned>> &v
          ", which have no type in common";
 }
 
+// The same, by the checks alone and else with the implied types: a list of values that must have
+// one type is refused either way.
+std::string OpChecker::noOneTypeByChecksOrImplied(const std::vector<ValueRef> &values,
+                                                  std::pair<size_t, size_t> *at) const {
+  std::string conflict = noOneType(values, false, at);
+  return conflict.empty() ? noOneType(values, true, at) : conflict;
+}
+
+// The operands and results a same-type list names (the names that are neither are reported
+// where the list is read).
+std::vector<ValueRef> OpChecker::sameTypeValues(const SameType &s) const {
+  std::vector<ValueRef> values;
+  for (const std::string &n : s.names) {
+    int o = names_.operand(n), r = names_.result(n);
+    if (o >= 0)
+      values.push_back({false, static_cast<unsigned>(o)});
+    else if (r >= 0)
+      values.push_back({true, static_cast<unsigned>(r)});
+  }
+  return values;
+}
+
 // A same-type check that no type can pass never verifies: its values' checks exclude each
 // other, or the format implies types that do.
 void OpChecker::checkSameTypes() {
   for (const SameType &s : op_.sameType) {
-    std::vector<std::pair<bool, unsigned>> values;
-    for (const std::string &n : s.names) {
-      int o = names_.operand(n), r = names_.result(n);
-      if (o >= 0)
-        values.push_back({false, static_cast<unsigned>(o)});
-      else if (r >= 0)
-        values.push_back({true, static_cast<unsigned>(r)});
-    }
-    std::string conflict = noOneType(values, false);
-    if (conflict.empty())
-      conflict = noOneType(values, true);
+    std::string conflict = noOneTypeByChecksOrImplied(sameTypeValues(s));
     if (!conflict.empty()) {
       err(s.loc, s.via, sameTypeText(s) + " asks one type of " + conflict);
       refusedSameTypes_.insert(&s);
@@ -307,7 +312,6 @@ void OpChecker::checkSameTypes() {
 // values names the statements that join them. Classes with a statement refused on its own are
 // not checked again.
 void OpChecker::checkJoinedTypes() {
-  using ValueRef = std::pair<bool, unsigned>;
   struct Statement {
     std::vector<ValueRef> values;
     const SameType *sameType = nullptr; // else the written type:
@@ -318,18 +322,9 @@ void OpChecker::checkJoinedTypes() {
     if ((e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType) &&
         e.values.size() > 1)
       statements.push_back({e.values, nullptr, &e});
-  for (const SameType &s : op_.sameType) {
-    Statement st{{}, &s, nullptr};
-    for (const std::string &n : s.names) {
-      int o = names_.operand(n), r = names_.result(n);
-      if (o >= 0)
-        st.values.push_back({false, static_cast<unsigned>(o)});
-      else if (r >= 0)
-        st.values.push_back({true, static_cast<unsigned>(r)});
-    }
-    if (st.values.size() > 1)
-      statements.push_back(std::move(st));
-  }
+  for (const SameType &s : op_.sameType)
+    if (std::vector<ValueRef> values = sameTypeValues(s); values.size() > 1)
+      statements.push_back({std::move(values), &s, nullptr});
   // The values by node: the operands, then the results; joined by statement.
   size_t operands = op_.operands.size(), nodes = operands + op_.results.size();
   auto node = [&](ValueRef v) { return v.first ? operands + v.second : v.second; };
@@ -368,9 +363,7 @@ void OpChecker::checkJoinedTypes() {
     if (refused)
       continue;
     std::pair<size_t, size_t> at;
-    std::string conflict = noOneType(values, false, &at);
-    if (conflict.empty())
-      conflict = noOneType(values, true, &at);
+    std::string conflict = noOneTypeByChecksOrImplied(values, &at);
     if (conflict.empty())
       continue;
     // The shortest chain of statements from the one value to the other: by node, the statement

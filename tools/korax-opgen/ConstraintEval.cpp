@@ -279,6 +279,16 @@ std::string checkText(const TypeConstraint &c, const Vocabulary &vocab) {
              : "local check '" + quotedText(c.summary) + "'";
 }
 
+std::string valueText(const Op &op, ValueRef v, const Vocabulary &vocab,
+                      const std::string &impliedType) {
+  return (v.first ? "result '" + quotedText(op.results[v.second].name)
+                  : "operand '" + quotedText(op.operands[v.second].name)) +
+         "' (" +
+         (impliedType.empty() ? checkText(op.checkOf(v), vocab)
+                              : "implied type '" + quotedText(impliedType) + "'") +
+         ")";
+}
+
 std::optional<bool> typeParseTakesAll(TypeParse kind, const TypeConstraint &c,
                                       const Vocabulary &vocab) {
   std::optional<TypeSet> s = checkSet(c, vocab);
@@ -404,24 +414,42 @@ constexpr std::pair<const char *, ClassTest> kAttrClasses[] = {
     {"TBufferOOBModeModuleFlagAttr", ClassTest::None},
 };
 
+// What the generator knows of `isa<CLASS>` for a class named `cls`: its name without namespaces,
+// whether an enumeration's attribute class has that name (found first from the dialect's
+// namespace, so that which class a row means is not decided), and the test of a class the
+// generator knows, if it is one.
+struct ClassFacts {
+  std::string name;
+  bool enumClass = false;
+  std::optional<ClassTest> known;
+};
+ClassFacts classFacts(const std::string &cls, const Vocabulary &vocab) {
+  ClassFacts f;
+  f.name = cls.substr(cls.rfind(':') + 1);
+  f.enumClass = std::any_of(vocab.enums.begin(), vocab.enums.end(),
+                            [&](const EnumRow &e) { return f.name == e.name + "Attr"; });
+  for (const auto &[known, test] : kAttrClasses)
+    if (f.name == known)
+      f.known = test;
+  return f;
+}
+// Whether a value of `a`'s storage kind is an instance of a known class of test `test`.
+bool classTestHolds(ClassTest test, const Attr &a) {
+  return test == ClassTest::Any || (test == ClassTest::Flag && a.kind == AttrKind::Flag) ||
+         (test == ClassTest::Enum && a.kind == AttrKind::Enum);
+}
+
 // Whether an attribute of `a`'s storage kind can pass `isa<CLASS>`, classes compared by their
 // names without namespaces. A class the generator does not know may be anything: it passes.
 bool kindCanPass(const Attr &a, const std::string &cls, const Vocabulary &vocab) {
-  auto last = [](const std::string &name) { return name.substr(name.rfind(':') + 1); };
-  std::string name = last(cls);
-  if (name == last(fieldType(a)))
+  ClassFacts f = classFacts(cls, vocab);
+  const std::string &own = fieldType(a);
+  if (f.name == own.substr(own.rfind(':') + 1))
     return true;
-  bool enumClass = std::any_of(vocab.enums.begin(), vocab.enums.end(),
-                               [&](const EnumRow &e) { return name == e.name + "Attr"; });
-  for (const auto &[known, test] : kAttrClasses)
-    if (name == known)
-      // An enumeration's class of the same name would be found first from the dialect's
-      // namespace: which class the row means is not decided here.
-      return enumClass || test == ClassTest::Any ||
-             (test == ClassTest::Flag && a.kind == AttrKind::Flag) ||
-             (test == ClassTest::Enum && a.kind == AttrKind::Enum);
+  if (f.known)
+    return f.enumClass || classTestHolds(*f.known, a);
   // Another enumeration's attribute class passes none but its own; any other class is unknown.
-  return !enumClass;
+  return !f.enumClass;
 }
 
 // Whether the default of `a`, an attribute of class `own` (named without namespaces), passes
@@ -429,20 +457,13 @@ bool kindCanPass(const Attr &a, const std::string &cls, const Vocabulary &vocab)
 // a name that an enumeration's class also has.
 std::optional<bool> defaultIsA(const Attr &a, const std::string &own, const std::string &cls,
                                const Vocabulary &vocab) {
-  std::string name = cls.substr(cls.rfind(':') + 1);
-  bool enumClass = std::any_of(vocab.enums.begin(), vocab.enums.end(),
-                               [&](const EnumRow &e) { return name == e.name + "Attr"; });
-  if (name == own)
-    return a.kind == AttrKind::Enum || !enumClass ? std::optional<bool>(true) : std::nullopt;
-  for (const auto &[known, test] : kAttrClasses)
-    if (name == known) {
-      if (enumClass)
-        return std::nullopt;
-      return test == ClassTest::Any || (test == ClassTest::Flag && a.kind == AttrKind::Flag) ||
-             (test == ClassTest::Enum && a.kind == AttrKind::Enum);
-    }
+  ClassFacts f = classFacts(cls, vocab);
+  if (f.name == own)
+    return a.kind == AttrKind::Enum || !f.enumClass ? std::optional<bool>(true) : std::nullopt;
+  if (f.known)
+    return f.enumClass ? std::nullopt : std::optional<bool>(classTestHolds(*f.known, a));
   // Another enumeration's attribute class holds none but its own; any other class is unknown.
-  return enumClass ? std::optional<bool>(false) : std::nullopt;
+  return f.enumClass ? std::optional<bool>(false) : std::nullopt;
 }
 
 } // namespace

@@ -38,6 +38,10 @@ firstWithNoTypeInCommon(const std::vector<std::pair<const TypeConstraint *, std:
 std::optional<unsigned> typeClassesOf(const TypeConstraint &c, const Vocabulary &vocab);
 // How a message names a check: "type constraint 'NAME'", or "local check 'SUMMARY'".
 std::string checkText(const TypeConstraint &c, const Vocabulary &vocab);
+// How a message names a value of `op` and its check: "operand 'a' (type constraint 'i32')", or,
+// given the type the format implies for it, "operand 'a' (implied type 'i32')".
+std::string valueText(const Op &op, ValueRef v, const Vocabulary &vocab,
+                      const std::string &impliedType = "");
 // Whether every type that the check `c` passes is of the kind a typed parse reads (`integer`,
 // `float`, ...; every type for TypeParse::Any); nullopt when the rows do not decide it.
 std::optional<bool> typeParseTakesAll(TypeParse kind, const TypeConstraint &c,

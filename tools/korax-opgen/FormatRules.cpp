@@ -20,7 +20,6 @@ namespace opgen {
 namespace {
 
 using Kind = FormatElem::Kind;
-using ValueRef = std::pair<bool, unsigned>; // (isResult, index)
 
 // A typed parse as the format writes it, and the types it reads, indexed by TypeParse (whose
 // last enumerator is Struct).
@@ -61,14 +60,8 @@ private:
     size_t next;
   };
 
-  const TypeConstraint &check(ValueRef v) const {
-    return v.first ? op_.results[v.second].constraint : op_.operands[v.second].constraint;
-  }
-  std::string valueText(ValueRef v) const {
-    return (v.first ? "result '" + quotedText(op_.results[v.second].name)
-                    : "operand '" + quotedText(op_.operands[v.second].name)) +
-           "' (" + checkText(check(v), vocab_) + ")";
-  }
+  const TypeConstraint &check(ValueRef v) const { return op_.checkOf(v); }
+  std::string valueText(ValueRef v) const { return opgen::valueText(op_, v, vocab_); }
   std::vector<ValueRef> writtenValues(const FormatElem &e) const;
   template <typename Test> bool writtenTypeCan(const FormatElem &e, Test test) const;
   std::string beginsWithWord(const FormatElem &e, const std::string &word) const;

@@ -94,6 +94,10 @@ struct ExtraBuilder {
 // hold Struct as its last enumerator.
 enum class TypeParse { Any, Integer, Float, Vector, Function, Pointer, Struct };
 
+// A value that an element or a statement names: (isResult, index) among the operation's results
+// or operands.
+using ValueRef = std::pair<bool, unsigned>;
+
 struct FormatElem {
   enum class Kind {
     Operand,      // an operand reference
@@ -113,8 +117,8 @@ struct FormatElem {
   std::string text;   // Punct/Keyword text; Implied: the type expression.
   unsigned index = 0; // Operand/Attr/CachePolicy: the index; OptionalGroup: anchor attr.
   TypeParse typeParse = TypeParse::Any;
-  // Type/StrippedType/Implied: the values bound, each as (isResult, index).
-  std::vector<std::pair<bool, unsigned>> values;
+  // Type/StrippedType/Implied: the values bound.
+  std::vector<ValueRef> values;
   std::vector<FormatElem> children;  // OptionalGroup
   std::vector<std::string> refNames; // Value names as written, resolved by the check.
   SourceLoc loc;
@@ -156,6 +160,10 @@ struct Op {
   std::vector<unsigned> fieldOrder() const;
   bool hasAttrs() const { return !attrs.empty(); }
   bool hasDefaults() const;
+  // The type check of an operand or a result.
+  const TypeConstraint &checkOf(ValueRef v) const {
+    return v.first ? results[v.second].constraint : operands[v.second].constraint;
+  }
 };
 
 // The first index of each operand, result and attribute name of an operation as it stands, or
