@@ -310,6 +310,18 @@ const char *const kClassRows =
     "enum P p plain \"P\" {\n  a = 0\n}\n"
     "enum Q q plain \"Q\" {\n  b = 0\n}\n";
 
+// The diagnostics of an operation whose one attribute is `x : ATTR constraint CONSTRAINT`, its
+// statement on line 3, read against `rows`.
+std::string diagnoseAttr(const Vocabulary &rows, const std::string &attr,
+                         const std::string &constraint) {
+  Family f;
+  Diagnostics diags;
+  parseDefinitionText("family T\nop A \"korax.a\" {\n  attr x : " + attr + " constraint " +
+                          constraint + "\n  format dict\n}\n",
+                      "defs.ops", rows, f, diags);
+  return diags.text();
+}
+
 // The test is `isa<CLASS>`: a base (Attribute), a view (BoolAttr, the i1 integers) or an
 // interface (carried by the enumerations' attributes) passes where some value of the storage
 // kind is one; classes the generator knows to be others refuse; an unknown class decides
@@ -347,16 +359,11 @@ TEST(OneTypeTest, AKindConstraintRefusesOnlyClassesNoValueOfTheKindIsAnInstanceO
       {"untyped required", "flag", nullptr},
   };
   for (const Case &c : cases) {
-    Family f;
-    Diagnostics diags;
-    parseDefinitionText("family T\nop A \"korax.a\" {\n  attr x : " + std::string(c.attr) +
-                            " constraint " + c.constraint + "\n  format dict\n}\n",
-                        "defs.ops", rows, f, diags);
-    EXPECT_EQ(diags.text(), c.refused
-                                ? "defs.ops:3:3: error: 'A': attribute 'x' of storage kind " +
-                                      std::string(c.refused) + " never satisfies its constraint '" +
-                                      c.constraint + "'\n"
-                                : "")
+    EXPECT_EQ(diagnoseAttr(rows, c.attr, c.constraint),
+              c.refused ? "defs.ops:3:3: error: 'A': attribute 'x' of storage kind " +
+                              std::string(c.refused) + " never satisfies its constraint '" +
+                              c.constraint + "'\n"
+                        : "")
         << c.attr << " / " << c.constraint;
   }
 }
@@ -388,12 +395,7 @@ TEST(OneTypeTest, ADefaultOfAKindConstraintIsTakenOnlyWhereItIsShownToPass) {
       {"untyped default 0", "unknown", "an i32 integer attribute", false},
   };
   for (const Case &c : cases) {
-    Family f;
-    Diagnostics diags;
     std::string attr = c.attr;
-    parseDefinitionText("family T\nop A \"korax.a\" {\n  attr x : " + attr + " constraint " +
-                            c.constraint + "\n  format dict\n}\n",
-                        "defs.ops", rows, f, diags);
     size_t value = attr.find(" default ") + 9;
     std::string head = "defs.ops:3:" + std::to_string(12 + value) + ": error: 'A': the default " +
                        attr.substr(value) + " of 'x' is " + (c.what ? c.what : "") + ", which ";
@@ -408,7 +410,7 @@ TEST(OneTypeTest, ADefaultOfAKindConstraintIsTakenOnlyWhereItIsShownToPass) {
                         "): it takes a default only where it can show that the default passes, "
                         "since an operation built or read without 'x' would fail to verify "
                         "otherwise; give 'x' no default\n";
-    EXPECT_EQ(diags.text(), expected) << c.attr << " / " << c.constraint;
+    EXPECT_EQ(diagnoseAttr(rows, attr, c.constraint), expected) << c.attr << " / " << c.constraint;
   }
 }
 

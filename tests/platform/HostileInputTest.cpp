@@ -475,6 +475,11 @@ TEST_F(HostileInput, TheMarkOfASharedTypeOrAttributeCountsEachPartOnce) {
     diag << value;
     return diag.str();
   };
+  // The message of a value whose whole print is `whole`: the cut of its first bytes, and the mark.
+  auto cutWithMark = [](const std::string &whole) {
+    return whole.substr(0, zelk::cutLengthOfEscaped(whole, 400)) + "... (" +
+           std::to_string(whole.size()) + " bytes)";
+  };
   auto array = [&](std::vector<Attribute> elements) { return ArrayAttr::get(&ctx, elements); };
   auto copies = [](Attribute a, size_t n) { return std::vector<Attribute>(n, a); };
   auto nest = [&](Attribute a, int levels) {
@@ -509,13 +514,9 @@ TEST_F(HostileInput, TheMarkOfASharedTypeOrAttributeCountsEachPartOnce) {
   for (Attribute a : cases) {
     std::string whole = TextTest::str(a);
     ASSERT_GT(whole.size(), 400u);
-    std::string cut = whole.substr(0, zelk::cutLengthOfEscaped(whole, 400));
-    EXPECT_EQ(message(a), cut + "... (" + std::to_string(whole.size()) + " bytes)")
-        << whole.substr(0, 60);
+    EXPECT_EQ(message(a), cutWithMark(whole)) << whole.substr(0, 60);
   }
-  std::string whole = TextTest::str(outer);
-  EXPECT_EQ(message(outer), whole.substr(0, zelk::cutLengthOfEscaped(whole, 400)) + "... (" +
-                                std::to_string(whole.size()) + " bytes)");
+  EXPECT_EQ(message(outer), cutWithMark(TextTest::str(outer)));
 
   // Long strings, cut in the kept text, count whole: ten of 1,000 bytes, fifty of 10,000.
   auto endsWith = [](const std::string &text, zelk::StringRef end) {

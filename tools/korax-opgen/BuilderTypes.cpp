@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "EmitSupport.h"
 #include "NameLists.h"
 #include "Vocabulary.h"
 
@@ -196,24 +197,19 @@ private:
 // What may be written, for the message: the list's names by their namespace.
 std::string theLanguage() {
   std::map<std::string, std::vector<std::string>> byScope;
-  std::string templates;
+  std::vector<std::string> templates;
   for (const BuilderTypeName &n : platformBuilderTypes()) {
-    const std::string &name = n.name;
-    size_t cut = name.rfind("::");
+    size_t cut = n.name.rfind("::");
     if (n.isTemplate)
-      templates += (templates.empty() ? "" : ", ") + name + "<T>";
+      templates.push_back(n.name + "<T>");
     else
-      byScope[name.substr(0, cut)].push_back(name.substr(cut + 2));
+      byScope[n.name.substr(0, cut)].push_back(n.name.substr(cut + 2));
   }
   std::string out = "write a fundamental type, an enumeration of the vocabulary or its attribute "
                     "class (E, EAttr)";
-  for (const auto &[scope, names] : byScope) {
-    out += ", " + scope + "::{";
-    for (size_t i = 0; i < names.size(); ++i)
-      out += (i ? ", " : "") + names[i];
-    out += "}";
-  }
-  return out + " or " + templates + " of these, with 'const', '*' and a last '&'";
+  for (const auto &[scope, names] : byScope)
+    out += ", " + scope + "::{" + join(names) + "}";
+  return out + " or " + join(templates) + " of these, with 'const', '*' and a last '&'";
 }
 
 } // namespace

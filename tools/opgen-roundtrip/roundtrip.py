@@ -139,14 +139,11 @@ def type_text(t):
 
 
 def implied_text(t):
-    """The text of `t` as implied(...) writes it, or None."""
-    if t[0] in ("int", "float"):
-        return t[1]
-    if t[0] == "vec":
-        return "vector<%dx%s>" % (t[1], t[2])
+    """The text of `t` as implied(...) writes it (as the IR text, but a pointer as ptr<A>), or
+    None: implied(...) writes no struct."""
     if t[0] == "ptr":
         return "ptr<%d>" % t[1]
-    return None
+    return None if t[0] == "struct" else type_text(t)
 
 
 def elem_matches(elem, scalar):
@@ -701,7 +698,6 @@ class Driver:
             i += n
         famdir = os.path.join(self.work, "families")
         os.makedirs(famdir)
-        files, built = [], []
 
         def write_family(name, members):
             path = os.path.join(famdir, name + ".ops")
