@@ -10,7 +10,7 @@
 #include "EmitDecls.h"
 #include "EmitFamily.h"
 #include "EmitMembers.h"
-#include "Names.h"
+#include "NameRules.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
 #include "Registry.h"

@@ -8,7 +8,7 @@
 
 #include "EmitDecls.h"
 #include "EmitMembers.h"
-#include "Names.h"
+#include "NameRules.h"
 #include "OpGenSupport.h"
 
 namespace {

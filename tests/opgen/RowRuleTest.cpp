@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "NameLists.h"
+#include "MirroredLists.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
 #include "Vocabulary.h"

@@ -15,9 +15,9 @@
 
 #include "BuilderTypes.h"
 #include "CppRules.h"
-#include "NameLists.h"
-#include "Names.h"
-#include "NamespaceNames.h"
+#include "MirroredLists.h"
+#include "NameRules.h"
+#include "NamespaceClashes.h"
 #include "OpGenSupport.h"
 #include "SourceScan.h"
 #include "Vocabulary.h"

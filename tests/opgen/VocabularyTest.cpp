@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "NameLists.h"
+#include "MirroredLists.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
 #include "VocabularyEmitter.h"

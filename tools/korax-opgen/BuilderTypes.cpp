@@ -9,7 +9,7 @@
 #include <set>
 
 #include "EmitSupport.h"
-#include "NameLists.h"
+#include "MirroredLists.h"
 #include "Vocabulary.h"
 
 namespace opgen {

@@ -10,8 +10,8 @@
 #include "Diagnostics.h"
 #include "EmitSupport.h"
 #include "FormatRules.h"
-#include "NameLists.h"
-#include "Names.h"
+#include "MirroredLists.h"
+#include "NameRules.h"
 #include "Vocabulary.h"
 #include "vyra/IR/BareIdentifier.h"
 

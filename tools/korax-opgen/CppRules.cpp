@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Lexer.h"
-#include "NameLists.h"
+#include "MirroredLists.h"
 
 namespace opgen {
 

@@ -522,4 +522,38 @@ std::set<std::string> DescriptorEmitter::helperNames() const {
   return out;
 }
 
+std::vector<std::string> descriptorTableNames(const Op &op) {
+  const std::string &C = op.className;
+  std::vector<std::string> out = {C + "_format"};
+  if (op.hasAttrs())
+    for (const char *t : {"_fields", "_stateProperties", "_definitionOrder", "_fieldTests"})
+      out.push_back(C + t);
+  for (const Attr &a : op.attrs)
+    if (a.presence == Presence::Default)
+      out.push_back(C + "_default_" + a.name);
+  if (!op.operands.empty() || !op.results.empty())
+    out.push_back(C + "_valueTests");
+  if (!op.operands.empty())
+    out.push_back(C + "_operands");
+  if (!op.results.empty())
+    out.push_back(C + "_results");
+  if (!op.sameType.empty())
+    out.push_back(C + "_sameType");
+  for (size_t s = 0; s < op.sameType.size(); ++s)
+    out.push_back(C + "_sameType" + std::to_string(s));
+  if (!op.effects.empty())
+    out.push_back(C + "_effects");
+  unsigned values = 0;
+  auto count = [&](auto &self, const std::vector<FormatElem> &elems) -> void {
+    for (const FormatElem &e : elems) {
+      if (e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType ||
+          e.kind == FormatElem::Kind::Implied)
+        out.push_back(C + "_values" + std::to_string(values++));
+      self(self, e.children);
+    }
+  };
+  count(count, op.format);
+  return out;
+}
+
 } // namespace opgen

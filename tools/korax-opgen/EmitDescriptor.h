@@ -56,4 +56,9 @@ private:
   std::string defaults_; // the default makers of the class being written
 };
 
+// The names of an operation's descriptor tables (`CLASS_fields`, `CLASS_default_NAME`, ...), as
+// the descriptor's writer names them beside the class in namespace vyra::KORAX; a test holds
+// the two in step.
+std::vector<std::string> descriptorTableNames(const Op &op);
+
 } // namespace opgen

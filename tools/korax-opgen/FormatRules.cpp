@@ -12,7 +12,7 @@
 
 #include "ConstraintEval.h"
 #include "Diagnostics.h"
-#include "NameLists.h"
+#include "MirroredLists.h"
 #include "Vocabulary.h"
 
 namespace opgen {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "BodyParser.h"
 #include "Check.h"
-#include "Names.h"
+#include "Lexer.h"
+#include "NameRules.h"
 
 namespace opgen {
 
@@ -241,6 +244,31 @@ bool FileParser::op(const Token &head) {
   checkOp(op, family_.dialect, vocab_, diags_);
   family_.ops.push_back(std::move(op));
   return true;
+}
+
+// The family's description (the comment lines the file opens with), which its public header
+// writes as C++ comments: no line may continue its comment onto the next or end it early.
+bool checkDescription(const std::string &text, const std::string &path, Diagnostics &diags) {
+  bool ok = true;
+  unsigned line = 1;
+  for (size_t start = 0; start < text.size() && text[start] == '#'; ++line) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string l = text.substr(start, end - start);
+    start = end + 1;
+    size_t cr = l.find('\r'), last = l.find_last_not_of(" \t");
+    size_t splice = l[last] == '\\'                                     ? last
+                    : last >= 2 && l.compare(last - 2, 3, "\?\?/") == 0 ? last - 2
+                                                                        : std::string::npos;
+    if (cr == std::string::npos && splice == std::string::npos)
+      continue;
+    size_t at = std::min(cr, splice);
+    diags.error({path, line, static_cast<unsigned>(at + 1)},
+                std::string("the family's description ") +
+                    (at == cr ? "holds a carriage return, which ends a line of C++"
+                              : "ends its line in a backslash, which continues a C++ comment"));
+    ok = false;
+  }
+  return ok;
 }
 
 } // namespace

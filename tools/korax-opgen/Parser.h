@@ -1,13 +1,9 @@
 // Reading definition files into the data model.
 #pragma once
 
-#include <map>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "Diagnostics.h"
-#include "Lexer.h"
 #include "Model.h"
 
 namespace opgen {

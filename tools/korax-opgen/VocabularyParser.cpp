@@ -2,8 +2,8 @@
 #include "VocabularyParser.h"
 
 #include "CppRules.h"
-#include "NameLists.h"
-#include "NamespaceNames.h"
+#include "MirroredLists.h"
+#include "NamespaceClashes.h"
 #include "VocabularyEmitter.h"
 
 namespace opgen {

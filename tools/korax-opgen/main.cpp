@@ -35,7 +35,7 @@
 #include "EmitDecls.h"
 #include "EmitFamily.h"
 #include "EmitMembers.h"
-#include "Names.h"
+#include "NameRules.h"
 #include "Parser.h"
 #include "Registry.h"
 #include "Vocabulary.h"

@@ -1,7 +1,7 @@
-// The lists of names that the name rules check against; see NameLists.h. Each list says where it
-// comes from, and a test of the generator reads those files and fails when the list lacks one of
+// The lists of names that the name rules check against; see MirroredLists.h. Each list says where
+// it comes from, and a test of the generator reads those files and fails when the list lacks one of
 // their names.
-#include "NameLists.h"
+#include "MirroredLists.h"
 
 #include <algorithm>
 #include <cctype>

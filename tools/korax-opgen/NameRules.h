@@ -26,14 +26,4 @@ bool checkFamilyNames(const Family &family, const Vocabulary &vocab, Diagnostics
 // another family's class's adaptor or adaptor base.
 bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags);
 
-
-// The names of an operation's descriptor tables (`CLASS_fields`, `CLASS_default_NAME`, ...), as
-// the descriptor's writer names them beside the class in namespace vyra::KORAX; a test holds
-// the two in step.
-std::vector<std::string> descriptorTableNames(const Op &op);
-
-// The family's description (the comment lines the file opens with), which its public header
-// writes as C++ comments: no line may continue its comment onto the next or end it early.
-bool checkDescription(const std::string &text, const std::string &path, Diagnostics &diags);
-
 } // namespace opgen

@@ -1,6 +1,6 @@
 // The names and numbers that a definition writes into the generated C++: what `check` refuses so
 // that the code `family` writes from what it accepts compiles with the project's warnings.
-#include "Names.h"
+#include "NameRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +16,8 @@
 #include "Diagnostics.h"
 #include "EmitDescriptor.h"
 #include "EmitSupport.h"
-#include "NameLists.h"
-#include "NamespaceNames.h"
+#include "MirroredLists.h"
+#include "NamespaceClashes.h"
 #include "Vocabulary.h"
 #include "VocabularyEmitter.h"
 
@@ -478,63 +478,6 @@ bool checkAdaptorNames(const std::vector<Family> &families, Diagnostics &diags) 
       place(placed, op.className + "Adaptor", {K::Adaptor, &op, f}, true, diags, ok);
     }
   return ok;
-}
-
-bool checkDescription(const std::string &text, const std::string &path, Diagnostics &diags) {
-  bool ok = true;
-  unsigned line = 1;
-  for (size_t start = 0; start < text.size() && text[start] == '#'; ++line) {
-    size_t end = std::min(text.find('\n', start), text.size());
-    std::string l = text.substr(start, end - start);
-    start = end + 1;
-    size_t cr = l.find('\r'), last = l.find_last_not_of(" \t");
-    size_t splice = l[last] == '\\'                                     ? last
-                    : last >= 2 && l.compare(last - 2, 3, "\?\?/") == 0 ? last - 2
-                                                                        : std::string::npos;
-    if (cr == std::string::npos && splice == std::string::npos)
-      continue;
-    size_t at = std::min(cr, splice);
-    diags.error({path, line, static_cast<unsigned>(at + 1)},
-                std::string("the family's description ") +
-                    (at == cr ? "holds a carriage return, which ends a line of C++"
-                              : "ends its line in a backslash, which continues a C++ comment"));
-    ok = false;
-  }
-  return ok;
-}
-
-std::vector<std::string> descriptorTableNames(const Op &op) {
-  const std::string &C = op.className;
-  std::vector<std::string> out = {C + "_format"};
-  if (op.hasAttrs())
-    for (const char *t : {"_fields", "_stateProperties", "_definitionOrder", "_fieldTests"})
-      out.push_back(C + t);
-  for (const Attr &a : op.attrs)
-    if (a.presence == Presence::Default)
-      out.push_back(C + "_default_" + a.name);
-  if (!op.operands.empty() || !op.results.empty())
-    out.push_back(C + "_valueTests");
-  if (!op.operands.empty())
-    out.push_back(C + "_operands");
-  if (!op.results.empty())
-    out.push_back(C + "_results");
-  if (!op.sameType.empty())
-    out.push_back(C + "_sameType");
-  for (size_t s = 0; s < op.sameType.size(); ++s)
-    out.push_back(C + "_sameType" + std::to_string(s));
-  if (!op.effects.empty())
-    out.push_back(C + "_effects");
-  unsigned values = 0;
-  auto count = [&](auto &self, const std::vector<FormatElem> &elems) -> void {
-    for (const FormatElem &e : elems) {
-      if (e.kind == FormatElem::Kind::Type || e.kind == FormatElem::Kind::StrippedType ||
-          e.kind == FormatElem::Kind::Implied)
-        out.push_back(C + "_values" + std::to_string(values++));
-      self(self, e.children);
-    }
-  };
-  count(count, op.format);
-  return out;
 }
 
 } // namespace opgen

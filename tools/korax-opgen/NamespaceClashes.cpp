@@ -1,11 +1,11 @@
 // The names declared in namespace vyra::KORAX against the runtime, the dialect's hand-written
 // sources and the code written from the vocabulary rows.
-#include "NamespaceNames.h"
+#include "NamespaceClashes.h"
 
 #include "CppRules.h"
 #include "Diagnostics.h"
 #include "EmitDescriptor.h"
-#include "NameLists.h"
+#include "MirroredLists.h"
 #include "Vocabulary.h"
 #include "VocabularyEmitter.h"
 
