@@ -11,10 +11,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${KORAX_FUZZ_BUILD_DIR:-$root/build-fuzz}")"
 seconds="${1:-60}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
+# The build's output goes to a log, shown when it fails.
+source "$root/scripts/logged.sh"
+build_log="$build/build-output.log"
+logged "$build_log" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORAX_BUILD_FUZZ=ON -DKORAX_SANITIZE=address,undefined \
-  -DKORAX_BUILD_TESTS=OFF -DKORAX_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" -j"$(nproc)" text_fuzzer bytecode_fuzzer korax-fuzz-seeds
+  -DKORAX_BUILD_TESTS=OFF -DKORAX_BUILD_BENCH=OFF
+logged "$build_log" ninja -C "$build" -j"$(nproc)" text_fuzzer bytecode_fuzzer korax-fuzz-seeds
 
 # The corpus directories keep what earlier runs found; seeds and artifacts are made afresh.
 work="$build/fuzz-work"

@@ -313,6 +313,8 @@ std::optional<bool> typeParseTakesAll(TypeParse kind, const TypeConstraint &c,
   case TypeParse::Function:
     // The rows' checks hold no function type.
     return s->scalars.none() && !vectors && !s->pointers && !s->structs;
+  case TypeParse::Count:
+    break;
   }
   return std::nullopt;
 }

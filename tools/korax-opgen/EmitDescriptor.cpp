@@ -158,6 +158,7 @@ bool isDescriptorHelperName(const std::string &name) {
 std::string DescriptorEmitter::typeParse(const FormatElem &e) {
   switch (e.typeParse) {
   case TypeParse::Any:
+  case TypeParse::Count:
     break;
   case TypeParse::Integer:
     return "&opmodel::parseIntegerType";

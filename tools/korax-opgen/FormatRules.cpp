@@ -21,9 +21,8 @@ namespace {
 
 using Kind = FormatElem::Kind;
 
-// A typed parse as the format writes it, and the types it reads, indexed by TypeParse (whose
-// last enumerator is Struct).
-constexpr size_t kTypeParses = static_cast<size_t>(TypeParse::Struct) + 1;
+// A typed parse as the format writes it, and the types it reads, indexed by TypeParse.
+constexpr size_t kTypeParses = static_cast<size_t>(TypeParse::Count);
 const char *kindWord(TypeParse k) {
   static const char *const words[] = {"",         "integer", "float", "vector",
                                       "function", "ptr",     "struct"};

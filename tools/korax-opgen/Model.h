@@ -90,9 +90,9 @@ struct ExtraBuilder {
   SourceTrail via;
 };
 
-// Elements of an assembly format. The typed parses' words are tables indexed by TypeParse, which
-// hold Struct as its last enumerator.
-enum class TypeParse { Any, Integer, Float, Vector, Function, Pointer, Struct };
+// Elements of an assembly format. The typed parses' words are tables indexed by TypeParse, held to
+// its size by Count, which names no parse.
+enum class TypeParse { Any, Integer, Float, Vector, Function, Pointer, Struct, Count };
 
 // A value that an element or a statement names: (isResult, index) among the operation's results
 // or operands.

@@ -243,9 +243,9 @@ def kind_holds(vocab, kind, enum, text):
 KEYWORDS = ["with", "to", "at", "by", "from", "into", "over", "mode", "kw", "sel", "lo", "hi",
             "on", "off", "extra", "pick", "flag", "ext"]
 # Words that the text after a group can begin with: a group keyword of one of these is for the
-# rules to refuse where it would be read as the group.
-RISKY_KEYWORDS = ["none", "true", "false", "i32", "f32", "vector", "gfx12", "pre_gfx12", "nt",
-                  "bcast_first_32", "valu", "all"]
+# rules to refuse where it would be read as the group. The keywords of the enumerations' cases
+# are such words too; they are read from the rows (OpGen.case_keywords).
+RISKY_KEYWORDS = ["none", "true", "false", "i32", "f32", "vector", "gfx12", "pre_gfx12"]
 VALUE_NAMES = ["a", "b", "c", "d", "src", "x", "y"]
 ATTR_NAMES = ["n", "m", "k", "w", "p", "q", "sel", "mask", "aux", "cpol", "r", "e"]
 
@@ -270,6 +270,7 @@ class OpGen:
                                  if "%s" % n in vocab.attrs or any(
                                      vocab.attrs[a] == ("enum", [n]) for a in vocab.attrs))
         self.policy_rows = [a for a in self.attr_names if vocab.attrs[a][0] == "cache-policy"]
+        self.case_keywords = sorted({kw for _, _, cases in vocab.enums.values() for kw, _ in cases})
 
     # One value's check: a row (mostly) or a local check.
     def value_check(self):
@@ -315,7 +316,7 @@ class OpGen:
     def keyword(self):
         r = self.rng
         if r.random() < 0.1:
-            return r.choice(RISKY_KEYWORDS)
+            return r.choice(r.choice([RISKY_KEYWORDS, self.case_keywords]))
         if r.random() < 0.05:
             return '"%s"' % r.choice(KEYWORDS)
         return r.choice(KEYWORDS)
