@@ -57,7 +57,7 @@ std::string nested(unsigned depth) {
 
 struct Case {
   std::vector<std::string> builders;
-  std::string refusal; // the first diagnostic after "defs.ops:LINE:3: error: 'P': ", or ""
+  std::string refusal; // the one diagnostic, after "defs.ops:LINE:3: error: 'P': ", or ""
   unsigned line = 7;
 };
 
@@ -175,8 +175,7 @@ TEST(BuilderTypeTest, EachRefusalBesideAnAcceptedNeighbour) {
     std::string expected = c.refusal.empty() ? ""
                                              : "defs.ops:" + std::to_string(c.line) +
                                                    ":3: error: 'P': " + c.refusal + "\n";
-    std::string got = diagnose("family T\n" + op("P", c.builders));
-    EXPECT_EQ(got.substr(0, got.find('\n') + 1), expected) << c.builders[0];
+    EXPECT_EQ(diagnose("family T\n" + op("P", c.builders)), expected) << c.builders[0];
   }
 }
 
