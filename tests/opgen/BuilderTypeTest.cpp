@@ -57,7 +57,7 @@ std::string nested(unsigned depth) {
 
 struct Case {
   std::vector<std::string> builders;
-  std::string refusal; // the first diagnostic after "defs.ops:LINE:3: error: 'P': ", or ""
+  std::string refusal; // the one diagnostic, after "defs.ops:LINE:3: error: 'P': ", or ""
   unsigned line = 7;
 };
 
@@ -99,16 +99,16 @@ const std::vector<Case> &cases() {
        "the builder's parameters (vyra::Type *const &u" + kAgain,
        8},
       {{"vyra::Type *t", "const vyra::Type *u", "vyra::Type **v"}, ""},
-      // A parameter named as a type of the list, or as a namespace the types are written in.
+      // A parameter named as a type of the list; a namespace's name hides nothing before `::`.
       {{"vyra::Type Value, vyra::Value v"},
        "builder parameter 'Value' is the name of the type 'vyra::Value'"},
       {{"vyra::Type value, vyra::Value v"}, ""},
       {{"int MFMAPermBAttr"},
        "builder parameter 'MFMAPermBAttr' is the name of the type 'vyra::KORAX::MFMAPermBAttr'"},
       {{"int ArrayRef"}, "builder parameter 'ArrayRef' is the name of the type 'zelk::ArrayRef'"},
-      {{"int vyra"}, "builder parameter 'vyra' is a name the generated builders use"},
-      {{"int KORAX"}, "builder parameter 'KORAX' is a name the generated builders use"},
-      {{"int std"}, "builder parameter 'std' is a name the generated builders use"},
+      {{"vyra::Type vyra, zelk::ArrayRef<vyra::Value> zelk, int KORAX, int ZELK, int std, "
+        "int opmodel"},
+       ""},
       {{"int korax, int types"}, ""},
       // Names outside the list: another library's, the platform's others, the class's record,
       // names that are no type, and the list's names written in another way.
@@ -175,8 +175,7 @@ TEST(BuilderTypeTest, EachRefusalBesideAnAcceptedNeighbour) {
     std::string expected = c.refusal.empty() ? ""
                                              : "defs.ops:" + std::to_string(c.line) +
                                                    ":3: error: 'P': " + c.refusal + "\n";
-    std::string got = diagnose("family T\n" + op("P", c.builders));
-    EXPECT_EQ(got.substr(0, got.find('\n') + 1), expected) << c.builders[0];
+    EXPECT_EQ(diagnose("family T\n" + op("P", c.builders)), expected) << c.builders[0];
   }
 }
 

@@ -18,21 +18,6 @@ std::string optionalOutside(const std::string &name) {
          "reads back; write it as the one value of an optional group, opt(KEYWORD $" +
          name + ")";
 }
-std::string policyOver(const std::string &name, const std::string &constraint) {
-  std::string why = constraint == "i32"
-                        ? "the directive stands only over those, and an integer that is no cache "
-                          "policy is an i32 attribute written '$" +
-                              name + "'; give '" + name +
-                              "' a cache-policy constraint, or the kind i32 and write '$" + name +
-                              "'"
-                        : "a value it passes would print as nothing, or as text that reads back "
-                          "as another attribute; give '" +
-                              name + "' a cache-policy constraint";
-  return "cache-policy($" + name +
-         ") prints and reads only a cache policy (a 32-bit integer or a bit set of a policy "
-         "family), but the constraint of '" +
-         name + "', '" + constraint + "', is no cache-policy row: " + why;
-}
 std::string groupKeyword(const std::string &word, const std::string &what) {
   return "opt(" + word + " ...) is read when the next word is '" + word +
          "', and the text after the group can begin with '" + word + "' too (" + what +
@@ -88,17 +73,41 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
        "$a, cache-policy($aux) dict : type($a)", "", ""},
       // cache-policy stands over a cache-policy constraint only, required or as a group's value.
       {"operand a : type i32\nattr aux : untyped required constraint MFMAPermB\n",
-       "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "MFMAPermB")},
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy",
+       "cache-policy($aux) prints and reads only a cache policy (a 32-bit integer or a bit set "
+       "of a policy family), but the constraint of 'aux', 'MFMAPermB', is no cache-policy row: "
+       "a value it passes would print as nothing, or as text that reads back as another "
+       "attribute; give 'aux' a cache-policy constraint"},
+      // The vocabulary's last row (an enumeration) is a row like the others.
+      {"operand a : type i32\nattr aux : untyped required constraint WMMAMatrixScaleFormat\n",
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy",
+       "cache-policy($aux) prints and reads only a cache policy (a 32-bit integer or a bit set "
+       "of a policy family), but the constraint of 'aux', 'WMMAMatrixScaleFormat', is no "
+       "cache-policy row: a value it passes would print as nothing, or as text that reads back "
+       "as another attribute; give 'aux' a cache-policy constraint"},
       {"operand a : type i32\nattr aux : untyped required constraint i16\n",
-       "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "i16")},
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy",
+       "cache-policy($aux) prints and reads only a cache policy (a 32-bit integer or a bit set "
+       "of a policy family), but the constraint of 'aux', 'i16', is no cache-policy row: a "
+       "value it passes would print as nothing, or as text that reads back as another "
+       "attribute; give 'aux' a cache-policy constraint"},
       {"operand a : type i32\nattr aux : untyped default 0 constraint i32\n",
-       "$a, cache-policy($aux) dict : type($a)", "cache-policy", policyOver("aux", "i32")},
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy",
+       "cache-policy($aux) prints and reads only a cache policy (a 32-bit integer or a bit set "
+       "of a policy family), but the constraint of 'aux', 'i32', is no cache-policy row: the "
+       "directive stands only over those, and an integer that is no cache policy is an i32 "
+       "attribute written '$aux'; give 'aux' a cache-policy constraint, or the kind i32 and "
+       "write '$aux'"},
       {"operand a : type i32\nattr aux : i32 default 0 constraint i32\n",
        "$a, $aux dict : type($a)", "", ""},
       {"operand a : type i32\nattr aux : untyped required constraint policy\n",
        "$a, cache-policy($aux) dict : type($a)", "", ""},
       {"attr p : untyped optional constraint dicts\n", "opt(with cache-policy($p)) dict",
-       "cache-policy", policyOver("p", "dicts")},
+       "cache-policy",
+       "cache-policy($p) prints and reads only a cache policy (a 32-bit integer or a bit set of "
+       "a policy family), but the constraint of 'p', 'dicts', is no cache-policy row: a value "
+       "it passes would print as nothing, or as text that reads back as another attribute; "
+       "give 'p' a cache-policy constraint"},
       {"attr p : untyped optional constraint atomic-policy\n", "opt(with cache-policy($p)) dict",
        "", ""},
       {xy, "opt(kw $x $y) dict", "$y",
@@ -216,6 +225,8 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
       {"operand a : type i32\nresult r : type ptr1\nattr n : i32 required constraint i32\n",
        "$a dict : functional-type < $n >", "", ""},
   };
+  // The case over WMMAMatrixScaleFormat holds the bound of the rows while that row is their last.
+  EXPECT_EQ(dialectRows().attrs.back().name, "WMMAMatrixScaleFormat");
   for (const Case &c : cases) {
     std::string text = "family T\nop A \"korax.a\" {\n";
     unsigned line = 3;

@@ -225,6 +225,16 @@ TEST(OneTypeTest, StatementsJoinedThroughAValueMustHaveATypeInCommon) {
        "$a, $b, $c dict : type($a) type($b, $c)", "same-type",
        "same-type a, b asks one type of operand 'a' (type constraint 'i32') and operand 'b' "
        "(type constraint 'f32'), which have no type in common"},
+      {"operand a : type i32\noperand b : type f32\noperand c : type any\n", "same-type b, c\n",
+       "$a, $b, $c dict : type($a, $b) type($c)", "type($a",
+       "one written type binds operand 'a' (type constraint 'i32') and operand 'b' (type "
+       "constraint 'f32'), which have no type in common"},
+      // Joined through a value of each, two classes are one.
+      {"operand a : type i32\noperand b : type any\noperand c : type f32\noperand d : type any\n",
+       "same-type b, d\n", "$a, $b, $c, $d dict : type($a, $b) type($c, $d)", "type($a",
+       "type($a, $b), same-type b, d and type($c, $d) share values, so together they ask one "
+       "type of operand 'a' (type constraint 'i32') and operand 'c' (type constraint 'f32'), "
+       "which have no type in common"},
   };
   for (const Case &c : cases) {
     std::string text =
@@ -377,41 +387,45 @@ TEST(OneTypeTest, ADefaultOfAKindConstraintIsTakenOnlyWhereItIsShownToPass) {
   ASSERT_TRUE(parseVocabularyText(kClassRows, "rows.ops", rows, rowDiags)) << rowDiags.text();
   struct Case {
     const char *attr, *constraint;
-    const char *what; // what the default is; nullptr: accepted
-    bool shown;       // refused as failing, not as undecided
+    std::string error; // the diagnostics; empty: accepted
   };
   const Case cases[] = {
-      {"flag default false", "bool", nullptr, false},
-      {"untyped default 0", "bool", "an i32 integer attribute", true},
-      {"i32 default 0", "anyattr", nullptr, false},
-      {"untyped default 0", "int", nullptr, false},
-      {"i16 default 1", "int", nullptr, false},
-      {"enum P default a", "p", nullptr, false},
-      {"enum P default a", "int-like", nullptr, false},
-      {"enum P default a", "anyattr", nullptr, false},
-      {"untyped default 0", "int-like", "an i32 integer attribute", true},
-      {"untyped default 0", "flag", "an i32 integer attribute", true},
-      {"untyped default 0", "q", "an i32 integer attribute", true},
-      {"untyped default 0", "unknown", "an i32 integer attribute", false},
+      {"flag default false", "bool", ""},
+      {"untyped default 0", "bool",
+       "defs.ops:3:28: error: 'A': the default 0 of 'x' is an i32 integer attribute, which never "
+       "satisfies its constraint 'bool': every operation built or read without 'x' would fail to "
+       "verify; give a default that satisfies it, or none\n"},
+      {"i32 default 0", "anyattr", ""},
+      {"untyped default 0", "int", ""},
+      {"i16 default 1", "int", ""},
+      {"enum P default a", "p", ""},
+      {"enum P default a", "int-like", ""},
+      {"enum P default a", "anyattr", ""},
+      {"untyped default 0", "int-like",
+       "defs.ops:3:28: error: 'A': the default 0 of 'x' is an i32 integer attribute, which never "
+       "satisfies its constraint 'int-like': every operation built or read without 'x' would fail "
+       "to verify; give a default that satisfies it, or none\n"},
+      {"untyped default 0", "flag",
+       "defs.ops:3:28: error: 'A': the default 0 of 'x' is an i32 integer attribute, which never "
+       "satisfies its constraint 'flag': every operation built or read without 'x' would fail to "
+       "verify; give a default that satisfies it, or none\n"},
+      {"untyped default 0", "q",
+       "defs.ops:3:28: error: 'A': the default 0 of 'x' is an i32 integer attribute, which never "
+       "satisfies its constraint 'q': every operation built or read without 'x' would fail to "
+       "verify; give a default that satisfies it, or none\n"},
+      {"untyped default 0", "unknown",
+       "defs.ops:3:28: error: 'A': the default 0 of 'x' is an i32 integer attribute, which the "
+       "generator cannot show to satisfy its constraint 'unknown' (kind OtherAttr): it takes a "
+       "default only where it can show that the default passes, since an operation built or read "
+       "without 'x' would fail to verify otherwise; give 'x' no default\n"},
+      {"enum P default a", "unknown",
+       "defs.ops:3:27: error: 'A': the default a of 'x' is a case of the enumeration P, which the "
+       "generator cannot show to satisfy its constraint 'unknown' (kind OtherAttr): it takes a "
+       "default only where it can show that the default passes, since an operation built or read "
+       "without 'x' would fail to verify otherwise; give 'x' no default\n"},
   };
-  for (const Case &c : cases) {
-    std::string attr = c.attr;
-    size_t value = attr.find(" default ") + 9;
-    std::string head = "defs.ops:3:" + std::to_string(12 + value) + ": error: 'A': the default " +
-                       attr.substr(value) + " of 'x' is " + (c.what ? c.what : "") + ", which ";
-    const AttrConstraintRow &row = rows.attrs[rows.attrNames.at(c.constraint) - 1];
-    std::string expected =
-        !c.what   ? ""
-        : c.shown ? head + "never satisfies its constraint '" + c.constraint +
-                        "': every operation built or read without 'x' would fail to verify; give "
-                        "a default that satisfies it, or none\n"
-                  : head + "the generator cannot show to satisfy its constraint '" + c.constraint +
-                        "' (kind " + row.arg +
-                        "): it takes a default only where it can show that the default passes, "
-                        "since an operation built or read without 'x' would fail to verify "
-                        "otherwise; give 'x' no default\n";
-    EXPECT_EQ(diagnoseAttr(rows, attr, c.constraint), expected) << c.attr << " / " << c.constraint;
-  }
+  for (const Case &c : cases)
+    EXPECT_EQ(diagnoseAttr(rows, c.attr, c.constraint), c.error) << c.attr << " / " << c.constraint;
 }
 
 } // namespace

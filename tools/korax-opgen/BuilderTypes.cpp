@@ -220,9 +220,6 @@ std::string readBuilderType(const std::string &text, const Vocabulary &vocab, st
 }
 
 std::string builderParameterNameProblem(const std::string &name, const Vocabulary &vocab) {
-  for (const char *scope : {"vyra", "zelk", "KORAX", "ZELK", "std", "opmodel"})
-    if (name == scope)
-      return "is a name the generated builders use";
   for (const BuilderTypeName &n : platformBuilderTypes())
     if (n.name.substr(n.name.rfind("::") + 2) == name)
       return "is the name of the type '" + n.name + "'";

@@ -26,9 +26,11 @@ const std::vector<BuilderTypeName> &platformBuilderTypes();
 std::string readBuilderType(const std::string &text, const Vocabulary &vocab, std::string &form);
 
 // Why `name` may not name a builder parameter as a name of the builders' types: a name of the
-// list or its last part (`Value`, `MFMAPermB`), or a namespace that the types and the generated
-// builders are written with (`vyra`, `KORAX`, `opmodel`). "" when it may. A parameter whose
-// type's last word was read as its name (`vyra::Type`, `const MFMAPermB`) is refused so.
+// list or its last part (`Value`, `MFMAPermB`), which the parameter would hide from the code
+// after it. "" when it may. A namespace's name (`vyra`, `KORAX`) may: the name before `::` is
+// looked up among namespaces and types only, so a parameter of that name hides nothing. A
+// parameter whose type's last word was read as its name (`vyra::Type`, `const MFMAPermB`) is
+// refused as a type's name.
 std::string builderParameterNameProblem(const std::string &name, const Vocabulary &vocab);
 
 } // namespace opgen
