@@ -203,8 +203,8 @@ TEST(VocabularyTest, DefinitionsNameConstraintsThroughTheDialectRows) {
        "defs.ops:3:3: error: 'A': the default 'bcast_fifth' of 'p' is no case of the enumeration "
        "MFMAPermB; its cases are: none, bcast_first_32, bcast_second_32, rotate_16_right, "
        "bcast_first_16, bcast_second_16, bcast_third_16, bcast_fourth_16"},
-      {"  attr p : enum MFMAPermB default rotaet_16_rihgt constraint 13\n",
-       "defs.ops:3:3: error: 'A': the default 'rotaet_16_rihgt' of 'p' is no case of the "
+      {"  attr p : enum MFMAPermB default rotaet-16-rihgt constraint 13\n",
+       "defs.ops:3:3: error: 'A': the default 'rotaet-16-rihgt' of 'p' is no case of the "
        "enumeration MFMAPermB; did you mean 'rotate_16_right'?"},
       {"  attr mask : enum SchedGroupMask default vlau constraint SchedGroupMask\n",
        "defs.ops:3:3: error: 'A': the default 'vlau' of 'mask' is no case of the enumeration "

@@ -296,10 +296,8 @@ std::string readBuilderType(const std::string &text, const Vocabulary &vocab, st
     return "";
   std::string why = "has a type that builders cannot take: ";
   if (const std::string &written = reader.typedefMet(); !written.empty())
-    why += "a typedef such as '" + written +
-           "' is not taken, but the fundamental type it stands "
-           "for, '" +
-           standardTypedef(written)->type + "', is; ";
+    why += "a typedef such as '" + written + "' is not taken, but the fundamental type it " +
+           "stands for, '" + standardTypedef(written)->type + "', is; ";
   return why + theLanguage();
 }
 
