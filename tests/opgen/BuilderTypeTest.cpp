@@ -3,10 +3,13 @@
 // generated builds.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "BuilderTypes.h"
@@ -38,13 +41,15 @@ std::string op(const std::string &name, const std::vector<std::string> &builders
   return text + "  format $a dict : type($a) -> type($r)\n}\n";
 }
 
-const std::string kLanguage =
-    "has a type that builders cannot take: write a fundamental type, an enumeration of the "
-    "vocabulary or its attribute class (E, EAttr), vyra::{Value, ValueRange, Type, TypeRange, "
-    "Attribute, NamedAttribute, Location, IntegerAttr, BoolAttr, FloatAttr, StringAttr, "
-    "ArrayAttr, DictionaryAttr, TypeAttr, UnitAttr, IntegerType, FloatType, VectorType}, "
-    "vyra::ZELK::{ConstantRangeAttr, ZELKPointerType, ZELKStructType}, zelk::{StringRef, APInt} "
-    "or zelk::ArrayRef<T> of these, with 'const', '*' and a last '&'";
+const std::string kCannot = "has a type that builders cannot take: ";
+const std::string kList =
+    "write a fundamental type, an enumeration of the vocabulary or its attribute class (E, "
+    "EAttr), vyra::{Value, ValueRange, Type, TypeRange, Attribute, NamedAttribute, Location, "
+    "IntegerAttr, BoolAttr, FloatAttr, StringAttr, ArrayAttr, DictionaryAttr, TypeAttr, "
+    "UnitAttr, IntegerType, FloatType, VectorType}, vyra::ZELK::{ConstantRangeAttr, "
+    "ZELKPointerType, ZELKStructType}, zelk::{StringRef, APInt} or zelk::ArrayRef<T> of these, "
+    "with 'const', '*' and a last '&'";
+const std::string kLanguage = kCannot + kList;
 const std::string kAgain = ") have the types of a build that the class already has";
 
 // `depth` zelk::ArrayRef around int.
@@ -113,9 +118,29 @@ const std::vector<Case> &cases() {
       // Names outside the list: another library's, the platform's others, the class's record,
       // names that are no type, and the list's names written in another way.
       {{"std::vector<int> v"}, "builder parameter 'std::vector<int> v' " + kLanguage},
-      {{"std::uint_least32_t n"}, "builder parameter 'std::uint_least32_t n' " + kLanguage},
       {{"::uint n"}, "builder parameter '::uint n' " + kLanguage},
-      {{"uint32_t n"}, "builder parameter 'uint32_t n' " + kLanguage},
+      {{"foo::uint32_t n"}, "builder parameter 'foo::uint32_t n' " + kLanguage},
+      // The standard's typedefs, from std or the global namespace: why first, then the list.
+      {{"uint32_t n"},
+       "builder parameter 'uint32_t n' " + kCannot +
+           "a typedef such as 'uint32_t' is not taken, but the fundamental type it stands for, "
+           "'unsigned', is; " +
+           kList},
+      {{"std::uint_least32_t n"},
+       "builder parameter 'std::uint_least32_t n' " + kCannot +
+           "a typedef such as 'std::uint_least32_t' is not taken, but the fundamental type it "
+           "stands for, 'unsigned', is; " +
+           kList},
+      {{"const ::std::int8_t &n"},
+       "builder parameter 'const ::std::int8_t &n' " + kCannot +
+           "a typedef such as 'std::int8_t' is not taken, but the fundamental type it stands "
+           "for, 'signed char', is; " +
+           kList},
+      {{"zelk::ArrayRef<::uint16_t> v"},
+       "builder parameter 'zelk::ArrayRef<::uint16_t> v' " + kCannot +
+           "a typedef such as 'uint16_t' is not taken, but the fundamental type it stands for, "
+           "'unsigned short', is; " +
+           kList},
       {{"zelk::ArrayRef<int> v, unsigned short n"}, ""},
       {{"const Properties &p"}, "builder parameter 'const Properties &p' " + kLanguage},
       {{"vyra::EmptyProperties p"}, "builder parameter 'vyra::EmptyProperties p' " + kLanguage},
@@ -177,6 +202,24 @@ TEST(BuilderTypeTest, EachRefusalBesideAnAcceptedNeighbour) {
                                                    ":3: error: 'P': " + c.refusal + "\n";
     EXPECT_EQ(diagnose("family T\n" + op("P", c.builders)), expected) << c.builders[0];
   }
+}
+
+// The typedefs whose type differs between data models say the one they stand for where the
+// generator is built, which builds the generated code too: here those of 64-bit Linux.
+TEST(BuilderTypeTest, ATypedefSaysTheTypeItStandsForHere) {
+  if (!std::is_same_v<std::size_t, unsigned long> || !std::is_same_v<std::int64_t, long>)
+    GTEST_SKIP() << "the expected texts are those of a 64-bit long";
+  std::string form;
+  EXPECT_EQ(readBuilderType("std::size_t", dialectRows(), form),
+            kCannot +
+                "a typedef such as 'std::size_t' is not taken, but the fundamental type it stands "
+                "for, 'unsigned long', is; " +
+                kList);
+  EXPECT_EQ(readBuilderType("const int64_t *", dialectRows(), form),
+            kCannot +
+                "a typedef such as 'int64_t' is not taken, but the fundamental type it stands "
+                "for, 'long', is; " +
+                kList);
 }
 
 // The classes of the generated code take every type of the language: the builds they generate

@@ -33,7 +33,7 @@ TEST(CutTextTest, QuotedTextIsCutInMessages) {
            "identifier '" +
            cut(reserved + "_desc") + "'\n"},
       {op + "  " + kLong + "\n  format dict\n}\n",
-       "defs.ops:3:3: error: unknown statement '" + cut(kLong) + "'\n"},
+       "defs.ops:3:3: error: unknown statement '" + cut(kLong) + "'" + kStatementList + "\n"},
       {op + "  attr x : " + kLong + " required constraint i32\n  format dict\n}\n",
        "defs.ops:3:12: error: unknown storage kind '" + cut(kLong) +
            "' (expected i32, i16, i1, enum, array, range or untyped)\n"},
@@ -57,14 +57,16 @@ TEST(CutTextTest, QuotedTextIsCutInMessages) {
            "its custom form would not read back\n"},
       // In a note, and through a use: the shape's name.
       {"shape S" + kLong + " {\n  x\n}\nop A \"korax.a\" : S" + kLong + "\n",
-       "defs.ops:3:3: error: unknown statement 'x'\n"
-       "defs.ops:5:18: note: in shape '" +
+       "defs.ops:3:3: error: unknown statement 'x'" + kStatementList +
+           "\n"
+           "defs.ops:5:18: note: in shape '" +
            cut("S" + kLong) + "' used here\n"},
       {"op A \"korax.a\" : S" + kLong + "\n",
        "defs.ops:2:18: error: unknown shape '" + cut("S" + kLong) + "'\n"},
       // Sound neighbours: 100 bytes are quoted whole, and so is a file's name.
       {op + "  " + kLong.substr(0, 100) + "\n  format dict\n}\n",
-       "defs.ops:3:3: error: unknown statement '" + kLong.substr(0, 100) + "'\n"},
+       "defs.ops:3:3: error: unknown statement '" + kLong.substr(0, 100) + "'" + kStatementList +
+           "\n"},
       {"import " + kLong.substr(0, 150) + "\n",
        "defs.ops:2:8: error: cannot open the file of shapes '" + kLong.substr(0, 150) +
            ".ops': No such file or directory\n"},

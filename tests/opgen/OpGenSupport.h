@@ -34,6 +34,11 @@ inline const Vocabulary &dialectRows() {
   return rows;
 }
 
+// What follows "unknown statement 'W'" when no statement is near W.
+inline const std::string kStatementList =
+    "; the statements are: operand, result, attr, same-type, pure, arg-res-attrs, "
+    "register-first, effects, alias-analysis, builder, format, use";
+
 // Reads a definition text as the file "defs.ops" against the dialect's rows; returns the
 // diagnostics ("" when there are none).
 inline std::string readDefinitions(const std::string &text, Family &family) {

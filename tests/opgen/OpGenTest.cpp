@@ -169,7 +169,7 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
        "defs.ops:4:20: error: 'A': 'i7x' is not a type this generator can make (iN, f16, bf16, "
        "f32, f64, vector<NxT>, ptr<A>)"},
       {"family T\nop A \"korax.a\" {\n  format dict dict\n}\n",
-       "defs.ops:2:1: error: 'A': the format needs exactly one dict"},
+       "defs.ops:3:3: error: 'A': the format needs exactly one dict"},
       {"family T\nop A \"korax.a\" {\n  attr tbaa : array optional constraint 6\n  "
        "alias-analysis accessed p\n  operand p : type 4\n  format $p dict : type($p)\n}\n",
        "defs.ops:4:3: error: 'A': the name 'tbaa' is used twice"},
@@ -210,12 +210,44 @@ TEST(OpGenTest, EachFaultIsReportedOnce) {
       {"family ZqOps\nop A \"korax.a\" {\n  format dict dict\n}\n",
        "defs.ops:1:8: error: the family name 'ZqOps" + ops +
            ": name the family 'Zq' (its files are ZqOps.h and ZqOps.cpp)\n"
-           "defs.ops:2:1: error: 'A': the format needs exactly one dict\n"},
+           "defs.ops:3:3: error: 'A': the format needs exactly one dict\n"},
       {"family ZqOp\n" + row, ""},
       {"family Zqops\n" + row, ""},
   };
   for (const auto &[text, expected] : cases)
     EXPECT_EQ(diagnose(text), expected) << text;
+}
+
+// A slip is reported as what was meant: a statement by the nearest one (at most two edits
+// away, '_' for '-' none, a swap of neighbours one, ties to the first) or else the list of them;
+// `optional` and `default` together; a format without its dict at the format, in a shape too.
+TEST(OpGenTest, SlipsAreReportedAsWhatWasMeant) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  same_type a, b\n", "defs.ops:3:3: error: unknown statement 'same_type'; did you mean "
+                             "'same-type'?\n"},
+      {"  arg_res_attr\n",
+       "defs.ops:3:3: error: unknown statement 'arg_res_attr'; did you mean 'arg-res-attrs'?\n"},
+      {"  rgeister-frist\n", "defs.ops:3:3: error: unknown statement 'rgeister-frist'; did you "
+                             "mean 'register-first'?\n"},
+      {"  puse\n", "defs.ops:3:3: error: unknown statement 'puse'; did you mean 'pure'?\n"},
+      // Three edits away, or as many edits as the word has letters: no statement is meant.
+      {"  formxyz\n", "defs.ops:3:3: error: unknown statement 'formxyz'" + kStatementList + "\n"},
+      {"  ps\n", "defs.ops:3:3: error: unknown statement 'ps'" + kStatementList + "\n"},
+      {"  attr n : i32 optional default 0 constraint i32\n",
+       "defs.ops:3:25: error: an attribute is either optional or has a default, not both\n"},
+      {"  attr n : i32 default 0 optional constraint i32\n",
+       "defs.ops:3:26: error: an attribute is either optional or has a default, not both\n"},
+      {"  attr n : i32 required optional constraint i32\n",
+       "defs.ops:3:25: error: expected 'constraint'\n"},
+      {"  attr n : i32 optional constraint i32\n", ""},
+  };
+  for (const auto &[body, expected] : cases)
+    EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n" + body + "  format dict\n}\n"), expected)
+        << body;
+  EXPECT_EQ(diagnose("family T\nshape S {\n  operand x : type any\n\n  format $x : type($x)\n}\n"
+                     "op A \"korax.a\" {\n  use S\n}\n"),
+            "defs.ops:5:3: error: 'A': the format needs exactly one dict\n"
+            "defs.ops:8:3: note: in shape 'S' used here\n");
 }
 
 // The custom form writes the operation's name bare: the IR text reads it back only as one bare

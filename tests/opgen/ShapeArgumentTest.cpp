@@ -37,7 +37,7 @@ TEST(ShapeArgumentTest, ErrorsInAnArgumentStandInTheArgument) {
       {"op A \"korax.a\" : S(F = {type($a) \\\n                          to 16xq32})\n",
        "defs.ops:17:30" + keyword + inS},
       {"op A \"korax.a\" : S({type($a)\n   to 16xq32})\n",
-       "defs.ops:17:4: error: unknown statement 'to'\n" + inS},
+       "defs.ops:17:4: error: unknown statement 'to'" + kStatementList + "\n" + inS},
       // Through a use in a shape's body, and a use in the row's own body.
       {"op A \"korax.a\" : D({type($a) to 16xq32})\n",
        "defs.ops:16:33" + keyword +

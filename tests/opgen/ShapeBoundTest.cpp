@@ -101,7 +101,8 @@ TEST(ShapeBoundTest, MessagesReportedInsideUsesCount) {
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "error: shape 'E0' " + kPast);
   EXPECT_LT(out.size(), kBound + 4096);
-  EXPECT_NE(out.find("defs.ops:3:3: error: unknown statement 'x'\n"), std::string::npos);
+  EXPECT_NE(out.find("defs.ops:3:3: error: unknown statement 'x'" + kStatementList + "\n"),
+            std::string::npos);
 }
 
 // An implied type keeps the notes of its uses for the check made once the body is read, which
@@ -141,7 +142,8 @@ TEST(ShapeBoundTest, AUseNestedTooDeeplyIsReportedOnce) {
                      "}\n"),
             "defs.ops:3:3: error: shapes nested too deeply (a shape uses itself?)\n" + notes +
                 "defs.ops:8:3: note: in shape 'S' used here\n"
-                "defs.ops:10:3: error: unknown statement 'bogus'\n");
+                "defs.ops:10:3: error: unknown statement 'bogus'" +
+                kStatementList + "\n");
 }
 
 // An implied type as long as its file is read without recursion, whether it is one or not.

@@ -198,8 +198,20 @@ TEST(VocabularyTest, DefinitionsNameConstraintsThroughTheDialectRows) {
        "defs.ops:3:20: error: expected a type constraint's name or number"},
       {"  attr p : enum Nope required constraint 13\n",
        "defs.ops:3:3: error: 'A': 'Nope' is not an enumeration of the vocabulary"},
+      // A default that is no case: the nearest case, else the cases when they are at most 8.
       {"  attr p : enum MFMAPermB default bcast_fifth constraint 13\n",
-       "defs.ops:3:3: error: 'A': the default of 'p' must be an enumerant of MFMAPermB"},
+       "defs.ops:3:3: error: 'A': the default 'bcast_fifth' of 'p' is no case of the enumeration "
+       "MFMAPermB; its cases are: none, bcast_first_32, bcast_second_32, rotate_16_right, "
+       "bcast_first_16, bcast_second_16, bcast_third_16, bcast_fourth_16"},
+      {"  attr p : enum MFMAPermB default rotaet-16-rihgt constraint 13\n",
+       "defs.ops:3:3: error: 'A': the default 'rotaet-16-rihgt' of 'p' is no case of the "
+       "enumeration MFMAPermB; did you mean 'rotate_16_right'?"},
+      {"  attr mask : enum SchedGroupMask default vlau constraint SchedGroupMask\n",
+       "defs.ops:3:3: error: 'A': the default 'vlau' of 'mask' is no case of the enumeration "
+       "SchedGroupMask; did you mean 'valu'?"},
+      {"  attr mask : enum SchedGroupMask default vmem constraint SchedGroupMask\n",
+       "defs.ops:3:3: error: 'A': the default 'vmem' of 'mask' is no case of the enumeration "
+       "SchedGroupMask"},
   };
   for (const auto &[body, expected] : errors) {
     Family g;

@@ -190,6 +190,13 @@ bool BodyParser::attrStatement(const Token &head) {
   } else {
     return err(presence.loc, "expected 'required', 'optional' or 'default'");
   }
+  // Where it is absent, an optional attribute stays absent and a defaulted one takes its
+  // default: the two words after one another are a slip, reported as such.
+  const char *clash = a.presence == Presence::Optional  ? "default"
+                      : a.presence == Presence::Default ? "optional"
+                                                        : nullptr;
+  if (clash && lex_.peek().isWord(clash))
+    return err(lex_.peek().loc, "an attribute is either optional or has a default, not both");
   Token c;
   if (!expectWord(c, "'constraint'"))
     return false;
@@ -334,6 +341,7 @@ bool BodyParser::statement(const Token &head) {
     if (op_.hasFormat)
       return err(head.loc, "the operation already has a format");
     op_.hasFormat = true;
+    op_.formatLoc = head.loc;
     op_.format.clear();
     op_.formatVia = diags_.trail();
     if (lex_.peek().isPunct("{")) {
@@ -360,7 +368,11 @@ bool BodyParser::statement(const Token &head) {
       return false;
     return instantiate(name.text, args, head.loc, op_, shapes_, vocab_, diags_, depth_ + 1);
   }
-  return err(head.loc, "unknown statement '" + quotedText(w) + "'");
+  static const std::vector<std::string> statements = {
+      "operand",        "result",  "attr",           "same-type", "pure",   "arg-res-attrs",
+      "register-first", "effects", "alias-analysis", "builder",   "format", "use"};
+  return err(head.loc, "unknown statement '" + quotedText(w) + "'" +
+                           nearestWordHint(w, statements, "the statements are"));
 }
 
 // Reading an assembly format: its elements and directives, as written.

@@ -5,8 +5,11 @@
 #include "BuilderTypes.h"
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "EmitSupport.h"
 #include "MirroredLists.h"
@@ -87,6 +90,73 @@ std::string fundamentalType(const std::vector<std::string> &words) {
   return prefix + "int";
 }
 
+// The fundamental integer type that T is, as a person writes it.
+template <typename T> constexpr const char *fundamentalName() {
+  if constexpr (std::is_same_v<T, signed char>)
+    return "signed char";
+  else if constexpr (std::is_same_v<T, unsigned char>)
+    return "unsigned char";
+  else if constexpr (std::is_same_v<T, short>)
+    return "short";
+  else if constexpr (std::is_same_v<T, unsigned short>)
+    return "unsigned short";
+  else if constexpr (std::is_same_v<T, int>)
+    return "int";
+  else if constexpr (std::is_same_v<T, unsigned>)
+    return "unsigned";
+  else if constexpr (std::is_same_v<T, long>)
+    return "long";
+  else if constexpr (std::is_same_v<T, unsigned long>)
+    return "unsigned long";
+  else if constexpr (std::is_same_v<T, long long>)
+    return "long long";
+  else if constexpr (std::is_same_v<T, unsigned long long>)
+    return "unsigned long long";
+  else
+    return nullptr;
+}
+
+struct StandardTypedef {
+  const char *name;
+  const char *type; // what it stands for with the compiler that builds the generator, which
+                    // builds the generated code too
+};
+
+// The standard library's integer typedefs, which builders write as the type they stand for: a
+// typedef would hide from the comparison of builders the type that C++ sees.
+#define OPGEN_TYPEDEF(T)                                                                           \
+  { #T, fundamentalName < std::T>() }
+constexpr StandardTypedef kStandardTypedefs[] = {
+    OPGEN_TYPEDEF(int8_t),         OPGEN_TYPEDEF(int16_t),        OPGEN_TYPEDEF(int32_t),
+    OPGEN_TYPEDEF(int64_t),        OPGEN_TYPEDEF(uint8_t),        OPGEN_TYPEDEF(uint16_t),
+    OPGEN_TYPEDEF(uint32_t),       OPGEN_TYPEDEF(uint64_t),       OPGEN_TYPEDEF(int_least8_t),
+    OPGEN_TYPEDEF(int_least16_t),  OPGEN_TYPEDEF(int_least32_t),  OPGEN_TYPEDEF(int_least64_t),
+    OPGEN_TYPEDEF(uint_least8_t),  OPGEN_TYPEDEF(uint_least16_t), OPGEN_TYPEDEF(uint_least32_t),
+    OPGEN_TYPEDEF(uint_least64_t), OPGEN_TYPEDEF(int_fast8_t),    OPGEN_TYPEDEF(int_fast16_t),
+    OPGEN_TYPEDEF(int_fast32_t),   OPGEN_TYPEDEF(int_fast64_t),   OPGEN_TYPEDEF(uint_fast8_t),
+    OPGEN_TYPEDEF(uint_fast16_t),  OPGEN_TYPEDEF(uint_fast32_t),  OPGEN_TYPEDEF(uint_fast64_t),
+    OPGEN_TYPEDEF(intmax_t),       OPGEN_TYPEDEF(uintmax_t),      OPGEN_TYPEDEF(intptr_t),
+    OPGEN_TYPEDEF(uintptr_t),      OPGEN_TYPEDEF(size_t),         OPGEN_TYPEDEF(ptrdiff_t)};
+#undef OPGEN_TYPEDEF
+
+constexpr bool eachTypedefIsFundamental() {
+  for (const StandardTypedef &t : kStandardTypedefs)
+    if (!t.type)
+      return false;
+  return true;
+}
+static_assert(eachTypedefIsFundamental(), "a standard typedef without a fundamental type");
+
+// The typedef that `written` names, from the global namespace or std's; nullptr if none.
+const StandardTypedef *standardTypedef(std::string written) {
+  if (written.rfind("std::", 0) == 0)
+    written.erase(0, 5);
+  for (const StandardTypedef &t : kStandardTypedefs)
+    if (written == t.name)
+      return &t;
+  return nullptr;
+}
+
 bool isFundamentalWord(const std::string &w) {
   static const std::set<std::string> words = {
       "bool", "char", "char8_t", "char16_t", "char32_t", "double", "float",
@@ -118,6 +188,8 @@ public:
     std::string t = type(true);
     return at_ == tokens_.size() ? t : "";
   }
+  // The standard typedef met where a name of the list was read, as written; "" if none.
+  const std::string &typedefMet() const { return typedef_; }
 
 private:
   bool take(const char *token) {
@@ -183,12 +255,15 @@ private:
       for (const std::string &n : {e.name, e.name + "Attr"})
         if ((written == n && !global) || written == "vyra::KORAX::" + n)
           return "::vyra::KORAX::" + n;
+    if (typedef_.empty() && standardTypedef(written))
+      typedef_ = written;
     return "";
   }
 
   // Arguments nest by recursion: deeper than any type a builder takes is refused.
   static constexpr unsigned kMaxDepth = 32;
   std::vector<std::string> tokens_;
+  std::string typedef_;
   size_t at_ = 0;
   unsigned depth_ = 0;
   const Vocabulary &vocab_;
@@ -215,8 +290,15 @@ std::string theLanguage() {
 } // namespace
 
 std::string readBuilderType(const std::string &text, const Vocabulary &vocab, std::string &form) {
-  form = TypeReader(text, vocab).parameter();
-  return form.empty() ? "has a type that builders cannot take: " + theLanguage() : "";
+  TypeReader reader(text, vocab);
+  form = reader.parameter();
+  if (!form.empty())
+    return "";
+  std::string why = "has a type that builders cannot take: ";
+  if (const std::string &written = reader.typedefMet(); !written.empty())
+    why += "a typedef such as '" + written + "' is not taken, but the fundamental type it " +
+           "stands for, '" + standardTypedef(written)->type + "', is; ";
+  return why + theLanguage();
 }
 
 std::string builderParameterNameProblem(const std::string &name, const Vocabulary &vocab) {

@@ -167,9 +167,14 @@ void OpChecker::checkAttr(const Attr &a) {
     break;
   case AttrKind::Enum:
     wellFormed = enumRow && enumRow->findCase(v);
-    if (enumRow && !wellFormed)
-      err(a.loc, "the default of '" + quotedText(a.name) + "' must be an enumerant of " +
-                     quotedText(a.enumName));
+    if (enumRow && !wellFormed) {
+      std::vector<std::string> keywords;
+      for (const EnumCaseRow &c : enumRow->cases)
+        keywords.push_back(c.keyword);
+      err(a.loc, "the default '" + quotedText(v) + "' of '" + quotedText(a.name) +
+                     "' is no case of the enumeration " + quotedText(a.enumName) +
+                     nearestWordHint(v, keywords, "its cases are", 8));
+    }
     break;
   case AttrKind::Array:
   case AttrKind::Range:
@@ -563,7 +568,7 @@ void OpChecker::checkFormat() {
     });
   ok_ = ok_ && before;
   if (dictCount_ != 1)
-    err(op_.loc, "the format needs exactly one dict");
+    err(op_.formatLoc, op_.formatVia, "the format needs exactly one dict");
   if (functionalCount_ > 1 || operandListCount_ > 1)
     err(op_.loc, "functional-type and operand-list stand at most once in a format");
   for (unsigned i = 0; i < op_.operands.size(); ++i)

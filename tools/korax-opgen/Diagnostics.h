@@ -2,8 +2,10 @@
 // reading the files as input.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Model.h"
 
@@ -35,6 +37,13 @@ private:
 // would split, with "... (N bytes)", so that a name of 70,000 bytes is no message of 70,000
 // bytes.
 std::string quotedText(const std::string &text);
+// The end of a message about `word`, which is none of `words`: "; did you mean 'W'?" with the
+// first of the words nearest to it, when one is at most two edits away (a letter added, dropped,
+// replaced, or swapped with the next; '_' for '-' is none) and takes fewer edits than `word` has
+// bytes; else "; LISTED: A, B, C" when `listed` is given and the words are at most `listAtMost`;
+// else "".
+std::string nearestWordHint(const std::string &word, const std::vector<std::string> &words,
+                            const char *listed = nullptr, size_t listAtMost = SIZE_MAX);
 // A file's name as a message gives it: escaped as quoted text is, but not cut, so that an editor
 // can still open it.
 std::string quotedFileName(const std::string &name);

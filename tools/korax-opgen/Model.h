@@ -154,6 +154,7 @@ struct Op {
   std::vector<ExtraBuilder> builders;
   std::vector<FormatElem> format;
   bool hasFormat = false;
+  SourceLoc formatLoc;   // its `format` word
   SourceTrail formatVia; // the shape uses the format was read in
 
   // Attribute indices in ASCII order of the names (the record's field order).
