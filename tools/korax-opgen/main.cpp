@@ -18,14 +18,15 @@
 //   korax-opgen vocabulary <rows> <include-dir> <source-dir>
 //       enumerations, attributes and constraint tables (public parts into include-dir/korax)
 //
-// Outputs are rewritten only when their text changes. A command whose outputs cannot all be
-// written (a folder missing, say) writes none of them.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+// Outputs are rewritten only when their text changes, and each reaches its path whole: after any
+// run, each output is absent, its old text or its whole new text. A command first checks every
+// output (its folder exists and can be written in; it is no folder and no link to nowhere; a file
+// there whose text changes can be written) and writes none of them when one fails. It then writes
+// each changed text to a temporary file beside its output and renames the temporaries over the
+// outputs only once all are written; a write that fails (a full disk, the file-size limit) changes
+// no output. A failed run leaves no temporary; only a rename refused after others were made leaves
+// some outputs new and the rest old, and only a run killed outright can leave a temporary. A link
+// is written through: the file it leads to gets the text (see OutputFiles.h).
 #include <iostream>
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@
 #include "EmitFamily.h"
 #include "EmitMembers.h"
 #include "NameRules.h"
+#include "OutputFiles.h"
 #include "Parser.h"
 #include "Registry.h"
 #include "Vocabulary.h"
@@ -57,57 +59,6 @@ static const char kUsage[] =
 static int usage() {
   std::cerr << kUsage;
   return 2;
-}
-
-// A failure gives the system's reason, as a file that cannot be read does.
-static bool cannotWrite(const std::string &path, int error) {
-  std::cerr << quotedFileName(path) << ": error: cannot write the file: " << std::strerror(error)
-            << "\n";
-  return false;
-}
-
-static bool writeIfChanged(const std::string &path, const std::string &text) {
-  if (std::string old; readFile(path, old) && old == text)
-    return true;
-  std::FILE *out = std::fopen(path.c_str(), "wb");
-  bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  int error = errno;
-  if (out && std::fclose(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  return ok || cannotWrite(path, error);
-}
-
-// 0 when `path` can be written as far as can be told before writing: its folder exists and can
-// be written in, and the path is no folder; else the system's reason. (A file that exists but
-// cannot be written is found when written, and only if its text changes.)
-static int whyNotWritable(const std::string &path) {
-  size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0)
-    return errno;
-  if (!S_ISDIR(st.st_mode))
-    return ENOTDIR;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return errno;
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == ENOENT ? 0 : errno;
-  return S_ISDIR(st.st_mode) ? EISDIR : 0;
-}
-
-// Writes the outputs of one command, each only when its text changes, after checking that each
-// can be written: a command that fails for an output it cannot write leaves the others
-// unwritten too.
-static bool writeAll(const std::vector<std::pair<std::string, std::string>> &outputs) {
-  for (const auto &[path, text] : outputs)
-    if (int error = whyNotWritable(path))
-      return cannotWrite(path, error);
-  for (const auto &[path, text] : outputs)
-    if (!writeIfChanged(path, text))
-      return false;
-  return true;
 }
 
 // The file of a family is named after it: Math.ops or MathOps.ops for the family Math. A name
@@ -180,7 +131,7 @@ int main(int argc, char **argv) {
       outputs.emplace_back((isPublicVocabularyFile(name) ? args[2] + "/korax/" : args[3] + "/") +
                                name,
                            std::move(text));
-    return writeAll(outputs) ? 0 : 1;
+    return writeOutputs(outputs) ? 0 : 1;
   }
   if (mode != "check" && mode != "family" && mode != "registry" && mode != "includes")
     return usage();
@@ -231,10 +182,10 @@ int main(int argc, char **argv) {
     }
     const Family &f = families[0];
     const std::string &include = args[2], &source = args[3];
-    return writeAll({{include + ".h", emitPublicHeader(f)},
-                     {include + ".h.inc", emitDeclarations(f)},
-                     {source + ".cpp", emitFamilySource(f)},
-                     {source + ".cpp.inc", emitDefinitions(f)}})
+    return writeOutputs({{include + ".h", emitPublicHeader(f)},
+                         {include + ".h.inc", emitDeclarations(f)},
+                         {source + ".cpp", emitFamilySource(f)},
+                         {source + ".cpp.inc", emitDefinitions(f)}})
                ? 0
                : 1;
   }
@@ -246,5 +197,5 @@ int main(int argc, char **argv) {
   // Files of shapes only define no classes.
   std::erase_if(families, [](const Family &f) { return f.name.empty(); });
   std::string text = mode == "registry" ? emitRegistry(families) : emitIncludes(families);
-  return writeIfChanged(args[1], text) ? 0 : 1;
+  return writeOutputs({{args[1], text}}) ? 0 : 1;
 }
