@@ -18,6 +18,15 @@
 #                                       instantiations declared extern
 #   The outputs become sources of <target>; its include path gets include/ (public) and opgen/
 #   (private, so that the registration files of one target are not seen by another).
+#
+# korax_opgen_require_listed(<target> <dir>)
+#   Fails the configuration, naming the file and the line to add, for each definition file in
+#   <dir> that no korax_opgen_target call lists (among its definition files or after SHAPES), and
+#   for each <Family>.cpp there without its family's definition file beside it. Without the check
+#   a family left out of the list is silently not generated: its operations are unknown to the
+#   dialect and its source does not find its header. <target> is the target whose call the message tells to
+#   add the line to; the call must come before this one. The directory is read again at every
+#   build (CONFIGURE_DEPENDS), so that a new file is seen without running CMake by hand.
 include_guard(GLOBAL)
 
 function(korax_opgen_target target)
@@ -53,6 +62,7 @@ function(korax_opgen_target target)
     list(APPEND outputs ${header} ${decls} ${source} ${members})
     list(APPEND defs ${def})
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY KORAX_OPGEN_LISTED ${defs} ${shapes})
   if(defs)
     set(registry ${src_dir}/KORAXOpsRegistry.inc)
     set(all ${src_dir}/korax/KORAXOpsAll.h.inc)
@@ -70,4 +80,31 @@ function(korax_opgen_target target)
   target_include_directories(${target}
     PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/include>
     PRIVATE ${src_dir})
+endfunction()
+
+function(korax_opgen_require_listed target dir)
+  get_filename_component(dir ${dir} ABSOLUTE)
+  get_property(listed GLOBAL PROPERTY KORAX_OPGEN_LISTED)
+  file(RELATIVE_PATH cmake_file ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.ops ${dir}/*.cpp)
+  foreach(file ${found})
+    get_filename_component(stem ${file} NAME_WE)
+    file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${file})
+    if(file MATCHES "[.]ops$")
+      if(NOT file IN_LIST listed)
+        file(RELATIVE_PATH line ${CMAKE_CURRENT_SOURCE_DIR} ${file})
+        message(SEND_ERROR "${shown}: no korax_opgen_target lists this definition file, so its "
+          "family is not generated: add the line ${line} to korax_opgen_target(${target} ...) in "
+          "${cmake_file}")
+      endif()
+    # A source beside its family's definition file is right when that file is listed, and named
+    # above when it is not.
+    elseif(NOT EXISTS ${dir}/${stem}.ops AND NOT EXISTS ${dir}/${stem}Ops.ops)
+      file(RELATIVE_PATH def ${PROJECT_SOURCE_DIR} ${dir}/${stem}.ops)
+      file(RELATIVE_PATH line ${CMAKE_CURRENT_SOURCE_DIR} ${dir}/${stem}.ops)
+      message(SEND_ERROR "${shown}: its family has no definition file, so its header "
+        "korax/${stem}Ops.h is not generated: write ${def} and add the line ${line} to "
+        "korax_opgen_target(${target} ...) in ${cmake_file}")
+    endif()
+  endforeach()
 endfunction()
