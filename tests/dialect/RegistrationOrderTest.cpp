@@ -3,6 +3,7 @@
 // name. The expected list is written out here; the test checks its order itself.
 #include "dialect/OpTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,17 @@ TEST_F(DialectTest, RegistersEveryClassInOrder) {
       registered.push_back(name.getTypeID());
       names.push_back(name.getStringRef().str());
     }
+  // The classes registered and not listed here (a new family's), and those listed and not
+  // registered, by name, before their order.
+  std::vector<std::string> extra, missing;
+  for (size_t n = 0; n < registered.size(); ++n)
+    if (std::find(expected.begin(), expected.end(), registered[n]) == expected.end())
+      extra.push_back(names[n]);
+  for (size_t n = 0; n < expected.size(); ++n)
+    if (std::find(registered.begin(), registered.end(), expected[n]) == registered.end())
+      missing.push_back(n < 9 ? kMathNames[n] : kOtherNames[n - 9]);
+  EXPECT_EQ(extra, std::vector<std::string>{}) << "registered, not listed here";
+  EXPECT_EQ(missing, std::vector<std::string>{}) << "listed here, not registered";
   EXPECT_EQ(registered.size(), 373u);
   ASSERT_EQ(registered.size(), expected.size());
   for (size_t n = 0; n < expected.size(); ++n)

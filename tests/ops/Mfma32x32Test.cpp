@@ -1,6 +1,7 @@
 // The MFMA operations on 32x32 and 4x4 tiles: every class by a table (name, the checks of a and
 // b and of c and res, the traits), then one class in depth (accessors, access by name, the
 // dictionary, hash and bytecode forms, builders and the adaptor).
+#include "FamilyClasses.h"
 #include "TraitsOf.h"
 #include "dialect/OpTestSupport.h"
 #include "korax/Mfma32x32Ops.h"
@@ -144,13 +145,18 @@ TYPED_TEST(Mfma32ClassTest, ModelOfEveryClass) {
 }
 
 TEST_F(Mfma32Test, FamilyRegistersNineteenClasses) {
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations()) {
-    zelk::StringRef n = name.getStringRef();
-    if (n.starts_with("korax.mfma.f32.32x32x") || n.starts_with("korax.mfma.f32.4x4x"))
-      ++found;
-  }
-  EXPECT_EQ(found, 19u);
+  EXPECT_EQ(familyMismatch(ctx, "Mfma32x32",
+                           {"korax.mfma.f32.32x32x16.bf16", "korax.mfma.f32.32x32x16.bf8.bf8",
+                            "korax.mfma.f32.32x32x16.bf8.fp8", "korax.mfma.f32.32x32x16.f16",
+                            "korax.mfma.f32.32x32x16.fp8.bf8", "korax.mfma.f32.32x32x16.fp8.fp8",
+                            "korax.mfma.f32.32x32x1f32", "korax.mfma.f32.32x32x2bf16",
+                            "korax.mfma.f32.32x32x2f32", "korax.mfma.f32.32x32x4.xf32",
+                            "korax.mfma.f32.32x32x4bf16", "korax.mfma.f32.32x32x4bf16.1k",
+                            "korax.mfma.f32.32x32x4f16", "korax.mfma.f32.32x32x8bf16.1k",
+                            "korax.mfma.f32.32x32x8f16", "korax.mfma.f32.4x4x1f32",
+                            "korax.mfma.f32.4x4x2bf16", "korax.mfma.f32.4x4x4bf16.1k",
+                            "korax.mfma.f32.4x4x4f16"}),
+            "");
 }
 
 //===----------------------------------------------------------------------===//

@@ -1,6 +1,7 @@
 // The C++ interface of the MFMA classes with f64 or i32 results and of the scaled MFMA classes:
 // one class of each model in depth (builders, accessors, adaptor, properties conversion, hash,
 // bytecode fields, interfaces), the others by table.
+#include "FamilyClasses.h"
 #include "dialect/OpTestSupport.h"
 
 #include <map>
@@ -94,15 +95,12 @@ TYPED_TEST(MfmaClassTest, ValidInstanceVerifiesAndRoundTrips) {
 TEST(MfmaF64I32Family, RegistersThirteenClasses) {
   VYRAContext ctx;
   ctx.getOrLoadDialect<KORAXDialect>();
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations()) {
-    zelk::StringRef n = name.getStringRef();
-    if (n.starts_with("korax.mfma.f64.") || n.starts_with("korax.mfma.i32.") ||
-        n.starts_with("korax.mfma.scale."))
-      ++found;
-  }
-  EXPECT_EQ(found, kMfmaTypes.size() + 2);
-  EXPECT_EQ(found, 13u);
+  std::vector<std::string> names = {"korax.mfma.scale.f32.16x16x128.f8f6f4",
+                                    "korax.mfma.scale.f32.32x32x64.f8f6f4"};
+  for (const auto &entry : kMfmaTypes)
+    names.push_back(entry.first);
+  EXPECT_EQ(names.size(), 13u);
+  EXPECT_EQ(familyMismatch(ctx, "MfmaF64I32", names), "");
 }
 
 class MfmaF64Test : public OpTest {

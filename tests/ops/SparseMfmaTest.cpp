@@ -1,6 +1,7 @@
 // The C++ interface of the sparse MFMA operation classes: one class in depth (builders,
 // accessors, adaptor, properties conversion, hash, bytecode fields, interfaces), the others by a
 // table of names, operand types and result types.
+#include "FamilyClasses.h"
 #include "dialect/OpTestSupport.h"
 
 #include <map>
@@ -136,12 +137,11 @@ protected:
 };
 
 TEST_F(SparseMfmaTest, FamilyRegistersTwentyEightClasses) {
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations())
-    if (name.getStringRef().starts_with("korax.smfmac."))
-      ++found;
-  EXPECT_EQ(found, kSparseTypes.size());
-  EXPECT_EQ(found, 28u);
+  std::vector<std::string> names;
+  for (const auto &entry : kSparseTypes)
+    names.push_back(entry.first);
+  EXPECT_EQ(names.size(), 28u);
+  EXPECT_EQ(familyMismatch(ctx, "SparseMfma", names), "");
 }
 
 TEST_F(SparseMfmaTest, SettersStoreSignlessI32AndAdaptorsKeepTheirCopy) {

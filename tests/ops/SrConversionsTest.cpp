@@ -2,6 +2,7 @@
 // in depth on "korax.cvt.scalef32.sr.pk16.bf6.bf16", the merged model with its selector on
 // "korax.cvt.scalef32.sr.bf8.bf16", and every class by a table of its name, operand types,
 // result and selector.
+#include "FamilyClasses.h"
 #include "dialect/OpTestSupport.h"
 
 #include <set>
@@ -145,20 +146,13 @@ TEST_F(SrConversionsTest, EveryClassByTable) {
   }
 }
 
-// Every operation named "korax.cvt.scalef32.sr.*" is one of the table's thirty.
+// The family's operations are the table's thirty, each registered.
 TEST_F(SrConversionsTest, FamilyRegistersThirtyClasses) {
   std::set<std::string> table;
   for (const SrClass &c : kClasses)
     table.insert(c.opName.str());
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations()) {
-    if (!name.getStringRef().starts_with("korax.cvt.scalef32.sr."))
-      continue;
-    ++found;
-    EXPECT_EQ(table.count(name.getStringRef().str()), 1u) << name.getStringRef().str();
-  }
-  EXPECT_EQ(found, 30u);
   EXPECT_EQ(table.size(), 30u);
+  EXPECT_EQ(familyMismatch(ctx, "SrConversions", {table.begin(), table.end()}), "");
 }
 
 static_assert(TraitsOf<CvtScaleF32SrPk16Bf6Bf16Op::Op>::are<

@@ -2,6 +2,7 @@
 // of the pointer type, memory effects, traits), then one load and one prefetch in depth (the
 // properties record by name and by dictionary, its hash and bytecode, the builders, the
 // adaptor's check and the cache policy's default).
+#include "FamilyClasses.h"
 #include "TraitsOf.h"
 #include "dialect/OpTestSupport.h"
 #include "korax/TransposeLoadsOps.h"
@@ -95,14 +96,15 @@ TYPED_TEST(LoadClassTest, ModelOfEveryLoad) {
 }
 
 TEST_F(TransposeLoadsTest, FamilyRegistersFourteenClasses) {
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations()) {
-    zelk::StringRef n = name.getStringRef();
-    if (n.starts_with("korax.ds.load.tr") || n.starts_with("korax.ds.read.tr") ||
-        n.starts_with("korax.global.load.tr") || n.ends_with(".prefetch"))
-      ++found;
-  }
-  EXPECT_EQ(found, 14u);
+  EXPECT_EQ(
+      familyMismatch(ctx, "TransposeLoads",
+                     {"korax.ds.load.tr4.b64", "korax.ds.load.tr6.b96", "korax.ds.load.tr8.b64",
+                      "korax.ds.load.tr16.b128", "korax.global.load.tr4.b64",
+                      "korax.global.load.tr6.b96", "korax.global.load.tr.b64",
+                      "korax.global.load.tr.b128", "korax.ds.read.tr4.b64", "korax.ds.read.tr6.b96",
+                      "korax.ds.read.tr8.b64", "korax.ds.read.tr16.b64", "korax.flat.prefetch",
+                      "korax.global.prefetch"}),
+      "");
 }
 
 //===----------------------------------------------------------------------===//
