@@ -102,6 +102,16 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
        "$a, $aux dict : type($a)", "", ""},
       {"operand a : type i32\nattr aux : untyped required constraint policy\n",
        "$a, cache-policy($aux) dict : type($a)", "", ""},
+      // Over a policy row, an i32 or enumeration attribute prints through '$NAME', not the
+      // directive, which takes an untyped one.
+      {"operand a : type i32\nattr aux : i32 default 0 constraint policy\n",
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy",
+       "cache-policy needs an untyped attribute"},
+      {"operand a : type i32\nattr aux : enum Gfx12CachePolicy required constraint policy\n",
+       "$a, cache-policy($aux) dict : type($a)", "cache-policy",
+       "cache-policy needs an untyped attribute"},
+      {"operand a : type i32\nattr aux : i32 default 0 constraint policy\n",
+       "$a, $aux dict : type($a)", "", ""},
       {"attr p : untyped optional constraint dicts\n", "opt(with cache-policy($p)) dict",
        "cache-policy",
        "cache-policy($p) prints and reads only a cache policy (a 32-bit integer or a bit set of "

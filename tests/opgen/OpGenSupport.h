@@ -1,5 +1,6 @@
 // What the generator's tests share: the dialect's vocabulary rows, which definitions are read
-// against, and a directory of a test's own for the files it writes.
+// against, the families of a directory's definition files, and a directory of a test's own for
+// the files it writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Parser.h"
 #include "VocabularyParser.h"
@@ -64,6 +66,24 @@ inline std::string diagnose(const std::string &text) {
   Family family;
   return readDefinitions(text, family);
 }
+
+// The families of the definition files in `dir`, each read against the dialect's rows (the
+// shapes' file defines none).
+inline std::vector<Family> familiesIn(const std::string &dir) {
+  std::vector<Family> families;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
+      continue;
+    Family f;
+    Diagnostics diags;
+    EXPECT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
+        << diags.text();
+    families.push_back(std::move(f));
+  }
+  EXPECT_FALSE(families.empty());
+  return families;
+}
+inline std::vector<Family> dialectFamilies() { return familiesIn(KORAX_OPS_DIR); }
 
 // A test that writes files into a directory of its own, named after the test and the process (so
 // that two builds running the tests at once do not share it) and removed after it.

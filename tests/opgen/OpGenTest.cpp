@@ -461,22 +461,6 @@ TEST(OpGenTest, AliasAnalysisDeclaresItsArrays) {
   EXPECT_EQ(op.accessed, (std::vector<unsigned>{0}));
 }
 
-// The dialect's families, each read from its definition file (the shapes' file is none).
-std::vector<Family> dialectFamilies() {
-  std::vector<Family> families;
-  for (const auto &entry : std::filesystem::directory_iterator(KORAX_OPS_DIR)) {
-    if (entry.path().extension() != ".ops" || entry.path().stem() == "Shapes")
-      continue;
-    Family f;
-    Diagnostics diags;
-    EXPECT_TRUE(parseDefinitionFile(entry.path().string(), dialectRows(), f, diags))
-        << diags.text();
-    families.push_back(std::move(f));
-  }
-  EXPECT_FALSE(families.empty());
-  return families;
-}
-
 // The name check knows the descriptor tables a class's definitions write beside it: for every
 // class of the dialect, the names CLASS_... that the definitions hold are the descriptor and its
 // tables as descriptorTableNames lists them, no more and no fewer.

@@ -129,8 +129,22 @@ TEST(SourceNameTest, TheRuntimeListKnowsEveryNameOfTheHeadersTheGeneratedCodeInc
         << qualified << " is declared by none of the headers";
 }
 
-TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
-  std::vector<File> sources = dialectSources();
+// What one hand-written source declares in namespace vyra::KORAX or writes unqualified there.
+struct SourceUses {
+  std::string path;
+  bool seesClasses; // it includes the operation classes
+  std::set<std::string> names;
+};
+
+// The names of each of `sources` that dialectSourceNames must hold: what it declares in namespace
+// vyra::KORAX, the outer names it writes before '::' there and the functions of namespace zelk it
+// calls unqualified; but the names of class scopes, those refused already (as identifiers, the
+// runtime's or the vocabulary's) and, in a source that includes the operation classes, the names
+// of `classes` that it writes before '::'. A family's source defines the members of its classes
+// (`void ProbeOp::build(...)`) and calls members of any family's: each is the class itself, not
+// a name beside it. A class's name that a source declares is still its own.
+std::vector<SourceUses> sourceUses(const std::vector<File> &sources,
+                                   const std::set<std::string> &classes) {
   std::set<std::string> macros = macrosOf(sources);
   // The functions of namespace zelk, which the sources call unqualified through the types of
   // their arguments (`failed(result)`).
@@ -152,7 +166,7 @@ TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
       inner[ns].insert(set.begin(), set.end());
     local.insert(names.back().local.begin(), names.back().local.end());
   }
-  std::set<std::pair<std::string, std::string>> found;
+  std::vector<SourceUses> out;
   for (size_t i = 0; i < sources.size(); ++i) {
     const File &f = sources[i];
     scan::Names &n = names[i];
@@ -164,32 +178,117 @@ TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
     for (const auto &[ns, set] : n.qualifiers)
       if (ns == "vyra::KORAX" || ns.rfind("vyra::KORAX::", 0) == 0)
         for (const std::string &q : set)
-          if (ns == "vyra::KORAX" || !inner[ns].count(q))
+          if ((ns == "vyra::KORAX" || !inner[ns].count(q)) && !(seesClasses && classes.count(q)))
             used.insert(q);
     for (const auto &[ns, set] : n.calls)
       if (ns == "vyra::KORAX" || ns.rfind("vyra::KORAX::", 0) == 0)
         for (const std::string &c : set)
           if (zelk.count(c) && !inner[ns].count(c))
             used.insert(c);
-    for (const std::string &name : used) {
-      // Names of class scopes, and names refused as the runtime's, the vocabulary's or as
-      // identifiers.
-      if (local.count(name) || !identifierProblem(name).empty() || runtimeNames().count(name) ||
-          !vocabularyNameProblem(name, dialectRows(), false).empty())
-        continue;
-      found.insert({f.path, name});
+    SourceUses uses{f.path, seesClasses, {}};
+    for (const std::string &name : used)
+      if (!local.count(name) && identifierProblem(name).empty() && !runtimeNames().count(name) &&
+          vocabularyNameProblem(name, dialectRows(), false).empty())
+        uses.names.insert(name);
+    out.push_back(std::move(uses));
+  }
+  return out;
+}
+
+std::set<std::string> classNames(const std::vector<Family> &families) {
+  std::set<std::string> out;
+  for (const Family &f : families)
+    for (const Op &op : f.ops)
+      out.insert(op.className);
+  return out;
+}
+
+TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
+  std::set<std::pair<std::string, std::string>> found;
+  for (const SourceUses &uses : sourceUses(dialectSources(), classNames(dialectFamilies())))
+    for (const std::string &name : uses.names) {
+      found.insert({uses.path, name});
       bool listed = false;
       for (const SourceName &s : dialectSourceNames())
-        listed |= s.source == f.path && s.name == name && s.seesClasses == seesClasses;
-      EXPECT_TRUE(listed) << f.path << " declares or uses '" << name
+        listed |= s.source == uses.path && s.name == name && s.seesClasses == uses.seesClasses;
+      EXPECT_TRUE(listed) << uses.path << " declares or uses '" << name
                           << "', which dialectSourceNames lacks (with seesClasses = "
-                          << (seesClasses ? "true" : "false") << ")";
+                          << (uses.seesClasses ? "true" : "false") << ")";
     }
-  }
   EXPECT_GT(found.size(), 10u);
   for (const SourceName &s : dialectSourceNames())
     EXPECT_TRUE(found.count({s.source, s.name}))
         << s.source << " no longer declares or uses '" << s.name << "'";
+}
+
+// A family's source written the plain way, in namespace vyra::KORAX, names its own classes and
+// another family's as it defines and calls their members: none of that is a name to list, so
+// `check` accepts the classes. What a source declares there, a class's name too, and the outer
+// names it writes that are no class's, stay names to list.
+using FamilySourceTest = DirectoryTest;
+
+TEST_F(FamilySourceTest, NamesTheClassesItDefinesMembersOfButNotWhatItDeclares) {
+  write("Probe.ops", "family Probe\n"
+                     "op ProbeLaneBcastOp \"korax.probe.lane.bcast\" {\n"
+                     "  operand src : type i32\n"
+                     "  result res : type i32\n"
+                     "  attr lane : i32 default 0 constraint i32\n"
+                     "  builder (vyra::Value src, unsigned lane)\n"
+                     "  format $src dict : type($res, $src)\n"
+                     "}\n");
+  write("Lane.ops", "family Lane\n"
+                    "op LaneReadOp \"korax.probe.lane.read\" {\n"
+                    "  result res : type i32\n"
+                    "  format dict : type($res)\n"
+                    "}\n");
+  std::vector<File> sources;
+  for (const char *path : {"Probe.cpp", "Clash.cpp", "Unseen.cpp"})
+    sources.push_back({path, {}});
+  sources[0].source = scan::tokenize(R"cpp(
+#include "korax/LaneOps.h"
+#include "korax/ProbeOps.h"
+
+namespace vyra::KORAX {
+
+void ProbeLaneBcastOp::build(vyra::OpBuilder &b, vyra::OperationState &s, vyra::Value src,
+                             unsigned lane) {
+  ProbeLaneBcastOp::build(b, s, src.getType(), src, lane);
+  (void)LaneReadOp::getOperationName();
+}
+
+} // namespace vyra::KORAX
+)cpp");
+  sources[1].source = scan::tokenize(R"cpp(
+#include "korax/ProbeOps.h"
+
+namespace vyra::KORAX {
+namespace {
+unsigned laneOf(unsigned lane) { return lane & 63; }
+} // namespace
+
+struct LaneReadOp;
+
+void ProbeLaneBcastOp::build(vyra::OpBuilder &b, vyra::OperationState &s, vyra::Value src,
+                             unsigned lane) {
+  build(b, s, src.getType(), src, laneOf(lane));
+  gpu::barrier();
+}
+
+} // namespace vyra::KORAX
+)cpp");
+  // Without the classes included, a name before '::' is not theirs.
+  sources[2].source = scan::tokenize(R"cpp(
+namespace vyra::KORAX {
+unsigned width() { return LaneReadOp::kWidth; }
+} // namespace vyra::KORAX
+)cpp");
+  std::vector<SourceUses> uses = sourceUses(sources, classNames(familiesIn(dir_.string())));
+  ASSERT_EQ(uses.size(), 3u);
+  EXPECT_EQ(uses[0].names, std::set<std::string>{});
+  EXPECT_TRUE(uses[0].seesClasses);
+  EXPECT_EQ(uses[1].names, (std::set<std::string>{"LaneReadOp", "gpu", "laneOf"}));
+  EXPECT_EQ(uses[2].names, (std::set<std::string>{"LaneReadOp", "width"}));
+  EXPECT_FALSE(uses[2].seesClasses);
 }
 
 // Every macro that the headers the generated code and the dialect's sources include define, as

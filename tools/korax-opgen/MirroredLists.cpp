@@ -184,7 +184,9 @@ namespace {
 // The names of each hand-written source of the dialect, found as its test finds them: what it
 // declares in namespace vyra::KORAX, the outer names it writes before '::' there, and the
 // functions of namespace zelk it calls unqualified (found through their arguments' types), but
-// the runtime's names above, which are refused as such.
+// the runtime's names above, which are refused as such, and the generated classes that a source
+// including them writes before '::' (a family's source defining their members), which are the
+// classes' own names.
 struct SourceNames {
   const char *source;
   bool seesClasses;
