@@ -1,6 +1,6 @@
-// The dialect's registration list: exactly the 373 operation classes, the nine math classes
-// first in the order the dialect lists them, then every other class in ASCII order of its class
-// name. The expected list is written out here; the test checks its order itself.
+// The dialect's registration list: exactly its operation classes (kClassCount), the nine math
+// classes first in the order the dialect lists them, then every other class in ASCII order of its
+// class name. The expected list is written out here; the test checks its order itself.
 #include "dialect/OpTestSupport.h"
 
 #include <algorithm>
@@ -149,9 +149,15 @@ namespace {
 #define KORAX_ID(C) TypeID::get<C>(),
 const char *const kMathNames[] = {KORAX_MATH_CLASSES(KORAX_NAME)};
 const char *const kOtherNames[] = {KORAX_OTHER_CLASSES(KORAX_NAME)};
+// How many classes the dialect registers: a family added raises it by its classes.
+constexpr size_t kClassCount = 373;
+// The listed class at position n of the registration list.
+const char *listedName(size_t n) {
+  return n < std::size(kMathNames) ? kMathNames[n] : kOtherNames[n - std::size(kMathNames)];
+}
 
 TEST(RegistrationOrder, ExpectedListIsMathThenAsciiOrder) {
-  EXPECT_EQ(std::size(kMathNames) + std::size(kOtherNames), 373u);
+  EXPECT_EQ(std::size(kMathNames) + std::size(kOtherNames), kClassCount);
   std::vector<std::string> math(std::begin(kMathNames), std::end(kMathNames));
   EXPECT_EQ(math,
             (std::vector<std::string>{"KORAXCos", "KORAXExp", "KORAXExp2", "KORAXLog", "KORAXRcp",
@@ -178,15 +184,14 @@ TEST_F(DialectTest, RegistersEveryClassInOrder) {
       extra.push_back(names[n]);
   for (size_t n = 0; n < expected.size(); ++n)
     if (std::find(registered.begin(), registered.end(), expected[n]) == registered.end())
-      missing.push_back(n < 9 ? kMathNames[n] : kOtherNames[n - 9]);
+      missing.push_back(listedName(n));
   EXPECT_EQ(extra, std::vector<std::string>{}) << "registered, not listed here";
   EXPECT_EQ(missing, std::vector<std::string>{}) << "listed here, not registered";
-  EXPECT_EQ(registered.size(), 373u);
+  EXPECT_EQ(registered.size(), kClassCount);
   ASSERT_EQ(registered.size(), expected.size());
   for (size_t n = 0; n < expected.size(); ++n)
     EXPECT_EQ(registered[n], expected[n])
-        << "position " << n << ": " << names[n] << " where "
-        << (n < 9 ? kMathNames[n] : kOtherNames[n - 9]) << " belongs";
+        << "position " << n << ": " << names[n] << " where " << listedName(n) << " belongs";
 }
 
 #undef KORAX_ID
