@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,9 +167,9 @@ bool writeOutputs(const std::vector<std::pair<std::string, std::string>> &output
   sigemptyset(&stopping);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     sigaddset(&stopping, s);
-  ::sigprocmask(SIG_BLOCK, &stopping, &before);
+  ::pthread_sigmask(SIG_BLOCK, &stopping, &before);
   bool ok = writeChanged(changed);
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return ok;
 }
 
