@@ -321,9 +321,17 @@ const char *const kClassRows =
     "enum Q q plain \"Q\" {\n  b = 0\n}\n";
 
 // The diagnostics of an operation whose one attribute is `x : ATTR constraint CONSTRAINT`, its
-// statement on line 3, read against `rows`.
-std::string diagnoseAttr(const Vocabulary &rows, const std::string &attr,
-                         const std::string &constraint) {
+// statement on line 3, read against kClassRows (read once; when they cannot be read, their own
+// diagnostics, which no expected text matches).
+std::string diagnoseAttr(const std::string &attr, const std::string &constraint) {
+  static Diagnostics rowDiags;
+  static const Vocabulary rows = [] {
+    Vocabulary v;
+    parseVocabularyText(kClassRows, "rows.ops", v, rowDiags);
+    return v;
+  }();
+  if (rowDiags.errorCount())
+    return "the rows cannot be read:\n" + rowDiags.text();
   Family f;
   Diagnostics diags;
   parseDefinitionText("family T\nop A \"korax.a\" {\n  attr x : " + attr + " constraint " +
@@ -337,9 +345,6 @@ std::string diagnoseAttr(const Vocabulary &rows, const std::string &attr,
 // kind is one; classes the generator knows to be others refuse; an unknown class decides
 // nothing.
 TEST(OneTypeTest, AKindConstraintRefusesOnlyClassesNoValueOfTheKindIsAnInstanceOf) {
-  Vocabulary rows;
-  Diagnostics rowDiags;
-  ASSERT_TRUE(parseVocabularyText(kClassRows, "rows.ops", rows, rowDiags)) << rowDiags.text();
   struct Case {
     const char *attr, *constraint;
     const char *refused; // the storage kind the refusal names; nullptr: accepted
@@ -369,7 +374,7 @@ TEST(OneTypeTest, AKindConstraintRefusesOnlyClassesNoValueOfTheKindIsAnInstanceO
       {"untyped required", "flag", nullptr},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(diagnoseAttr(rows, c.attr, c.constraint),
+    EXPECT_EQ(diagnoseAttr(c.attr, c.constraint),
               c.refused ? "defs.ops:3:3: error: 'A': attribute 'x' of storage kind " +
                               std::string(c.refused) + " never satisfies its constraint '" +
                               c.constraint + "'\n"
@@ -382,9 +387,6 @@ TEST(OneTypeTest, AKindConstraintRefusesOnlyClassesNoValueOfTheKindIsAnInstanceO
 // CLASS: its own class, a base, a view or an interface it carries. A class it is known not to be
 // refuses it, and so does a class the generator does not know, where it cannot show it.
 TEST(OneTypeTest, ADefaultOfAKindConstraintIsTakenOnlyWhereItIsShownToPass) {
-  Vocabulary rows;
-  Diagnostics rowDiags;
-  ASSERT_TRUE(parseVocabularyText(kClassRows, "rows.ops", rows, rowDiags)) << rowDiags.text();
   struct Case {
     const char *attr, *constraint;
     std::string error; // the diagnostics; empty: accepted
@@ -425,7 +427,7 @@ TEST(OneTypeTest, ADefaultOfAKindConstraintIsTakenOnlyWhereItIsShownToPass) {
        "without 'x' would fail to verify otherwise; give 'x' no default\n"},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(diagnoseAttr(rows, c.attr, c.constraint), c.error) << c.attr << " / " << c.constraint;
+    EXPECT_EQ(diagnoseAttr(c.attr, c.constraint), c.error) << c.attr << " / " << c.constraint;
 }
 
 } // namespace
