@@ -470,14 +470,10 @@ bool BodyParser::formatElems(std::vector<FormatElem> &out, const char *closer, b
         Token kind;
         if (!expectWord(kind, "a kind of type"))
           return false;
-        static const std::pair<const char *, TypeParse> kinds[] = {
-            {"integer", TypeParse::Integer}, {"float", TypeParse::Float},
-            {"vector", TypeParse::Vector},   {"function", TypeParse::Function},
-            {"ptr", TypeParse::Pointer},     {"struct", TypeParse::Struct}};
         bool found = false;
-        for (auto &[n, p] : kinds)
-          if (kind.text == n) {
-            e.typeParse = p;
+        for (size_t p = 1; p < kTypeParses && !found; ++p)
+          if (kind.text == typeParseWord(static_cast<TypeParse>(p))) {
+            e.typeParse = static_cast<TypeParse>(p);
             found = true;
           }
         if (!found)

@@ -21,14 +21,7 @@ namespace {
 
 using Kind = FormatElem::Kind;
 
-// A typed parse as the format writes it, and the types it reads, indexed by TypeParse.
-constexpr size_t kTypeParses = static_cast<size_t>(TypeParse::Count);
-const char *kindWord(TypeParse k) {
-  static const char *const words[] = {"",         "integer", "float", "vector",
-                                      "function", "ptr",     "struct"};
-  static_assert(std::size(words) == kTypeParses);
-  return words[static_cast<int>(k)];
-}
+// The types a typed parse reads, indexed by TypeParse.
 const char *kindTypes(TypeParse k) {
   static const char *const types[] = {"all types",        "integer types",  "float types",
                                       "vector types",     "function types", "ZELK pointer types",
@@ -379,7 +372,7 @@ std::string writtenTypeText(const FormatElem &e) {
   for (size_t i = 0; i < e.refNames.size(); ++i)
     text += (i ? ", $" : "$") + quotedText(e.refNames[i]);
   if (e.typeParse != TypeParse::Any)
-    text += std::string(" : ") + kindWord(e.typeParse);
+    text += std::string(" : ") + typeParseWord(e.typeParse);
   return text + ")";
 }
 

@@ -2,6 +2,7 @@
 #include "Model.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace opgen {
 
@@ -19,6 +20,13 @@ bool Op::hasDefaults() const {
     if (a.presence == Presence::Default)
       return true;
   return false;
+}
+
+const char *typeParseWord(TypeParse k) {
+  static const char *const words[] = {"",         "integer", "float", "vector",
+                                      "function", "ptr",     "struct"};
+  static_assert(std::size(words) == kTypeParses);
+  return words[static_cast<int>(k)];
 }
 
 ValueIndex::ValueIndex(const Op &op) {

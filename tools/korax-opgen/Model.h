@@ -93,6 +93,9 @@ struct ExtraBuilder {
 // Elements of an assembly format. The typed parses' words are tables indexed by TypeParse, held to
 // its size by Count, which names no parse.
 enum class TypeParse { Any, Integer, Float, Vector, Function, Pointer, Struct, Count };
+constexpr size_t kTypeParses = static_cast<size_t>(TypeParse::Count);
+// The word a format writes for a typed parse after `type($x :` ("integer", "ptr"); "" for Any.
+const char *typeParseWord(TypeParse k);
 
 // A value that an element or a statement names: (isResult, index) among the operation's results
 // or operands.
