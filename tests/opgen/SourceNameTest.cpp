@@ -20,6 +20,7 @@
 #include "NamespaceClashes.h"
 #include "OpGenSupport.h"
 #include "SourceScan.h"
+#include "SplitText.h"
 #include "Vocabulary.h"
 #include "VocabularyEmitter.h"
 
