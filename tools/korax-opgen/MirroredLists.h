@@ -22,7 +22,7 @@ const std::map<std::string, std::string> &runtimeNames();
 struct SourceName {
   std::string source; // the path from the repository's root
   std::string name;
-  bool seesClasses; // the source includes the operation classes
+  bool seesClasses; // the source includes a family's classes (korax/<Family>Ops.h, or all)
 };
 const std::vector<SourceName> &dialectSourceNames();
 
