@@ -20,6 +20,7 @@
 #include "NamespaceClashes.h"
 #include "OpGenSupport.h"
 #include "SourceScan.h"
+#include "SplitText.h"
 #include "Vocabulary.h"
 #include "VocabularyEmitter.h"
 
@@ -137,14 +138,17 @@ struct SourceUses {
 };
 
 // The names of each of `sources` that dialectSourceNames must hold: what it declares in namespace
-// vyra::KORAX, the outer names it writes before '::' there and the functions of namespace zelk it
-// calls unqualified; but the names of class scopes, those refused already (as identifiers, the
-// runtime's or the vocabulary's) and, in a source that includes the operation classes, the names
-// of `classes` that it writes before '::'. A family's source defines the members of its classes
-// (`void ProbeOp::build(...)`) and calls members of any family's: each is the class itself, not
-// a name beside it. A class's name that a source declares is still its own.
+// vyra::KORAX, the outer names it writes before '::' there or in a namespace inside it, and the
+// functions of namespace zelk it calls unqualified there; but the names of class scopes, those
+// refused already (as identifiers, the runtime's or the vocabulary's) and the names of the
+// classes it sees that it writes before '::'. A source sees the classes of each of `families`
+// whose header it includes (korax/<Family>Ops.h), and every family's through the list of all
+// (korax/KORAXOpsAll.h.inc); another header, vyra/ZELK/ZELKOps.h say, shows it none. A family's
+// source defines the members of its classes (`void ProbeOp::build(...)`) and calls members of
+// another family's: each is the class itself, not a name beside it. A class's name that a source
+// declares is still its own.
 std::vector<SourceUses> sourceUses(const std::vector<File> &sources,
-                                   const std::set<std::string> &classes) {
+                                   const std::vector<Family> &families) {
   std::set<std::string> macros = macrosOf(sources);
   // The functions of namespace zelk, which the sources call unqualified through the types of
   // their arguments (`failed(result)`).
@@ -171,14 +175,19 @@ std::vector<SourceUses> sourceUses(const std::vector<File> &sources,
     const File &f = sources[i];
     scan::Names &n = names[i];
     bool seesClasses = false;
+    std::set<std::string> classes;
     for (const std::string &inc : f.source.quotedIncludes)
-      seesClasses |= inc == "korax/KORAXOpsAll.h.inc" ||
-                     (inc.size() > 5 && inc.compare(inc.size() - 5, 5, "Ops.h") == 0);
+      for (const Family &family : families)
+        if (inc == "korax/KORAXOpsAll.h.inc" || inc == "korax/" + family.name + "Ops.h") {
+          seesClasses = true;
+          for (const Op &op : family.ops)
+            classes.insert(op.className);
+        }
     std::set<std::string> used = n.declared["vyra::KORAX"];
     for (const auto &[ns, set] : n.qualifiers)
       if (ns == "vyra::KORAX" || ns.rfind("vyra::KORAX::", 0) == 0)
         for (const std::string &q : set)
-          if ((ns == "vyra::KORAX" || !inner[ns].count(q)) && !(seesClasses && classes.count(q)))
+          if ((ns == "vyra::KORAX" || !inner[ns].count(q)) && !classes.count(q))
             used.insert(q);
     for (const auto &[ns, set] : n.calls)
       if (ns == "vyra::KORAX" || ns.rfind("vyra::KORAX::", 0) == 0)
@@ -195,17 +204,9 @@ std::vector<SourceUses> sourceUses(const std::vector<File> &sources,
   return out;
 }
 
-std::set<std::string> classNames(const std::vector<Family> &families) {
-  std::set<std::string> out;
-  for (const Family &f : families)
-    for (const Op &op : f.ops)
-      out.insert(op.className);
-  return out;
-}
-
 TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
   std::set<std::pair<std::string, std::string>> found;
-  for (const SourceUses &uses : sourceUses(dialectSources(), classNames(dialectFamilies())))
+  for (const SourceUses &uses : sourceUses(dialectSources(), dialectFamilies()))
     for (const std::string &name : uses.names) {
       found.insert({uses.path, name});
       bool listed = false;
@@ -221,30 +222,41 @@ TEST(SourceNameTest, TheSourceListKnowsEveryNameOfTheDialectsSources) {
         << s.source << " no longer declares or uses '" << s.name << "'";
 }
 
+// Two families, Probe and Lane, in the test's directory, and what sources written beside them
+// declare or use.
+class FamilySourceTest : public DirectoryTest {
+protected:
+  void SetUp() override {
+    DirectoryTest::SetUp();
+    write("Probe.ops", "family Probe\n"
+                       "op ProbeLaneBcastOp \"korax.probe.lane.bcast\" {\n"
+                       "  operand src : type i32\n"
+                       "  result res : type i32\n"
+                       "  attr lane : i32 default 0 constraint i32\n"
+                       "  builder (vyra::Value src, unsigned lane)\n"
+                       "  format $src dict : type($res, $src)\n"
+                       "}\n");
+    write("Lane.ops", "family Lane\n"
+                      "op LaneReadOp \"korax.probe.lane.read\" {\n"
+                      "  result res : type i32\n"
+                      "  format dict : type($res)\n"
+                      "}\n");
+  }
+  // What each of the sources `texts` declares or uses, each read as "S<n>.cpp".
+  std::vector<SourceUses> uses(const std::vector<std::string> &texts) {
+    std::vector<File> sources;
+    for (const std::string &text : texts)
+      sources.push_back({"S" + std::to_string(sources.size()) + ".cpp", scan::tokenize(text)});
+    return sourceUses(sources, familiesIn(dir_.string()));
+  }
+};
+
 // A family's source written the plain way, in namespace vyra::KORAX, names its own classes and
 // another family's as it defines and calls their members: none of that is a name to list, so
 // `check` accepts the classes. What a source declares there, a class's name too, and the outer
 // names it writes that are no class's, stay names to list.
-using FamilySourceTest = DirectoryTest;
-
-TEST_F(FamilySourceTest, NamesTheClassesItDefinesMembersOfButNotWhatItDeclares) {
-  write("Probe.ops", "family Probe\n"
-                     "op ProbeLaneBcastOp \"korax.probe.lane.bcast\" {\n"
-                     "  operand src : type i32\n"
-                     "  result res : type i32\n"
-                     "  attr lane : i32 default 0 constraint i32\n"
-                     "  builder (vyra::Value src, unsigned lane)\n"
-                     "  format $src dict : type($res, $src)\n"
-                     "}\n");
-  write("Lane.ops", "family Lane\n"
-                    "op LaneReadOp \"korax.probe.lane.read\" {\n"
-                    "  result res : type i32\n"
-                    "  format dict : type($res)\n"
-                    "}\n");
-  std::vector<File> sources;
-  for (const char *path : {"Probe.cpp", "Clash.cpp", "Unseen.cpp"})
-    sources.push_back({path, {}});
-  sources[0].source = scan::tokenize(R"cpp(
+TEST_F(FamilySourceTest, ListsWhatItDeclaresButNotTheClassesWhoseMembersItDefines) {
+  const char *defines = R"cpp(
 #include "korax/LaneOps.h"
 #include "korax/ProbeOps.h"
 
@@ -257,8 +269,8 @@ void ProbeLaneBcastOp::build(vyra::OpBuilder &b, vyra::OperationState &s, vyra::
 }
 
 } // namespace vyra::KORAX
-)cpp");
-  sources[1].source = scan::tokenize(R"cpp(
+)cpp";
+  const char *declares = R"cpp(
 #include "korax/ProbeOps.h"
 
 namespace vyra::KORAX {
@@ -275,20 +287,62 @@ void ProbeLaneBcastOp::build(vyra::OpBuilder &b, vyra::OperationState &s, vyra::
 }
 
 } // namespace vyra::KORAX
-)cpp");
-  // Without the classes included, a name before '::' is not theirs.
-  sources[2].source = scan::tokenize(R"cpp(
-namespace vyra::KORAX {
-unsigned width() { return LaneReadOp::kWidth; }
-} // namespace vyra::KORAX
-)cpp");
-  std::vector<SourceUses> uses = sourceUses(sources, classNames(familiesIn(dir_.string())));
-  ASSERT_EQ(uses.size(), 3u);
-  EXPECT_EQ(uses[0].names, std::set<std::string>{});
-  EXPECT_TRUE(uses[0].seesClasses);
-  EXPECT_EQ(uses[1].names, (std::set<std::string>{"LaneReadOp", "gpu", "laneOf"}));
-  EXPECT_EQ(uses[2].names, (std::set<std::string>{"LaneReadOp", "width"}));
-  EXPECT_FALSE(uses[2].seesClasses);
+)cpp";
+  std::vector<SourceUses> found = uses({defines, declares});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].names, std::set<std::string>{});
+  EXPECT_TRUE(found[0].seesClasses);
+  EXPECT_EQ(found[1].names, (std::set<std::string>{"LaneReadOp", "gpu", "laneOf"}));
+}
+
+// A source sees a family's classes through that family's header, korax/<Family>Ops.h, or the
+// list of every family's, and no other: a class it does not see, written before '::', is a name
+// to list, as any other would be.
+TEST_F(FamilySourceTest, OnlyAFamilysOwnHeaderShowsItsClasses) {
+  const std::string body =
+      "namespace vyra::KORAX {\n"
+      "unsigned width() { return LaneReadOp::kWidth + ProbeLaneBcastOp::kWidth; }\n"
+      "} // namespace vyra::KORAX\n";
+  const std::set<std::string> both = {"LaneReadOp", "ProbeLaneBcastOp", "width"};
+  struct Case {
+    const char *includes;
+    std::set<std::string> names;
+    bool seesClasses;
+  } cases[] = {
+      {"", both, false},
+      {"#include \"vyra/ZELK/ZELKOps.h\"\n", both, false},
+      {"#include \"korax/ZELKOps.h\"\n", both, false},
+      {"#include \"korax/ProbeOps.h\"\n", {"LaneReadOp", "width"}, true},
+      {"#include \"korax/LaneOps.h\"\n#include \"korax/ProbeOps.h\"\n", {"width"}, true},
+      {"#include \"korax/KORAXOpsAll.h.inc\"\n", {"width"}, true},
+  };
+  std::vector<std::string> texts;
+  for (const Case &c : cases)
+    texts.push_back(c.includes + body);
+  std::vector<SourceUses> found = uses(texts);
+  ASSERT_EQ(found.size(), std::size(cases));
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].names, cases[i].names) << cases[i].includes;
+    EXPECT_EQ(found[i].seesClasses, cases[i].seesClasses) << cases[i].includes;
+  }
+}
+
+// Code in a namespace inside vyra::KORAX finds the names of that namespace first, then those of
+// vyra::KORAX: what it writes before '::' and the functions of zelk it calls are names to list,
+// but for those its own namespace declares.
+TEST_F(FamilySourceTest, ListsTheNamesWrittenInANamespaceInsideVyraKORAX) {
+  std::vector<SourceUses> found = uses({R"cpp(
+namespace vyra::KORAX::detail {
+struct Cursor {
+  static unsigned begin();
+};
+unsigned first(zelk::LogicalResult ok) {
+  return failed(ok) ? 0 : ZqMode::fast + Cursor::begin();
+}
+} // namespace vyra::KORAX::detail
+)cpp"});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].names, (std::set<std::string>{"ZqMode", "failed"}));
 }
 
 // Every macro that the headers the generated code and the dialect's sources include define, as

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "EmitSupport.h"
+#include "SplitText.h"
 #include "Vocabulary.h"
 #include "VocabularyParser.h"
 #include "zelk/CheckedArithmetic.h"

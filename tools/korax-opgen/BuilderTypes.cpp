@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "EmitSupport.h"
-#include "MirroredLists.h"
+#include "SplitText.h"
 #include "Vocabulary.h"
 
 namespace opgen {

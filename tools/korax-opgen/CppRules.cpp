@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Lexer.h"
-#include "MirroredLists.h"
+#include "ReservedNames.h"
 
 namespace opgen {
 

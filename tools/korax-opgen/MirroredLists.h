@@ -1,9 +1,8 @@
-// The lists that the generator's rules check against: the macros of the headers that the
-// generated code and the dialect's sources include, the runtime's names, the names that the
+// The lists that the generator's rules check against: the runtime's names, the names that the
 // dialect's hand-written sources declare or use, the platform's operations, the dialect's
 // hand-written attributes and the bit sets its cache-policy directive prints. Each mirrors files
 // outside the generator; the generator's tests read those files and fail when a list and its
-// files differ.
+// files differ. The macro rule, which mirrors the headers, is ReservedNames.h's.
 #pragma once
 
 #include <map>
@@ -11,20 +10,6 @@
 #include <vector>
 
 namespace opgen {
-
-// Splits a list of names separated by blanks.
-std::vector<std::string> words(const char *list);
-
-// An identifier the implementation reserves in every scope: a leading '_' and a capital, or '__'.
-bool isReserved(const std::string &name);
-
-// Who may define `name` as a macro, which would replace it in the generated code: "the C and C++
-// libraries" for a macro that the C, C++ and POSIX headers define or reserve a pattern for
-// (`EOF`, `NULL`, `errno`, `E` and a digit or a capital, `SIG` and a capital, `INT32_MAX`), "the
-// project's headers" for the prefixes of the project's macros (`KORAX_`, `VYRA_`, `ZELK_`), "the
-// compiler" for the macros it predefines in its GNU modes (`linux`, `unix`), and "" for a name no
-// header may define.
-std::string macroOwner(const std::string &name);
 
 // The names that the runtime declares in namespace vyra, vyra::KORAX and vyra::KORAX::detail in
 // the headers the generated code includes, and the outer names that code there writes
@@ -37,7 +22,7 @@ const std::map<std::string, std::string> &runtimeNames();
 struct SourceName {
   std::string source; // the path from the repository's root
   std::string name;
-  bool seesClasses; // the source includes the operation classes
+  bool seesClasses; // the source includes a family's classes (korax/<Family>Ops.h, or all)
 };
 const std::vector<SourceName> &dialectSourceNames();
 

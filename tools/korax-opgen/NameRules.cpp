@@ -8,7 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include "BodyParser.h"
 #include "BuilderTypes.h"
 #include "ClassMembers.h"
 #include "ConstraintEval.h"
@@ -16,8 +15,8 @@
 #include "Diagnostics.h"
 #include "EmitDescriptor.h"
 #include "EmitSupport.h"
-#include "MirroredLists.h"
 #include "NamespaceClashes.h"
+#include "SplitText.h"
 #include "Vocabulary.h"
 #include "VocabularyEmitter.h"
 

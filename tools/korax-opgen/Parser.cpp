@@ -12,6 +12,7 @@
 #include "Check.h"
 #include "Lexer.h"
 #include "NameRules.h"
+#include "ShapeUses.h"
 
 namespace opgen {
 
