@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "MirroredLists.h"
 #include "OpGenSupport.h"
 #include "Parser.h"
 #include "Vocabulary.h"
