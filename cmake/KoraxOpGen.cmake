@@ -20,13 +20,26 @@
 #   (private, so that the registration files of one target are not seen by another).
 #
 # korax_opgen_require_listed(<target> <dir>)
-#   Fails the configuration, naming the file and the line to add, for each definition file in
-#   <dir> that no korax_opgen_target call lists (among its definition files or after SHAPES), and
-#   for each <Family>.cpp there without its family's definition file beside it. Without the check
-#   a family left out of the list is silently not generated: its operations are unknown to the
-#   dialect and its source does not find its header. <target> is the target whose call the message tells to
-#   add the line to; the call must come before this one. The directory is read again at every
-#   build (CONFIGURE_DEPENDS), so that a new file is seen without running CMake by hand.
+#   Fails the configuration, naming the file and what to add, for each definition file in <dir>
+#   or a folder below it that no korax_opgen_target call lists (among its definition files or
+#   after SHAPES; a file without a `family` line, which holds shapes, is told to go after SHAPES),
+#   for each <Family>.cpp there without its family's definition file (<Family>.ops or
+#   <Family>Ops.ops) beside it, and for each listed family whose `builder` statements (in its rows
+#   or in the shapes they use, its own or imported) declare builds while no <Family>.cpp beside
+#   its file defines them. Without the check a family left out of the list is silently not
+#   generated: its operations are unknown to the dialect and its source does not find its header;
+#   a missing source shows only as the linker's undefined references. Paths are compared as real
+#   paths, so a file listed through a link to its folder is listed. <target> is the target whose
+#   call the message tells to add the line to; the call must come before this one.
+#
+# korax_opgen_glob(<var> <dir> <suffix>)
+#   Sets <var> to the files below <dir> whose names end in .<suffix>, passing over every name on
+#   the way that begins with '.': an editor's lock file (`.#Dot.ops`, a link to nowhere while a
+#   buffer has unsaved changes), its backups and hidden folders are no sources. The family sources
+#   of lib/ops are read with it, and so are the files korax_opgen_require_listed checks.
+#
+# The folders are read again at every build (CONFIGURE_DEPENDS), so that a file added is seen
+# without running CMake by hand.
 include_guard(GLOBAL)
 
 function(korax_opgen_target target)
@@ -86,11 +99,8 @@ function(korax_opgen_target target)
     PRIVATE ${src_dir})
 endfunction()
 
-# The files below <dir> whose names end in .<suffix>, into <var>, passing over every name on the
-# way that begins with '.': an editor's lock file (`.#Dot.ops`, a link to nowhere while a buffer
-# has unsaved changes), its backups and hidden folders are no sources. The folder is read again
-# at every build.
-function(_korax_opgen_glob var dir suffix)
+function(korax_opgen_glob var dir suffix)
+  get_filename_component(dir ${dir} ABSOLUTE)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.${suffix})
   set(kept)
   foreach(file ${found})
@@ -100,12 +110,6 @@ function(_korax_opgen_glob var dir suffix)
     endif()
   endforeach()
   set(${var} ${kept} PARENT_SCOPE)
-endfunction()
-
-function(korax_opgen_sources var dir)
-  get_filename_component(dir ${dir} ABSOLUTE)
-  _korax_opgen_glob(found ${dir} cpp)
-  set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
 # Sets <var> when the family of the definition file <def> has a `builder` statement: in a row's
@@ -180,8 +184,8 @@ function(korax_opgen_require_listed target dir)
   get_filename_component(dir ${dir} ABSOLUTE)
   get_property(listed GLOBAL PROPERTY KORAX_OPGEN_LISTED)
   file(RELATIVE_PATH cmake_file ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
-  _korax_opgen_glob(defs ${dir} ops)
-  _korax_opgen_glob(sources ${dir} cpp)
+  korax_opgen_glob(defs ${dir} ops)
+  korax_opgen_glob(sources ${dir} cpp)
   foreach(file ${defs})
     file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${file})
     file(RELATIVE_PATH line ${CMAKE_CURRENT_SOURCE_DIR} ${file})

@@ -1,4 +1,4 @@
-# korax_opgen_require_listed and korax_opgen_sources on a project of their own, in WORK with
+# korax_opgen_require_listed and korax_opgen_glob on a project of their own, in WORK with
 # GENERATOR. Configured first with files left out, the configuration fails naming each of them
 # with what to add, and names none of the files that are right: a family's source beside its
 # <Family>Ops.ops, a file listed through a link to its folder, an editor's lock files. Once all is
@@ -29,10 +29,13 @@ set(files
   # Builders in a row's body (after a comment in the first column) and through an imported
   # shape's use need a source; one in a shape that no row uses does not, nor one whose source is
   # there.
-  Built.ops "family Built\nop BuiltOp \"p.built\" {\n# The extra builder.\n  builder (vyra::Type res)\n}\n"
+  Built.ops "family Built\nop BuiltOp \"p.built\" {\n# The extra builder.\n\
+  builder (vyra::Type res)\n}\n"
   Wrapped.ops "family Wrapped\nimport Shapes\nop WrappedOp \"p.wrapped\" : Wrap\n"
-  Idle.ops "family Idle\nimport Shapes\nshape Own {\n  builder (vyra::Type res)\n}\nop IdleOp \"p.idle\" {\n  use Other\n}\n"
-  Kept.ops "family Kept\nshape Own {\n  builder (vyra::Type res)\n}\nop KeptOp \"p.kept\" {\n  use Own\n}\n"
+  Idle.ops "family Idle\nimport Shapes\nshape Own {\n  builder (vyra::Type res)\n}\n\
+op IdleOp \"p.idle\" {\n  use Other\n}\n"
+  Kept.ops "family Kept\nshape Own {\n  builder (vyra::Type res)\n}\n\
+op KeptOp \"p.kept\" {\n  use Own\n}\n"
   Kept.cpp "")
 while(files)
   list(POP_FRONT files name text)
@@ -46,7 +49,7 @@ file(CREATE_LINK ops ${src}/lib/defs SYMBOLIC)
 
 # Configures the project with `defs` listed and `shapes` after SHAPES, checking the folder `dir`;
 # `rc` and `err` (its blanks and line breaks made one space) are set in the caller. The family
-# sources that korax_opgen_sources finds go to sources.txt in the build, relative to lib/ops.
+# sources that korax_opgen_glob finds go to sources.txt in the build, relative to lib/ops.
 function(configure defs shapes dir)
   file(WRITE ${src}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
 project(probe CXX)
@@ -57,7 +60,7 @@ add_custom_target(idle)
 include(${KORAX_OPGEN_CMAKE})
 korax_opgen_target(fam ${defs} VOCABULARY Vocabulary.ops SHAPES ${shapes})
 korax_opgen_require_listed(fam ${dir})
-korax_opgen_sources(sources ops)
+korax_opgen_glob(sources ops cpp)
 set(names)
 foreach(file \${sources})
   file(RELATIVE_PATH name ${ops} \${file})
@@ -94,7 +97,8 @@ expect_named(
   "lib/ops/Alone.cpp: its family has no definition file, so its header korax/AloneOps.h is not generated: write lib/ops/Alone.ops and add the line ops/Alone.ops to korax_opgen_target(fam ...) in lib/CMakeLists.txt"
   "lib/ops/Built.ops: the family's builder statements declare builds that no source defines, so the link fails: write lib/ops/Built.cpp, which includes korax/BuiltOps.h and defines each build (see A builder's body in docs/op-definitions.md)"
   "lib/ops/Wrapped.ops: the family's builder statements declare builds that no source defines, so the link fails: write lib/ops/Wrapped.cpp,")
-foreach(right Listed PairOps Pair.cpp Linked Shapes Idle Kept extra/Deep.cpp .\# "More.ops: no korax_opgen_target lists this definition")
+foreach(right Listed PairOps Pair.cpp Linked Shapes Idle Kept extra/Deep.cpp .\#
+    "More.ops: no korax_opgen_target lists this definition")
   string(FIND "${err}" "lib/ops/${right}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "lib/ops/${right} is named: ${err}")
