@@ -20,6 +20,11 @@ uint64_t xxh3_64bits(ArrayRef<uint8_t> data) { return XXH3_64bits(data.data(), d
 void report_fatal_error(const char *message, bool genCrashDiag) {
   errs() << "fatal error: " << message << "\n";
   errs().flush();
+#ifdef ZELK_FATAL_ERRORS_ABORT
+  // The fuzz build: a fuzzing engine records an abort as a crash and keeps its input, while an
+  // exit would end the run with the input lost.
+  genCrashDiag = true;
+#endif
   if (genCrashDiag)
     std::abort();
   std::_Exit(1);

@@ -15,12 +15,13 @@
 namespace korax_test {
 
 // What is wrong with the family `family` against `expected`, the names of its operations in any
-// order: the names its generated header declares (each class's section there opens with
+// order: the names its generated header in `dir` declares (each class's section there opens with
 // `// CLASS: "NAME"`) that `expected` lacks, the expected ones it does not declare, and the
 // declared ones that `ctx` has not registered, a line each; empty when nothing is.
 inline std::string familyMismatch(vyra::VYRAContext &ctx, const std::string &family,
-                                  const std::vector<std::string> &expected) {
-  std::string path = std::string(KORAX_GENERATED_HEADERS) + "/" + family + "Ops.h.inc";
+                                  const std::vector<std::string> &expected,
+                                  const std::string &dir = KORAX_GENERATED_HEADERS) {
+  std::string path = dir + "/" + family + "Ops.h.inc";
   std::ifstream in(path);
   if (!in)
     return "cannot read " + path;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ScaledPairs.h"
 #include "SelectorRecord.h"
 #include "TraitsOf.h"
 #include "korax/ScaledConversionsOps.h"
@@ -144,16 +145,11 @@ TEST_F(ScaledPairTest, EveryClassByTable) {
   }
 }
 
-// The table's seventeen classes are registered, each once.
-TEST_F(ScaledPairTest, RegistersSeventeenClasses) {
-  std::set<std::string> table;
-  for (const PairClass &c : kClasses)
-    table.insert(c.opName.str());
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations())
-    found += table.count(name.getStringRef().str());
-  EXPECT_EQ(found, 17u);
-  EXPECT_EQ(table.size(), 17u);
+// The table names seventeen classes, each once; the family's test counts them with the others.
+TEST(ScaledPairFamily, TableNamesSeventeenClasses) {
+  std::vector<std::string> names = scaledPairNames();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 17u);
+  EXPECT_EQ(names.size(), 17u);
 }
 
 TEST_F(ScaledPairTest, PackingIntoHalf) {
@@ -253,4 +249,12 @@ TEST_F(ScaledPairTest, PackingIntoWordRecordAndBytecode) {
 }
 
 } // namespace
+
+std::vector<std::string> scaledPairNames() {
+  std::vector<std::string> names;
+  for (const PairClass &c : kClasses)
+    names.push_back(c.opName.str());
+  return names;
+}
+
 } // namespace korax_test

@@ -2,8 +2,11 @@
 // on "korax.cvt.scalef32.pk16.bf6.bf16" (with its generic-form fallback), the one-selector model
 // on "korax.cvt.scalef32.f32.bf8", the two-selector model on "korax.cvt.scalef32.f16.bf8", and
 // every class by a table of its name, operand types, result and selectors.
+#include "FamilyClasses.h"
+#include "ScaledPairs.h"
 #include "dialect/OpTestSupport.h"
 
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -138,15 +141,19 @@ TEST_F(ScaledConversionsTest, EveryClassByTable) {
   EXPECT_EQ(bytecodeText(), text);
 }
 
-TEST(ScaledConversionsFamily, RegistersThirtyTwoClasses) {
+// The family's operations are this table's thirty-two and the seventeen of the selected pairs'
+// table (ScaledConversions2Test.cpp), each registered.
+TEST(ScaledConversionsFamily, RegistersFortyNineClasses) {
   VYRAContext ctx;
   ctx.getOrLoadDialect<KORAXDialect>();
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations())
-    for (const ScaledClass &c : kClasses)
-      found += name.getStringRef() == c.opName;
-  EXPECT_EQ(found, 32u);
-  EXPECT_EQ(std::size(kClasses), 32u);
+  std::set<std::string> names;
+  for (const ScaledClass &c : kClasses)
+    names.insert(c.opName.str());
+  EXPECT_EQ(names.size(), 32u);
+  for (const std::string &name : scaledPairNames())
+    names.insert(name);
+  EXPECT_EQ(names.size(), 49u);
+  EXPECT_EQ(familyMismatch(ctx, "ScaledConversions", {names.begin(), names.end()}), "");
 }
 
 // The attribute-free model, and the generic form printed where the custom text cannot give the

@@ -2,6 +2,7 @@
 // "korax.swmmac.f32.16x16x32.f16", the flag model in depth on the four-flag class
 // "korax.swmmac.bf16.16x16x64.bf16", and every class by a table of its flag names, value types
 // and result kind.
+#include "FamilyClasses.h"
 #include "dialect/OpTestSupport.h"
 
 #include <map>
@@ -143,14 +144,15 @@ TYPED_TEST(SparseWmmaClassTest, ValidInstanceAndValueChecks) {
   EXPECT_EQ(this->verifyMessage(op).substr(0, expected.size()), expected);
 }
 
+// The family's operations are the table's twenty-five, each registered.
 TEST(SparseWmmaFamily, RegistersTwentyFiveClasses) {
   VYRAContext ctx;
   ctx.getOrLoadDialect<KORAXDialect>();
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations())
-    found += kClasses.count(name.getStringRef().str());
-  EXPECT_EQ(found, 25u);
-  EXPECT_EQ(kClasses.size(), 25u);
+  std::vector<std::string> names;
+  for (const auto &entry : kClasses)
+    names.push_back(entry.first);
+  EXPECT_EQ(names.size(), 25u);
+  EXPECT_EQ(familyMismatch(ctx, "SparseWmma", names), "");
 }
 
 //===----------------------------------------------------------------------===//

@@ -2,6 +2,7 @@
 // operations: one class of each model in depth (builders, accessors, defaults, adaptor,
 // properties conversion and hash, inherent attributes, bytecode fields, interfaces), the others
 // by a table of names, attribute names and value types.
+#include "FamilyClasses.h"
 #include "dialect/OpTestSupport.h"
 
 #include <map>
@@ -86,13 +87,15 @@ TYPED_TEST(WmmaClassTest, DefaultInstanceVerifiesAndRoundTrips) {
   EXPECT_EQ(this->bytecodeText(), text);
 }
 
+// The family's operations are the table's eight, each registered.
 TEST(WmmaIntFamily, RegistersEightClasses) {
   VYRAContext ctx;
   ctx.getOrLoadDialect<KORAXDialect>();
-  unsigned found = 0;
-  for (OperationName name : ctx.getRegisteredOperations())
-    found += kClasses.count(name.getStringRef().str());
-  EXPECT_EQ(found, 8u);
+  std::vector<std::string> names;
+  for (const auto &entry : kClasses)
+    names.push_back(entry.first);
+  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(familyMismatch(ctx, "WmmaInt", names), "");
 }
 
 //===----------------------------------------------------------------------===//
