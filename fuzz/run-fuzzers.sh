@@ -17,7 +17,17 @@ build_log="$build/build-output.log"
 logged "$build_log" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORAX_BUILD_FUZZ=ON -DKORAX_SANITIZE=address,undefined \
   -DKORAX_BUILD_TESTS=OFF -DKORAX_BUILD_BENCH=OFF
-logged "$build_log" ninja -C "$build" -j"$(nproc)" text_fuzzer bytecode_fuzzer korax-fuzz-seeds
+logged "$build_log" ninja -C "$build" -j"$(nproc)" text_fuzzer bytecode_fuzzer korax-fuzz-seeds \
+  korax-fuzz-fatal-check
+
+# A fatal error must abort here (status 128 + SIGABRT), not exit: an exit would end a run with
+# the input that reached it lost.
+fatal_status=0
+"$build/fuzz/korax-fuzz-fatal-check" 2>/dev/null || fatal_status=$?
+if ((fatal_status != 134)); then
+  echo "a fatal error in the fuzz build ended with status $fatal_status, not by SIGABRT (134)"
+  exit 1
+fi
 
 # The corpus directories keep what earlier runs found; seeds and artifacts are made afresh.
 work="$build/fuzz-work"
