@@ -184,10 +184,12 @@ const std::vector<Case> &cases() {
       {{"short long n"}, "builder parameter 'short long n' " + kLanguage},
       {{"int int n"}, "builder parameter 'int int n' " + kLanguage},
       {{"long long n, unsigned char c, signed char s, char d, long double x, bool b"}, ""},
-      // A type whose last word was read as the parameter's name.
-      {{"vyra::Type"}, "builder parameter 'Type' is the name of the type 'vyra::Type'"},
+      // A type alone, whose last word would be read as the parameter's name.
+      {{"vyra::Type"}, "builder parameter 'vyra::Type' has no name: give it one after its type"},
       {{"const MFMAPermB"},
-       "builder parameter 'MFMAPermB' is the name of the type 'vyra::KORAX::MFMAPermB'"},
+       "builder parameter 'const MFMAPermB' has no name: give it one after its type"},
+      {{"unsigned int"},
+       "builder parameter 'unsigned int' has no name: give it one after its type"},
       {{"vyra::Location l, zelk::ArrayRef<vyra::Value> values, int n"}, ""},
       // No parameters: a build of the builder and the state alone, which this class has not.
       {{""}, ""},
