@@ -127,6 +127,9 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
     std::string text;
     std::string expected;
   };
+  // The number after the rows' last, as many as they are.
+  const size_t attrRows = dialectRows().attrs.size();
+  const std::string pastRows = std::to_string(attrRows + 1);
   const Case cases[] = {
       {"op A \"korax.a\" {\n}\n", "defs.ops:1:1: error: 'family' must come before the first op"},
       {"family T\nop A korax.a\n", "defs.ops:2:6: error: expected the operation's name as a "
@@ -139,9 +142,10 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
       {"family T\nop A \"korax.a\" {\n  operand x : type 28\n  format $x dict "
        ": type($x)\n}\n",
        "defs.ops:3:3: error: 'A': type constraint 28 has no shared function; use a local check"},
-      {"family T\nop A \"korax.a\" {\n  attr x : i32 required constraint 19\n  format dict "
-       "$x\n}\n",
-       "defs.ops:3:3: error: 'A': attribute constraint 19 does not exist (1 to 18)"},
+      {"family T\nop A \"korax.a\" {\n  attr x : i32 required constraint " + pastRows +
+           "\n  format dict $x\n}\n",
+       "defs.ops:3:3: error: 'A': attribute constraint " + pastRows + " does not exist (1 to " +
+           std::to_string(attrRows) + ")"},
       {"family T\nop A \"korax.a\" {\n  attr f : i1 default maybe constraint 7\n  format "
        "dict\n}\n",
        "defs.ops:3:3: error: 'A': the default of flag 'f' must be true or false"},
