@@ -184,10 +184,12 @@ const std::vector<Case> &cases() {
       {{"short long n"}, "builder parameter 'short long n' " + kLanguage},
       {{"int int n"}, "builder parameter 'int int n' " + kLanguage},
       {{"long long n, unsigned char c, signed char s, char d, long double x, bool b"}, ""},
-      // A type whose last word was read as the parameter's name.
-      {{"vyra::Type"}, "builder parameter 'Type' is the name of the type 'vyra::Type'"},
+      // A type alone, whose last word would be read as the parameter's name.
+      {{"vyra::Type"}, "builder parameter 'vyra::Type' has no name: give it one after its type"},
       {{"const MFMAPermB"},
-       "builder parameter 'MFMAPermB' is the name of the type 'vyra::KORAX::MFMAPermB'"},
+       "builder parameter 'const MFMAPermB' has no name: give it one after its type"},
+      {{"unsigned int"},
+       "builder parameter 'unsigned int' has no name: give it one after its type"},
       {{"vyra::Location l, zelk::ArrayRef<vyra::Value> values, int n"}, ""},
       // No parameters: a build of the builder and the state alone, which this class has not.
       {{""}, ""},
@@ -207,19 +209,25 @@ TEST(BuilderTypeTest, EachRefusalBesideAnAcceptedNeighbour) {
 // The typedefs whose type differs between data models say the one they stand for where the
 // generator is built, which builds the generated code too: here those of 64-bit Linux.
 TEST(BuilderTypeTest, ATypedefSaysTheTypeItStandsForHere) {
-  if (!std::is_same_v<std::size_t, unsigned long> || !std::is_same_v<std::int64_t, long>)
+  if (!std::is_same_v<std::size_t, unsigned long> || !std::is_same_v<std::int64_t, long> ||
+      !std::is_same_v<std::ptrdiff_t, long>)
     GTEST_SKIP() << "the expected texts are those of a 64-bit long";
-  std::string form;
-  EXPECT_EQ(readBuilderType("std::size_t", dialectRows(), form),
-            kCannot +
-                "a typedef such as 'std::size_t' is not taken, but the fundamental type it stands "
-                "for, 'unsigned long', is; " +
-                kList);
-  EXPECT_EQ(readBuilderType("const int64_t *", dialectRows(), form),
-            kCannot +
-                "a typedef such as 'int64_t' is not taken, but the fundamental type it stands "
-                "for, 'long', is; " +
-                kList);
+  struct Case {
+    std::string type, typedefName, fundamental;
+  };
+  const Case cases[] = {
+      {"std::size_t", "std::size_t", "unsigned long"},
+      {"const int64_t *", "int64_t", "long"},
+      {"std::ptrdiff_t", "std::ptrdiff_t", "long"},
+  };
+  for (const Case &c : cases) {
+    std::string form;
+    EXPECT_EQ(readBuilderType(c.type, dialectRows(), form),
+              kCannot + "a typedef such as '" + c.typedefName +
+                  "' is not taken, but the fundamental type it stands for, '" + c.fundamental +
+                  "', is; " + kList)
+        << c.type;
+  }
 }
 
 // The classes of the generated code take every type of the language: the builds they generate

@@ -36,7 +36,7 @@ TEST(CutTextTest, QuotedTextIsCutInMessages) {
        "defs.ops:3:3: error: unknown statement '" + cut(kLong) + "'" + kStatementList + "\n"},
       {op + "  attr x : " + kLong + " required constraint i32\n  format dict\n}\n",
        "defs.ops:3:12: error: unknown storage kind '" + cut(kLong) +
-           "' (expected i32, i16, i1, enum, array, range or untyped)\n"},
+           "' (expected i32, i16, i1, flag, enum, array, range or untyped)\n"},
       {op + "  format dict " + words + "\n}\n",
        "defs.ops:3:15: error: '" + cut(words) + "' cannot be a keyword of a format\n"},
       {op + "  format dict \"" + words + "\"\n}\n",

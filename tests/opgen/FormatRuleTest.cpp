@@ -54,6 +54,7 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
                          "attr n : i32 required constraint i32\n";
   const std::string perm = "attr x : i32 optional constraint i32\n"
                            "attr m : enum MFMAPermB required constraint MFMAPermB\n";
+  const std::string last = dialectRows().attrs.back().name;
   const Case cases[] = {
       // An optional value stands only as the one value of a group.
       {"attr n : i32 optional constraint i32\n", "$n dict", "$n", optionalOutside("n")},
@@ -78,13 +79,16 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
        "of a policy family), but the constraint of 'aux', 'MFMAPermB', is no cache-policy row: "
        "a value it passes would print as nothing, or as text that reads back as another "
        "attribute; give 'aux' a cache-policy constraint"},
-      // The vocabulary's last row (an enumeration) is a row like the others.
-      {"operand a : type i32\nattr aux : untyped required constraint WMMAMatrixScaleFormat\n",
+      // The vocabulary's last row is read like the others, up to the bound of the rows. The
+      // message is that of any test but cache-policy and integer 32, an enumeration's among
+      // them, as a row appended for a new enumeration is.
+      {"operand a : type i32\nattr aux : untyped required constraint " + last + "\n",
        "$a, cache-policy($aux) dict : type($a)", "cache-policy",
        "cache-policy($aux) prints and reads only a cache policy (a 32-bit integer or a bit set "
-       "of a policy family), but the constraint of 'aux', 'WMMAMatrixScaleFormat', is no "
-       "cache-policy row: a value it passes would print as nothing, or as text that reads back "
-       "as another attribute; give 'aux' a cache-policy constraint"},
+       "of a policy family), but the constraint of 'aux', '" +
+           last +
+           "', is no cache-policy row: a value it passes would print as nothing, or as text that "
+           "reads back as another attribute; give 'aux' a cache-policy constraint"},
       {"operand a : type i32\nattr aux : untyped required constraint i16\n",
        "$a, cache-policy($aux) dict : type($a)", "cache-policy",
        "cache-policy($aux) prints and reads only a cache policy (a 32-bit integer or a bit set "
@@ -235,8 +239,6 @@ TEST(FormatRuleTest, EachRuleRefusesAtTheElementAndAcceptsItsNeighbour) {
       {"operand a : type i32\nresult r : type ptr1\nattr n : i32 required constraint i32\n",
        "$a dict : functional-type < $n >", "", ""},
   };
-  // The case over WMMAMatrixScaleFormat holds the bound of the rows while that row is their last.
-  EXPECT_EQ(dialectRows().attrs.back().name, "WMMAMatrixScaleFormat");
   for (const Case &c : cases) {
     std::string text = "family T\nop A \"korax.a\" {\n";
     unsigned line = 3;

@@ -212,7 +212,7 @@ TEST(NameTest, BuilderParameters) {
       // The create forms write the parameters' names as they stand.
       {builder("::vyra::Type EOF"),
        at + "EOF' is a name the C and C++ libraries may define as a macro\n"},
-      {builder("::vyra::Type res, unsigned int"), at + "int' is a C++ keyword\n"},
+      {builder("::vyra::Type res, unsigned class"), at + "class' is a C++ keyword\n"},
       {builder("::vyra::Type __res"), at + "__res' is a reserved identifier\n"},
       // A build the class has already, as the generated forms or an earlier builder declare it.
       {builder("vyra::Type t"), "defs.ops:4:3: error: 'P': the builder's parameters (vyra::Type "

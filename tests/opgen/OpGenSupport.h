@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BodyParser.h"
 #include "Parser.h"
 #include "VocabularyParser.h"
 
@@ -36,10 +37,14 @@ inline const Vocabulary &dialectRows() {
   return rows;
 }
 
-// What follows "unknown statement 'W'" when no statement is near W.
-inline const std::string kStatementList =
-    "; the statements are: operand, result, attr, same-type, pure, arg-res-attrs, "
-    "register-first, effects, alias-analysis, builder, format, use";
+// What follows "unknown statement 'W'" when no statement is near W: the statements of the
+// reader's table, which its dispatch reads too.
+inline const std::string kStatementList = [] {
+  std::string out = "; the statements are:";
+  for (const std::string &s : BodyParser::statementNames())
+    out += (out.back() == ':' ? " " : ", ") + s;
+  return out;
+}();
 
 // Reads a definition text as the file "defs.ops" against the dialect's rows; returns the
 // diagnostics ("" when there are none).

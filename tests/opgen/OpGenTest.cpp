@@ -127,21 +127,25 @@ TEST(OpGenTest, MalformedDefinitionsAreReportedWithTheirPlace) {
     std::string text;
     std::string expected;
   };
+  // The number after the rows' last, as many as they are.
+  const size_t attrRows = dialectRows().attrs.size();
+  const std::string pastRows = std::to_string(attrRows + 1);
   const Case cases[] = {
       {"op A \"korax.a\" {\n}\n", "defs.ops:1:1: error: 'family' must come before the first op"},
       {"family T\nop A korax.a\n", "defs.ops:2:6: error: expected the operation's name as a "
                                    "quoted string"},
       {"family T\nop A \"korax.a\" {\n  attr x : i8 required constraint 1\n}\n",
-       "defs.ops:3:12: error: unknown storage kind 'i8' (expected i32, i16, i1, enum, array, "
+       "defs.ops:3:12: error: unknown storage kind 'i8' (expected i32, i16, i1, flag, enum, array, "
        "range or untyped)"},
       {"family T\nop A \"korax.a\" {\n  attr x : i32 sometimes constraint 1\n}\n",
        "defs.ops:3:16: error: expected 'required', 'optional' or 'default'"},
       {"family T\nop A \"korax.a\" {\n  operand x : type 28\n  format $x dict "
        ": type($x)\n}\n",
        "defs.ops:3:3: error: 'A': type constraint 28 has no shared function; use a local check"},
-      {"family T\nop A \"korax.a\" {\n  attr x : i32 required constraint 19\n  format dict "
-       "$x\n}\n",
-       "defs.ops:3:3: error: 'A': attribute constraint 19 does not exist (1 to 18)"},
+      {"family T\nop A \"korax.a\" {\n  attr x : i32 required constraint " + pastRows +
+           "\n  format dict $x\n}\n",
+       "defs.ops:3:3: error: 'A': attribute constraint " + pastRows + " does not exist (1 to " +
+           std::to_string(attrRows) + ")"},
       {"family T\nop A \"korax.a\" {\n  attr f : i1 default maybe constraint 7\n  format "
        "dict\n}\n",
        "defs.ops:3:3: error: 'A': the default of flag 'f' must be true or false"},
@@ -218,36 +222,85 @@ TEST(OpGenTest, EachFaultIsReportedOnce) {
     EXPECT_EQ(diagnose(text), expected) << text;
 }
 
-// A slip is reported as what was meant: a statement by the nearest one (at most two edits
-// away, '_' for '-' none, a swap of neighbours one, ties to the first) or else the list of them;
-// `optional` and `default` together; a format without its dict at the format, in a shape too.
+// A slip is reported as what was meant: a name by the nearest one (at most two edits away, '_'
+// for '-' none, a swap of neighbours one, ties to the first), a statement else by the list of
+// them; a form that does not exist as such; `optional` and `default` together; a fault of a
+// shape's format at the format, with the use; a row refused once, its cases with it.
 TEST(OpGenTest, SlipsAreReportedAsWhatWasMeant) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"  same_type a, b\n", "defs.ops:3:3: error: unknown statement 'same_type'; did you mean "
-                             "'same-type'?\n"},
-      {"  arg_res_attr\n",
-       "defs.ops:3:3: error: unknown statement 'arg_res_attr'; did you mean 'arg-res-attrs'?\n"},
-      {"  rgeister-frist\n", "defs.ops:3:3: error: unknown statement 'rgeister-frist'; did you "
-                             "mean 'register-first'?\n"},
-      {"  puse\n", "defs.ops:3:3: error: unknown statement 'puse'; did you mean 'pure'?\n"},
-      // Three edits away, or as many edits as the word has letters: no statement is meant.
-      {"  formxyz\n", "defs.ops:3:3: error: unknown statement 'formxyz'" + kStatementList + "\n"},
-      {"  ps\n", "defs.ops:3:3: error: unknown statement 'ps'" + kStatementList + "\n"},
-      {"  attr n : i32 optional default 0 constraint i32\n",
-       "defs.ops:3:25: error: an attribute is either optional or has a default, not both\n"},
-      {"  attr n : i32 default 0 optional constraint i32\n",
-       "defs.ops:3:26: error: an attribute is either optional or has a default, not both\n"},
-      {"  attr n : i32 required optional constraint i32\n",
-       "defs.ops:3:25: error: expected 'constraint'\n"},
-      {"  attr n : i32 optional constraint i32\n", ""},
+  struct Slip {
+    std::string text, expected;
+    bool rows = false; // vocabulary rows, read as "rows.ops"
   };
-  for (const auto &[body, expected] : cases)
-    EXPECT_EQ(diagnose("family T\nop A \"korax.a\" {\n" + body + "  format dict\n}\n"), expected)
-        << body;
-  EXPECT_EQ(diagnose("family T\nshape S {\n  operand x : type any\n\n  format $x : type($x)\n}\n"
-                     "op A \"korax.a\" {\n  use S\n}\n"),
-            "defs.ops:5:3: error: 'A': the format needs exactly one dict\n"
-            "defs.ops:8:3: note: in shape 'S' used here\n");
+  auto row = [](const std::string &body) {
+    return "family T\nop A \"korax.a\" {\n" + body + "  format dict\n}\n";
+  };
+  const std::string shape = "family T\nshape WMMAFlag(NAME) {\n"
+                            "  attr @NAME : i1 default false constraint i1\n}\n";
+  const Slip cases[] = {
+      {row("  same_type a, b\n"),
+       "defs.ops:3:3: error: unknown statement 'same_type'; did you mean 'same-type'?\n"},
+      {row("  arg_res_attr\n"),
+       "defs.ops:3:3: error: unknown statement 'arg_res_attr'; did you mean 'arg-res-attrs'?\n"},
+      {row("  rgeister-frist\n"), "defs.ops:3:3: error: unknown statement 'rgeister-frist'; did "
+                                  "you mean 'register-first'?\n"},
+      {row("  puse\n"), "defs.ops:3:3: error: unknown statement 'puse'; did you mean 'pure'?\n"},
+      // Two letters dropped are two edits.
+      {row("  frmt\n"), "defs.ops:3:3: error: unknown statement 'frmt'; did you mean 'format'?\n"},
+      // Three edits away, or as many edits as the word has letters: no statement is meant.
+      {row("  formxyz\n"),
+       "defs.ops:3:3: error: unknown statement 'formxyz'" + kStatementList + "\n"},
+      {row("  ps\n"), "defs.ops:3:3: error: unknown statement 'ps'" + kStatementList + "\n"},
+      // The rows' names and the shapes by the same rule; an attribute constraint near none may
+      // be meant for a new enumeration.
+      {row("  operand a : type il\n"),
+       "defs.ops:3:20: error: no type constraint is named 'il'; did you mean 'i1'?\n"},
+      {row("  attr m : enum SchedGroupMask required constraint SchedGrupMask\n"),
+       "defs.ops:3:52: error: no attribute constraint is named 'SchedGrupMask'; did you mean "
+       "'SchedGroupMask'?\n"},
+      {row("  attr m : i32 required constraint Widths\n"),
+       "defs.ops:3:36: error: no attribute constraint is named 'Widths'; a new enumeration needs "
+       "an 'enum' row and an 'attr' row in lib/dialect/Vocabulary.ops\n"},
+      {shape + "op A \"korax.a\" {\n  use WMMAFlg(inclusive)\n  format dict\n}\n",
+       "defs.ops:6:3: error: unknown shape 'WMMAFlg'; did you mean 'WMMAFlag'?\n"},
+      // Forms that do not exist: a value is exactly one, and an operation has one result at
+      // most, refused at the second.
+      {row("  operand srcs : variadic type any\n"),
+       "defs.ops:3:18: error: there are no variadic operands: an operand is exactly one value\n"},
+      {row("  operand p : optional type i1\n"),
+       "defs.ops:3:15: error: there are no optional operands: an operand is exactly one value\n"},
+      {row("  result r : optional type i1\n"),
+       "defs.ops:3:14: error: there are no optional results: a result is exactly one value\n"},
+      {"family T\nop A \"korax.a\" {\n  result a : type i32\n  result b : type i32\n"
+       "  format dict : type($a) type($b)\n}\n",
+       "defs.ops:4:3: error: 'A': an operation has at most one result\n"},
+      {row("  attr f : bool required constraint i1\n"),
+       "defs.ops:3:12: error: unknown storage kind 'bool' (expected i32, i16, i1, flag, enum, "
+       "array, range or untyped)\n"},
+      {row("  builder (vyra::Value)\n"),
+       "defs.ops:3:3: error: 'A': builder parameter 'vyra::Value' has no name: give it one after "
+       "its type\n"},
+      {row("  attr n : i32 optional default 0 constraint i32\n"),
+       "defs.ops:3:25: error: an attribute is either optional or has a default, not both\n"},
+      {row("  attr n : i32 default 0 optional constraint i32\n"),
+       "defs.ops:3:26: error: an attribute is either optional or has a default, not both\n"},
+      {row("  attr n : i32 required optional constraint i32\n"),
+       "defs.ops:3:25: error: expected 'constraint'\n"},
+      {row("  attr n : i32 optional constraint i32\n"), ""},
+      // A shape's format: without its dict, or giving a value no type.
+      {"family T\nshape S {\n  operand x : type any\n\n  format $x : type($x)\n}\n"
+       "op A \"korax.a\" {\n  use S\n}\n",
+       "defs.ops:5:3: error: 'A': the format needs exactly one dict\n"
+       "defs.ops:8:3: note: in shape 'S' used here\n"},
+      {"family T\nshape S {\n  result res : type i32\n  format dict\n}\nop A \"korax.a\" : S\n",
+       "defs.ops:6:1: error: 'A': result 'res' needs exactly one type in the format, it has 0\n"
+       "defs.ops:4:3: note: the shape's format gives 'res' no type: add type($res)\n"
+       "defs.ops:6:18: note: in shape 'S' used here\n"},
+      // An enumeration row without its kind is refused once, not once more for each case.
+      {"enum E e \"cases\" {\n  a = 0\n  b = 1\n}\nattr 1 i32 : integer 32 \"i32\"\n",
+       "rows.ops:1:10: error: expected 'plain' or 'bits'\n", true},
+  };
+  for (const Slip &c : cases)
+    EXPECT_EQ(c.rows ? readRows(c.text) : diagnose(c.text), c.expected) << c.text;
 }
 
 // The custom form writes the operation's name bare: the IR text reads it back only as one bare
@@ -303,9 +356,10 @@ TEST(OpGenTest, QuotedTextIsEscapedInMessages) {
 TEST(OpGenTest, ErrorsInsideAShapeNameTheUse) {
   Family f;
   std::string out = readDefinitions(std::string(kShapes) + "op A \"korax.a\" : Id(8, 2)\n", f);
-  EXPECT_EQ(out, "defs.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, enum, "
-                 "array, range or untyped)\n"
-                 "defs.ops:6:18: note: in shape 'Id' used here\n");
+  EXPECT_EQ(out,
+            "defs.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, flag, enum, "
+            "array, range or untyped)\n"
+            "defs.ops:6:18: note: in shape 'Id' used here\n");
 }
 
 TEST(OpGenTest, RegistrationListPutsRegisterFirstClassesFirst) {
@@ -390,7 +444,7 @@ TEST_F(ImportTest, ErrorsInAnImportedShapePointAtItsFile) {
                       "  format id = $id dict\n}\n");
   Family f;
   EXPECT_EQ(readFamily("family T\nimport Shapes\nop A \"korax.a\" : Id(8)\n", f),
-            "DIR/Shapes.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, "
+            "DIR/Shapes.ops:3:13: error: unknown storage kind 'i8' (expected i32, i16, i1, flag, "
             "enum, array, range or untyped)\n"
             "DIR/Fam.ops:3:18: note: in shape 'Id' used here\n");
 }

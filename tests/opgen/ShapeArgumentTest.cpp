@@ -49,16 +49,18 @@ TEST(ShapeArgumentTest, ErrorsInAnArgumentStandInTheArgument) {
       {"op A \"korax.a\" : S({type($b)})\n",
        "defs.ops:16:21: error: 'A': no operand or result named 'b'\n" + inS +
            "defs.ops:16:1: error: 'A': operand 'a' needs exactly one type in the format, it has "
-           "0\n"},
+           "0\n"
+           "defs.ops:4:3: note: the shape's format gives 'a' no type: add type($a)\n" +
+           inS},
       {"op A \"korax.a\" : W(32 x)\n",
        "defs.ops:16:23: error: expected 'required', 'optional' or 'default'\n"
        "defs.ops:16:18: note: in shape 'W' used here\n"},
       // A token that begins in the shape's text stands on the shape's line, with the note of the
       // row's use: 'i8' is the shape's 'i' and the argument's '8'.
-      {"op A \"korax.a\" : W(8)\n",
-       "defs.ops:10:12: error: unknown storage kind 'i8' (expected i32, i16, i1, enum, array, "
-       "range or untyped)\n"
-       "defs.ops:16:18: note: in shape 'W' used here\n"},
+      {"op A \"korax.a\" : W(8)\n", "defs.ops:10:12: error: unknown storage kind 'i8' (expected "
+                                    "i32, i16, i1, flag, enum, array, "
+                                    "range or untyped)\n"
+                                    "defs.ops:16:18: note: in shape 'W' used here\n"},
       {"op A \"korax.a\" : N\n", "defs.ops:14:10: error: 'A': no operand or attribute named "
                                  "'nope'\n"
                                  "defs.ops:16:18: note: in shape 'N' used here\n"},

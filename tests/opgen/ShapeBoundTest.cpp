@@ -105,6 +105,19 @@ TEST(ShapeBoundTest, MessagesReportedInsideUsesCount) {
             std::string::npos);
 }
 
+// Messages reported outside shape uses cost the uses nothing: a row whose own statements are
+// refused for more than the bound's bytes still reads its use after them.
+TEST(ShapeBoundTest, MessagesOutsideUsesDoNotCount) {
+  std::string text = "family T\nshape S {\n  format dict\n}\nop A \"korax.a\" {\n";
+  std::string expected;
+  for (unsigned line = 6; expected.size() <= kBound; ++line) {
+    text += "  x\n";
+    expected += "defs.ops:" + std::to_string(line) + ":3: error: unknown statement 'x'" +
+                kStatementList + "\n";
+  }
+  EXPECT_EQ(diagnose(text + "  use S\n}\n"), expected);
+}
+
 // An implied type keeps the notes of its uses for the check made once the body is read, which
 // reports each value it refuses with them: the notes count once for each value it names.
 TEST(ShapeBoundTest, NotesKeptForLaterChecksCount) {

@@ -191,7 +191,8 @@ TEST(VocabularyTest, DefinitionsNameConstraintsThroughTheDialectRows) {
   EXPECT_EQ(f.ops[0].attrs[1].constraint, 13u);
 
   const std::pair<std::string, std::string> errors[] = {
-      {"  operand x : type ptr9\n", "defs.ops:3:20: error: no type constraint is named 'ptr9'"},
+      {"  operand x : type ptr9\n",
+       "defs.ops:3:20: error: no type constraint is named 'ptr9'; did you mean 'ptr'?"},
       {"  attr p : i32 required constraint ptr8\n",
        "defs.ops:3:36: error: no attribute constraint is named 'ptr8'"},
       {"  operand x : type ,\n",

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
 #include "EmitSupport.h"
 #include "SplitText.h"
@@ -172,7 +173,7 @@ bool BodyParser::attrStatement(const Token &head) {
     a.enumName = e.text;
   } else {
     return err(kind.loc, "unknown storage kind '" + quotedText(kind.text) +
-                             "' (expected i32, i16, i1, enum, array, range or untyped)");
+                             "' (expected i32, i16, i1, flag, enum, array, range or untyped)");
   }
   Token presence;
   if (!expectWord(presence, "'required', 'optional' or 'default'"))
@@ -210,16 +211,78 @@ bool BodyParser::attrStatement(const Token &head) {
   return expectLineEnd();
 }
 
+namespace {
+
+// The statements of an operation body. The dispatch and the hint after "unknown statement" both
+// read the one table, in this order.
+enum class Statement {
+  Operand,
+  Result,
+  Attr,
+  SameType,
+  Pure,
+  ArgResAttrs,
+  RegisterFirst,
+  Effects,
+  AliasAnalysis,
+  Builder,
+  Format,
+  Use
+};
+constexpr std::pair<const char *, Statement> kStatements[] = {
+    {"operand", Statement::Operand},
+    {"result", Statement::Result},
+    {"attr", Statement::Attr},
+    {"same-type", Statement::SameType},
+    {"pure", Statement::Pure},
+    {"arg-res-attrs", Statement::ArgResAttrs},
+    {"register-first", Statement::RegisterFirst},
+    {"effects", Statement::Effects},
+    {"alias-analysis", Statement::AliasAnalysis},
+    {"builder", Statement::Builder},
+    {"format", Statement::Format},
+    {"use", Statement::Use},
+};
+
+} // namespace
+
+const std::vector<std::string> &BodyParser::statementNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto &[word, kind] : kStatements)
+      out.push_back(word);
+    return out;
+  }();
+  return names;
+}
+
 bool BodyParser::statement(const Token &head) {
   const std::string &w = head.text;
-  if (w == "operand" || w == "result") {
+  const Statement *found = nullptr;
+  for (const auto &[word, kind] : kStatements)
+    if (w == word)
+      found = &kind;
+  if (!found)
+    return err(head.loc, "unknown statement '" + quotedText(w) + "'" +
+                             nearestWordHint(w, statementNames(), "the statements are"));
+  switch (*found) {
+  case Statement::Operand:
+  case Statement::Result: {
+    bool operand = *found == Statement::Operand;
     Token name;
     if (!expectWord(name, "a value name") || !expectPunct(":"))
       return false;
+    // A value is exactly one value: a list of them or an absent one is refused as such.
+    Token form = lex_.peek();
+    if (form.isWord("variadic") || form.isWord("optional")) {
+      std::string what = operand ? "operand" : "result";
+      return err(form.loc, "there are no " + form.text + " " + what +
+                               "s: " + (operand ? "an " : "a ") + what + " is exactly one value");
+    }
     TypeConstraint c;
     if (!typeConstraint(c))
       return false;
-    if (w == "operand") {
+    if (operand) {
       op_.definition.push_back({false, static_cast<unsigned>(op_.operands.size())});
       op_.operands.push_back({name.text, c, head.loc, diags_.trail()});
       return expectLineEnd();
@@ -239,9 +302,9 @@ bool BodyParser::statement(const Token &head) {
     op_.results.push_back(std::move(r));
     return expectLineEnd();
   }
-  if (w == "attr")
+  case Statement::Attr:
     return attrStatement(head);
-  if (w == "same-type") {
+  case Statement::SameType: {
     std::vector<std::string> names;
     for (;;) {
       Token n;
@@ -257,19 +320,19 @@ bool BodyParser::statement(const Token &head) {
     op_.sameType.push_back({std::move(names), head.loc, keptTrail()});
     return expectLineEnd();
   }
-  if (w == "pure") {
+  case Statement::Pure: {
     op_.pure = true;
     return expectLineEnd();
   }
-  if (w == "arg-res-attrs") {
+  case Statement::ArgResAttrs: {
     op_.argResAttrs = true;
     return expectLineEnd();
   }
-  if (w == "register-first") {
+  case Statement::RegisterFirst: {
     op_.registerFirst = true;
     return expectLineEnd();
   }
-  if (w == "effects") {
+  case Statement::Effects: {
     op_.hasEffectsInterface = true;
     while (lex_.peek().kind == Token::Kind::Word) {
       Token e = lex_.next();
@@ -282,7 +345,7 @@ bool BodyParser::statement(const Token &head) {
     }
     return expectLineEnd();
   }
-  if (w == "alias-analysis") {
+  case Statement::AliasAnalysis: {
     op_.aliasAnalysis = true;
     Token a;
     if (!expectWord(a, "'accessed'") || a.text != "accessed")
@@ -316,7 +379,7 @@ bool BodyParser::statement(const Token &head) {
     }
     return expectLineEnd();
   }
-  if (w == "builder") {
+  case Statement::Builder: {
     if (!expectPunct("("))
       return false;
     ExtraBuilder b;
@@ -338,7 +401,7 @@ bool BodyParser::statement(const Token &head) {
     op_.builders.push_back(std::move(b));
     return expectLineEnd();
   }
-  if (w == "format") {
+  case Statement::Format: {
     if (op_.hasFormat)
       return err(head.loc, "the operation already has a format");
     op_.hasFormat = true;
@@ -355,7 +418,7 @@ bool BodyParser::statement(const Token &head) {
       return false;
     return expectLineEnd();
   }
-  if (w == "use") {
+  case Statement::Use: {
     Token name;
     if (!expectWord(name, "a shape name"))
       return false;
@@ -369,11 +432,8 @@ bool BodyParser::statement(const Token &head) {
       return false;
     return instantiate(name.text, args, head.loc, op_, shapes_, vocab_, diags_, depth_ + 1);
   }
-  static const std::vector<std::string> statements = {
-      "operand",        "result",  "attr",           "same-type", "pure",   "arg-res-attrs",
-      "register-first", "effects", "alias-analysis", "builder",   "format", "use"};
-  return err(head.loc, "unknown statement '" + quotedText(w) + "'" +
-                           nearestWordHint(w, statements, "the statements are"));
+  }
+  return false;
 }
 
 // Reading an assembly format: its elements and directives, as written.

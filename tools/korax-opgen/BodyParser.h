@@ -23,6 +23,8 @@ public:
       : lex_(lex), op_(op), shapes_(shapes), vocab_(vocab), diags_(diags), depth_(depth) {}
 
   bool parse();
+  // The words that begin the statements, in the order the hint of an unknown one lists them.
+  static const std::vector<std::string> &statementNames();
 
 private:
   bool statement(const Token &head);

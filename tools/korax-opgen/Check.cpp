@@ -574,22 +574,24 @@ void OpChecker::checkFormat() {
   for (unsigned i = 0; i < op_.operands.size(); ++i)
     if (!operandSeen_[i])
       err(op_.loc, "the format does not write operand '" + quotedText(op_.operands[i].name) + "'");
-  for (unsigned i = 0; i < op_.operands.size(); ++i) {
-    unsigned sources = operandTypes_[i] + functionalCount_;
+  // A format read through a shape is not on the row: a value it gives no type is reported with
+  // a note at the format, and the element to add.
+  auto typeCount = [&](const char *what, const std::string &name, unsigned sources) {
+    SourceTrail via = diags_.trail();
+    if (sources == 0 && !op_.formatVia.empty()) {
+      via = op_.formatVia;
+      via.push_back({op_.formatLoc, "the shape's format gives '" + quotedText(name) +
+                                        "' no type: add type($" + quotedText(name) + ")"});
+    }
     if (sources != 1)
-      err(op_.loc, "operand '" + quotedText(op_.operands[i].name) +
-                       "' needs exactly one type in the format, "
-                       "it has " +
-                       std::to_string(sources));
-  }
-  for (unsigned i = 0; i < op_.results.size(); ++i) {
-    unsigned sources = resultTypes_[i] + functionalCount_;
-    if (sources != 1)
-      err(op_.loc, "result '" + quotedText(op_.results[i].name) +
-                       "' needs exactly one type in the format, "
-                       "it has " +
-                       std::to_string(sources));
-  }
+      err(op_.loc, via,
+          std::string(what) + " '" + quotedText(name) +
+              "' needs exactly one type in the format, it has " + std::to_string(sources));
+  };
+  for (unsigned i = 0; i < op_.operands.size(); ++i)
+    typeCount("operand", op_.operands[i].name, operandTypes_[i] + functionalCount_);
+  for (unsigned i = 0; i < op_.results.size(); ++i)
+    typeCount("result", op_.results[i].name, resultTypes_[i] + functionalCount_);
 }
 
 bool OpChecker::run() {
@@ -612,7 +614,7 @@ bool OpChecker::run() {
                          ", and a context that loaded both would abort: name the " +
                          "operation otherwise");
   if (op_.results.size() > 1)
-    err(op_.loc, "an operation has at most one result");
+    err(op_.results[1].loc, op_.results[1].via, "an operation has at most one result");
   // The descriptor keeps a bit per required field in one 64-bit word.
   if (op_.attrs.size() > 64)
     err(op_.loc, "an operation has at most 64 attributes");

@@ -227,8 +227,17 @@ void NameChecker::builders() {
     std::vector<std::string> args = splitArgs(b.params), forms;
     for (size_t i = 0; i < b.paramNames.size(); ++i) {
       const std::string &p = b.paramNames[i];
+      std::string form;
+      // A parameter that is a type as a whole has no name: its last word was taken for one.
+      if (i < args.size() && readBuilderType(args[i], vocab_, form).empty()) {
+        err(b.loc, b.via,
+            "builder parameter '" + quotedText(args[i]) +
+                "' has no name: give it one after its type");
+        ok = false;
+        continue;
+      }
       // The declared build and its create forms write the parameter as it stands.
-      std::string why = identifierProblem(p), form;
+      std::string why = identifierProblem(p);
       if (why.empty() && (builderUses(p, &BuilderName::everyForm) || p == op_.className))
         why = "is a name the generated builders use";
       if (why.empty())

@@ -114,7 +114,11 @@ bool instantiate(const std::string &shapeName, const PlacedText &argsRaw, const 
     shapes.messagesCounted = diags.text().size(); // Messages outside uses cost the uses nothing.
   auto it = shapes.find(shapeName);
   if (it == shapes.end()) {
-    diags.error(useLoc, "unknown shape '" + quotedText(shapeName) + "'");
+    std::vector<std::string> names;
+    for (const auto &[name, shape] : shapes)
+      names.push_back(name);
+    diags.error(useLoc, "unknown shape '" + quotedText(shapeName) + "'" +
+                            nearestWordHint(shapeName, names));
     return false;
   }
   if (depth > 16) {

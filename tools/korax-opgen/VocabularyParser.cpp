@@ -98,6 +98,8 @@ private:
   bool typeRow(const Token &head);
   bool attrRow(const Token &head);
   bool qualifiedName(std::string &out);
+  bool enumHead(EnumRow &e, Token &m, bool &opened);
+  void skipCases(bool opened);
   bool enumRow(const Token &head);
   void checkMnemonic(const Token &m, const std::string &name);
   bool enumCase(EnumRow &e);
@@ -281,12 +283,14 @@ bool RowParser::attrRow(const Token &head) {
   return lineEnd();
 }
 
-bool RowParser::enumRow(const Token &head) {
-  EnumRow e;
-  e.loc = head.loc;
-  Token n, m, kind;
-  if (!word(n, "the enumeration's name") || !word(m, "its mnemonic") ||
-      !word(kind, "'plain' or 'bits'"))
+// The row's line up to its '{': the name, the mnemonic, the kind, the options and the summary.
+// `opened` tells whether its '{' was read, also when the line is refused.
+bool RowParser::enumHead(EnumRow &e, Token &m, bool &opened) {
+  Token n, kind;
+  bool read = word(n, "the enumeration's name") && word(m, "its mnemonic") &&
+              word(kind, "'plain' or 'bits'");
+  opened = n.isPunct("{") || m.isPunct("{") || kind.isPunct("{");
+  if (!read)
     return false;
   if (!isIdent(n.text))
     return err(n.loc, "'" + quotedText(n.text) + "' is not an enumeration name");
@@ -319,8 +323,10 @@ bool RowParser::enumRow(const Token &head) {
     else
       return err(t.loc, "unknown option '" + quotedText(t.text) + "' (expected u16 or angled)");
   }
-  if (t.kind != Token::Kind::String)
+  if (t.kind != Token::Kind::String) {
+    opened = t.isPunct("{");
     return err(t.loc, "expected the enumeration's summary as a quoted string");
+  }
   e.summary = t.text;
   // The summary is a string of the generated C++ and, wrapped at its blanks, its comments.
   if (std::string why = unsafeText(t.text); !why.empty())
@@ -328,8 +334,35 @@ bool RowParser::enumRow(const Token &head) {
   for (size_t i = 0; i + 1 < t.text.size(); ++i)
     if (t.text[i] == '\\' && (t.text[i + 1] == ' ' || t.text[i + 1] == '\t'))
       return err(t.loc, "the summary ends a word in a backslash, which can continue a C++ comment");
-  if (!punct("{") || !lineEnd())
+  if (!punct("{"))
     return false;
+  opened = !lex_.peek().isPunct("}"); // "{ }" closes on its line
+  return lineEnd();
+}
+
+// A row refused before its cases is skipped to its closing brace, so that its cases are not read
+// as rows and refused one by one.
+void RowParser::skipCases(bool opened) {
+  for (;;) {
+    Token t = lex_.peek();
+    if (t.kind == Token::Kind::End || (t.kind == Token::Kind::Newline && !opened))
+      return;
+    lex_.next();
+    opened |= t.isPunct("{");
+    if (opened && t.isPunct("}"))
+      return;
+  }
+}
+
+bool RowParser::enumRow(const Token &head) {
+  EnumRow e;
+  e.loc = head.loc;
+  Token m;
+  bool opened = false;
+  if (!enumHead(e, m, opened)) {
+    skipCases(opened);
+    return false;
+  }
   checkMnemonic(m, e.name);
   enumerants_.clear();
   // The row is read to its closing brace whatever its faults, each reported where it stands, so
@@ -486,8 +519,17 @@ bool readConstraintRef(Lexer &lex, const Vocabulary &vocab, bool attribute, unsi
   const std::map<std::string, unsigned> &names = attribute ? vocab.attrNames : vocab.typeNames;
   auto it = names.find(t.text);
   if (it == names.end()) {
-    diags.error(t.loc,
-                std::string("no ") + what + " constraint is named '" + quotedText(t.text) + "'");
+    // The nearest name of a row. An attribute's name near none, and no type constraint's
+    // either, may be meant for an enumeration that has no rows yet.
+    std::vector<std::string> words;
+    for (const auto &[name, row] : names)
+      words.push_back(name);
+    std::string hint = nearestWordHint(t.text, words);
+    if (hint.empty() && attribute && !vocab.typeNames.count(t.text))
+      hint = "; a new enumeration needs an 'enum' row and an 'attr' row in "
+             "lib/dialect/Vocabulary.ops";
+    diags.error(t.loc, std::string("no ") + what + " constraint is named '" + quotedText(t.text) +
+                           "'" + hint);
     return false;
   }
   number = it->second;
