@@ -21,9 +21,9 @@ logged "$build_log" ninja -C "$build" -j"$(nproc)" text_fuzzer bytecode_fuzzer k
   korax-fuzz-fatal-check
 
 # A fatal error must abort here (status 128 + SIGABRT), not exit: an exit would end a run with
-# the input that reached it lost.
+# the input that reached it lost. The braces also take the shell's own "Aborted" line.
 fatal_status=0
-"$build/fuzz/korax-fuzz-fatal-check" 2>/dev/null || fatal_status=$?
+{ "$build/fuzz/korax-fuzz-fatal-check"; } 2>/dev/null || fatal_status=$?
 if ((fatal_status != 134)); then
   echo "a fatal error in the fuzz build ended with status $fatal_status, not by SIGABRT (134)"
   exit 1
