@@ -67,7 +67,7 @@ TEST_F(OutputFilesTest, AnOutputFoundUnwritableWritesNothing) {
   fs::create_symlink(dir_ / "made.inc", dir_ / "out.inc");
   write("R.h.inc", "old\n");
   fs::permissions(dir_ / "R.h.inc", fs::perms(0444));
-  int pipe = namedPipe("S.h");
+  int reader = namedPipe("S.h");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"family", "DIR/Probe.ops", "DIR/P", "DIR/P"},
        "DIR/P.cpp.inc: error: cannot write the file: Is a directory\n"},
@@ -90,8 +90,8 @@ TEST_F(OutputFilesTest, AnOutputFoundUnwritableWritesNothing) {
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, err) << args[0];
   }
-  EXPECT_EQ(readable(pipe), "");
-  ::close(pipe);
+  EXPECT_EQ(readable(reader), "");
+  ::close(reader);
   EXPECT_EQ(left(), (std::vector<std::string>{"P.cpp.inc", "Probe.ops", "Q.cpp.inc", "R.h.inc",
                                               "S.h", "out.inc", "stderr", "stdout"}));
   EXPECT_TRUE(fs::is_empty(dir_ / "P.cpp.inc"));
@@ -208,10 +208,10 @@ TEST_F(OutputFilesTest, PipesDevicesAndStandardOutputAreWrittenNotRead) {
     EXPECT_EQ(r.status, 0) << out;
     EXPECT_EQ(r.err, "") << out;
   };
-  int pipe = namedPipe("pipe.inc");
+  int reader = namedPipe("pipe.inc");
   registry("DIR/pipe.inc");
-  EXPECT_EQ(readable(pipe), text);
-  ::close(pipe);
+  EXPECT_EQ(readable(reader), text);
+  ::close(reader);
   fs::create_symlink("/dev/zero", dir_ / "zero.inc");
   registry("DIR/zero.inc");
   int ends[2];
@@ -295,15 +295,17 @@ TEST_F(OutputFilesTest, ARunBlockedOnAPipeStops) {
   write("Probe.ops", threeOperations());
   for (int signal : {SIGTERM, SIGINT}) {
     // The pipe holds 4 KB, less than the declarations: the run waits for the reader to read.
-    int pipe = namedPipe("P.h.inc");
-    ASSERT_GE(::fcntl(pipe, F_SETPIPE_SZ, 4096), 0);
+    int reader = namedPipe("P.h.inc");
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     pid_t run = start({"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P", "DIR/P"});
-    pollfd written{pipe, POLLIN, 0};
-    ASSERT_EQ(::poll(&written, 1, 60000), 1) << signal;
+    // Once the text reaches the pipe, the run is writing it. (A run that never gets there is
+    // stopped all the same, not left behind.)
+    pollfd written{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&written, 1, 60000), 1) << signal;
     ::kill(run, signal);
     Result r = finish(run, std::chrono::seconds(20));
     EXPECT_EQ(r.signal, signal);
-    ::close(pipe);
+    ::close(reader);
     EXPECT_EQ(left(), (std::vector<std::string>{"P.h.inc", "Probe.ops", "stderr", "stdout"}))
         << signal;
     fs::remove(dir_ / "P.h.inc");
