@@ -1,97 +1,20 @@
-// The generator's command line: what each command line gives (status, standard error), what it
-// leaves of its outputs, and the checks that every command runs on the definition files it reads.
+// The generator's command line: what each command line gives (status, standard error), and the
+// checks that every command runs on the definition files it reads. What it leaves of its outputs
+// is held by OutputFilesTest.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "OpGenSupport.h"
+#include "GeneratorRun.h"
 
 namespace {
 
-// Runs korax-opgen in a directory of its own, written as "DIR" in the arguments and in what the
-// generator writes.
-class CommandLineTest : public opgen::DirectoryTest {
-protected:
-  bool exists(const std::string &name) const { return std::filesystem::exists(dir_ / name); }
-  // The text of the file `name` in the directory.
-  std::string read(const std::string &name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  // The names in the directory, sorted.
-  std::vector<std::string> left() const {
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+class CommandLineTest : public opgen::GeneratorTest {};
 
-  struct Result {
-    int status = -1; // -1 when the run was ended by a signal
-    std::string out, err;
-  };
-  // Runs the generator with `args`, its files no larger than `fileSizeLimit` bytes, as the
-  // system's limit on a process's files sets it.
-  Result run(const std::vector<std::string> &args, rlim_t fileSizeLimit = RLIM_INFINITY) {
-    std::string cmd = quote(KORAX_OPGEN);
-    for (const std::string &a : args)
-      cmd += " " + quote(inDir(a));
-    cmd += " >" + quote((dir_ / "stdout").string()) + " 2>" + quote((dir_ / "stderr").string());
-    Result r;
-    int raw = -1;
-    if (pid_t pid = ::fork(); pid == 0) {
-      rlimit limit{fileSizeLimit, fileSizeLimit};
-      std::signal(SIGXFSZ, SIG_DFL);
-      if (::setrlimit(RLIMIT_FSIZE, &limit) == 0)
-        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-      ::_exit(127);
-    } else if (pid > 0) {
-      ::waitpid(pid, &raw, 0);
-    }
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp("stdout");
-    r.err = slurp("stderr");
-    return r;
-  }
-
-private:
-  std::string inDir(std::string s) const {
-    for (size_t at; (at = s.find("DIR")) != std::string::npos;)
-      s.replace(at, 3, dir_.string());
-    return s;
-  }
-  std::string slurp(const std::string &name) const {
-    std::string s = read(name), d = dir_.string();
-    for (size_t at; (at = s.find(d)) != std::string::npos;)
-      s.replace(at, d.size(), "DIR");
-    return s;
-  }
-  static std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s)
-      q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-};
-
-const char kRows[] = KORAX_VOCABULARY_ROWS;
-const char kProbe[] = "# A probe.\nfamily Probe\nop ProbeOp \"korax.probe\" {\n  format dict\n}\n";
+using opgen::kProbe;
+using opgen::kRows;
 
 TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
   write("Probe.ops", kProbe);
@@ -195,125 +118,6 @@ TEST_F(CommandLineTest, CommandLinesAndTheirStatus) {
     EXPECT_EQ(r.err, err) << line;
   }
   EXPECT_EQ(left(), (std::vector<std::string>{"Probe.ops", "stderr", "stdout"}));
-}
-
-// An output found unwritable before anything is written, with the system's reason: an output
-// that is a folder, a link to nowhere (also a link into a folder that exists, through which
-// opening the output would make the file), a file whose text changes that cannot be written.
-// None of the command's outputs is written, not even those before it, and no temporary is left.
-TEST_F(CommandLineTest, AnOutputFoundUnwritableWritesNothing) {
-  write("Probe.ops", kProbe);
-  std::filesystem::create_directory(dir_ / "P.cpp.inc");
-  std::filesystem::create_symlink(dir_ / "none" / "Q.cpp.inc", dir_ / "Q.cpp.inc");
-  std::filesystem::create_symlink(dir_ / "made.inc", dir_ / "out.inc");
-  write("R.h.inc", "old\n");
-  std::filesystem::permissions(dir_ / "R.h.inc", std::filesystem::perms(0444));
-  std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"family", "DIR/Probe.ops", "DIR/P", "DIR/P"},
-       "DIR/P.cpp.inc: error: cannot write the file: Is a directory\n"},
-      {{"family", "DIR/Probe.ops", "DIR/Q", "DIR/Q"},
-       "DIR/Q.cpp.inc: error: cannot write the file: No such file or directory\n"},
-      {{"registry", "DIR/out.inc", "DIR/Probe.ops"},
-       "DIR/out.inc: error: cannot write the file: No such file or directory\n"},
-      {{"includes", "DIR/P.cpp.inc", "DIR/Probe.ops"},
-       "DIR/P.cpp.inc: error: cannot write the file: Is a directory\n"},
-  };
-  // The superuser may write any file.
-  if (::geteuid() != 0)
-    cases.push_back({{"family", "DIR/Probe.ops", "DIR/R", "DIR/R"},
-                     "DIR/R.h.inc: error: cannot write the file: Permission denied\n"});
-  for (auto [args, err] : cases) {
-    args.insert(args.begin() + 1, {"--vocabulary", kRows});
-    Result r = run(args);
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.err, err) << args[0];
-  }
-  EXPECT_EQ(left(), (std::vector<std::string>{"P.cpp.inc", "Probe.ops", "Q.cpp.inc", "R.h.inc",
-                                              "out.inc", "stderr", "stdout"}));
-  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "P.cpp.inc"));
-  EXPECT_EQ(read("R.h.inc"), "old\n");
-}
-
-// An output is rewritten only when its text changes. A file rewritten keeps its permissions, a
-// new one gets those the umask leaves (not a temporary's own), and an output that is a link to a
-// file is written through: the link stays, and the file it leads to gets the text.
-TEST_F(CommandLineTest, AnOutputIsRewrittenOnlyWhenItsTextChanges) {
-  namespace fs = std::filesystem;
-  const std::vector<std::string> family = {"family",        "--vocabulary", kRows,
-                                           "DIR/Probe.ops", "DIR/P",        "DIR/P"};
-  write("Probe.ops", kProbe);
-  ASSERT_EQ(run(family).err, "");
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(fs::status(dir_ / "P.h").permissions(), fs::perms(0666 & ~mask));
-  const fs::file_time_type hourAgo = fs::last_write_time(dir_ / "P.h") - std::chrono::hours(1);
-  fs::last_write_time(dir_ / "P.h", hourAgo);
-  fs::permissions(dir_ / "P.h.inc", fs::perms(0640));
-  fs::remove(dir_ / "P.cpp");
-  write("real.cpp", "stale\n");
-  fs::create_symlink("real.cpp", dir_ / "P.cpp");
-  // A second operation changes the declarations but not the header.
-  write("Probe.ops", std::string(kProbe) + "op OtherOp \"korax.other\" {\n  format dict\n}\n");
-  ASSERT_EQ(run(family).err, "");
-  ASSERT_EQ(run({"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/F", "DIR/F"}).err, "");
-  EXPECT_EQ(fs::last_write_time(dir_ / "P.h"), hourAgo);
-  EXPECT_EQ(read("P.h.inc"), read("F.h.inc"));
-  EXPECT_EQ(fs::status(dir_ / "P.h.inc").permissions(), fs::perms(0640));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "P.cpp"));
-  EXPECT_EQ(read("real.cpp"), read("F.cpp"));
-  EXPECT_EQ(left(), (std::vector<std::string>{"F.cpp", "F.cpp.inc", "F.h", "F.h.inc", "P.cpp",
-                                              "P.cpp.inc", "P.h", "P.h.inc", "Probe.ops",
-                                              "real.cpp", "stderr", "stdout"}));
-  // An output whose name is near the system's limit is written too: its temporary's name is cut.
-  const std::string longName(240, 'L');
-  EXPECT_EQ(run({"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/" + longName, "DIR/P"}).err,
-            "");
-  EXPECT_EQ(read(longName + ".h.inc"), read("F.h.inc"));
-  // A device is written as it is, not replaced. (Only where the run cannot replace it: a fault
-  // here would cost the superuser's machine its /dev/null.)
-  if (::geteuid() != 0) {
-    EXPECT_EQ(run({"registry", "--vocabulary", kRows, "/dev/null", "DIR/Probe.ops"}).err, "");
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  }
-}
-
-// A write stopped midway, here by the limit on a file's size as a full disk would stop it, fails
-// with the system's reason and changes no output: an output that was absent stays absent, one
-// that held a text keeps it whole, and no temporary is left.
-TEST_F(CommandLineTest, AWriteStoppedMidwayChangesNoOutput) {
-  write("Probe.ops", kProbe);
-  ASSERT_EQ(run({"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/Q", "DIR/Q"}).err, "");
-  std::vector<std::string> old;
-  for (const char *name : {"Q.h", "Q.h.inc", "Q.cpp", "Q.cpp.inc"})
-    old.push_back(read(name));
-  // Three operations take the declarations past 8 KB; the header, of another first line, stays
-  // below.
-  std::string many = "# Probes.\nfamily Probe\n";
-  for (const char *op : {"A", "B", "C"})
-    many += std::string("op Probe") + op + "Op \"korax.probe" + op + "\" {\n  format dict\n}\n";
-  write("Probe.ops", many);
-  std::filesystem::create_directories(dir_ / "V" / "korax");
-  const std::vector<std::string> commands[] = {
-      {"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/P", "DIR/P"},
-      {"family", "--vocabulary", kRows, "DIR/Probe.ops", "DIR/Q", "DIR/Q"},
-      {"vocabulary", kRows, "DIR/V", "DIR/V"},
-  };
-  const std::string tooLarge = ": error: cannot write the file: File too large\n";
-  EXPECT_EQ(run(commands[0], 8192).err, "DIR/P.h.inc" + tooLarge);
-  EXPECT_EQ(run(commands[1], 8192).err, "DIR/Q.h.inc" + tooLarge);
-  Result vocabulary = run(commands[2], 8192);
-  EXPECT_TRUE(vocabulary.err.ends_with(tooLarge)) << vocabulary.err;
-  EXPECT_EQ(vocabulary.status, 1);
-  EXPECT_EQ(left(), (std::vector<std::string>{"Probe.ops", "Q.cpp", "Q.cpp.inc", "Q.h", "Q.h.inc",
-                                              "V", "stderr", "stdout"}));
-  size_t i = 0;
-  for (const char *name : {"Q.h", "Q.h.inc", "Q.cpp", "Q.cpp.inc"})
-    EXPECT_EQ(read(name), old[i++]) << name;
-  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir_ / "V"), {}), 1);
-  // Without the limit, the same commands write their outputs.
-  for (const std::vector<std::string> &args : commands)
-    EXPECT_EQ(run(args).status, 0) << args[0];
-  EXPECT_NE(read("Q.h"), old[0]);
 }
 
 // Every command runs the same checks on a definition file: `family` refuses nothing that `check`

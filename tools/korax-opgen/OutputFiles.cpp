@@ -23,13 +23,23 @@ bool cannotWrite(const std::string &path, int error) {
   return false;
 }
 
+// How an output gets its text.
+enum class Way {
+  replaced,       // a regular file, or none yet: a temporary renamed over it
+  inPlace,        // a device or a pipe: written through its path
+  standardOutput, // the file or pipe that standard output is: written to standard output
+};
+
 // One output on its way: the file its text replaces, and the temporary written beside it.
 struct Output {
   Output(const std::string &path, const std::string &text) : path(path), text(text) {}
   const std::string &path, &text;
   std::string target; // the path, or the file that the link at the path leads to
-  bool exists = false, inPlace = false;
+  Way way = Way::replaced;
+  bool exists = false;
   mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
   std::string temporary;
 };
 
@@ -43,45 +53,61 @@ std::string folderOf(const std::string &path) {
 }
 
 // 0 when the output can be written as far as can be told before writing, else the system's
-// reason; finds the file that it replaces. A path whose folder is missing, or is a file, is found
-// by its own look-up. A link is followed to the file it leads to, which must exist. A file that
-// is replaced, or made, needs a folder that can be written in; a device or a pipe, written in
-// place, does not.
-int whyNotWritable(Output &o) {
+// reason; finds how it is written and the file that it replaces. A path whose folder is missing,
+// or is a file, is found by its own look-up. A link is followed, and must lead to something. What
+// standard output is (`standardOut`, null when it is closed) is written there. A device or a pipe
+// is written in place; a regular file is replaced, the link's target when the path is a link, and
+// needs a folder that can be written in, as a file made does.
+int whyNotWritable(Output &o, const struct stat *standardOut) {
   o.target = o.path;
   struct stat st;
   if (::lstat(o.path.c_str(), &st) != 0) {
     if (errno != ENOENT)
       return errno;
   } else {
-    if (S_ISLNK(st.st_mode)) {
+    bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(o.path.c_str(), &st) != 0)
+      return errno;
+    if (S_ISDIR(st.st_mode))
+      return EISDIR;
+    o.exists = true;
+    if (standardOut && st.st_dev == standardOut->st_dev && st.st_ino == standardOut->st_ino) {
+      o.way = Way::standardOutput;
+      return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      o.way = Way::inPlace;
+      return 0;
+    }
+    if (link) {
       char *real = ::realpath(o.path.c_str(), nullptr);
       if (!real)
         return errno;
       o.target = real;
       std::free(real);
-      if (::stat(o.target.c_str(), &st) != 0)
-        return errno;
     }
-    if (S_ISDIR(st.st_mode))
-      return EISDIR;
-    o.exists = true;
-    o.inPlace = !S_ISREG(st.st_mode);
     o.mode = st.st_mode & 07777;
+    o.owner = st.st_uid;
+    o.group = st.st_gid;
   }
-  return !o.inPlace && ::access(folderOf(o.target).c_str(), W_OK | X_OK) != 0 ? errno : 0;
+  return ::access(folderOf(o.target).c_str(), W_OK | X_OK) != 0 ? errno : 0;
 }
 
-// Writes all of `text` to `fd` and closes it; 0, else the system's reason.
-int writeAndClose(int fd, const std::string &text) {
-  int error = 0;
-  for (size_t done = 0; done < text.size() && !error;) {
+// Writes all of `text` to `fd`; 0, else the system's reason.
+int writeAll(int fd, const std::string &text) {
+  for (size_t done = 0; done < text.size();) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n >= 0)
       done += static_cast<size_t>(n);
     else if (errno != EINTR)
-      error = errno;
+      return errno;
   }
+  return 0;
+}
+
+// Writes all of `text` to `fd` and closes it; 0, else the system's reason.
+int writeAndClose(int fd, const std::string &text) {
+  int error = writeAll(fd, text);
   if (::close(fd) != 0 && !error)
     error = errno;
   return error;
@@ -94,9 +120,29 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-// Writes the changed outputs' texts to temporaries beside them, then renames each over its
-// output. Any temporary not renamed is removed before it returns.
-bool writeChanged(std::vector<Output> &changed) {
+// Writes the outputs that are devices, pipes or standard output, in their order. They come
+// before any temporary is made and while no signal is held, so that a run blocked on a pipe that
+// no one reads stops at Ctrl-C and leaves nothing behind; and one that fails ends the run before
+// any file is replaced.
+bool writeInPlace(const std::vector<Output> &changed) {
+  for (const Output &o : changed) {
+    int error = 0;
+    if (o.way == Way::standardOutput) {
+      std::cout.flush();
+      error = writeAll(STDOUT_FILENO, o.text);
+    } else if (o.way == Way::inPlace) {
+      int fd = ::open(o.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+      error = fd < 0 ? errno : writeAndClose(fd, o.text);
+    }
+    if (error)
+      return cannotWrite(o.path, error);
+  }
+  return true;
+}
+
+// Writes the texts of the files replaced to temporaries beside them, then renames each over its
+// file. Any temporary not renamed is removed before it returns.
+bool replaceFiles(std::vector<Output> &changed) {
   struct Cleanup {
     std::vector<Output> &outputs;
     ~Cleanup() {
@@ -106,7 +152,7 @@ bool writeChanged(std::vector<Output> &changed) {
     }
   } cleanup{changed};
   for (Output &o : changed) {
-    if (o.inPlace)
+    if (o.way != Way::replaced)
       continue;
     // ".NAME.tmp-PID-XXXXXX", the name cut so that the temporary's stays within the limit.
     std::string name = o.target.substr(o.target.find_last_of('/') + 1).substr(0, 200);
@@ -117,6 +163,11 @@ bool writeChanged(std::vector<Output> &changed) {
     if (fd < 0)
       return cannotWrite(o.path, errno);
     o.temporary = temporary;
+    // A file replaced keeps its owner and group as far as the run may give them: the superuser
+    // gives both, another user a group of its own. Else the new file is the runner's.
+    if (o.exists && ::fchown(fd, o.owner, o.group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), o.group) != 0) {
+    }
     int error = ::fchmod(fd, o.exists ? o.mode : newFileMode()) != 0 ? errno : 0;
     if (error)
       ::close(fd);
@@ -125,16 +176,8 @@ bool writeChanged(std::vector<Output> &changed) {
     if (error)
       return cannotWrite(o.path, error);
   }
-  // A device or a pipe is no file to replace: it is written as it is.
   for (Output &o : changed) {
-    if (!o.inPlace)
-      continue;
-    int fd = ::open(o.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (int error = fd < 0 ? errno : writeAndClose(fd, o.text))
-      return cannotWrite(o.path, error);
-  }
-  for (Output &o : changed) {
-    if (o.inPlace)
+    if (o.way != Way::replaced)
       continue;
     if (::rename(o.temporary.c_str(), o.target.c_str()) != 0)
       return cannotWrite(o.path, errno);
@@ -143,32 +186,48 @@ bool writeChanged(std::vector<Output> &changed) {
   return true;
 }
 
+// The signals held while temporaries exist: every one that ends a run and is sent to it from
+// outside (a build stopped, a timer, a user's signal). Those that a fault of the run itself
+// raises cannot wait, and SIGKILL cannot be held.
+sigset_t heldSignals() {
+  sigset_t held;
+  sigfillset(&held);
+  for (int s : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS})
+    sigdelset(&held, s);
+  return held;
+}
+
 } // namespace
 
 bool writeOutputs(const std::vector<std::pair<std::string, std::string>> &outputs) {
+  // A write past the file-size limit, or to a pipe whose reader has left, fails with its reason
+  // rather than ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  struct stat out;
+  const struct stat *standardOut = ::fstat(STDOUT_FILENO, &out) == 0 ? &out : nullptr;
   std::vector<Output> changed;
   for (const auto &[path, text] : outputs) {
     Output o(path, text);
-    if (int error = whyNotWritable(o))
+    if (int error = whyNotWritable(o, standardOut))
       return cannotWrite(path, error);
-    if (std::string old; o.exists && readFile(o.target, old) && old == text)
+    // Only a regular file is read, to compare texts: a device or a pipe is written, never read.
+    if (std::string old;
+        o.way == Way::replaced && o.exists && readFile(o.target, old) && old == text)
       continue;
-    if (o.exists && ::access(o.target.c_str(), W_OK) != 0)
+    if (o.way != Way::standardOutput && o.exists && ::access(o.target.c_str(), W_OK) != 0)
       return cannotWrite(path, errno);
     changed.push_back(std::move(o));
   }
   if (changed.empty())
     return true;
-  // A write past the file-size limit fails with its reason rather than ending the run, and a
-  // signal that stops the run (a build stopped) waits until every temporary is renamed or
-  // removed, then ends it.
-  std::signal(SIGXFSZ, SIG_IGN);
-  sigset_t stopping, before;
-  sigemptyset(&stopping);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    sigaddset(&stopping, s);
-  ::pthread_sigmask(SIG_BLOCK, &stopping, &before);
-  bool ok = writeChanged(changed);
+  if (!writeInPlace(changed))
+    return false;
+  // A signal that stops the run waits until every temporary is renamed or removed, then ends it:
+  // the files replaced are all old or all new.
+  sigset_t held = heldSignals(), before;
+  ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  bool ok = replaceFiles(changed);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return ok;
 }

@@ -18,15 +18,16 @@
 //   korax-opgen vocabulary <rows> <include-dir> <source-dir>
 //       enumerations, attributes and constraint tables (public parts into include-dir/korax)
 //
-// Outputs are rewritten only when their text changes, and each reaches its path whole: after any
-// run, each output is absent, its old text or its whole new text. A command first checks every
-// output (its folder exists and can be written in; it is no folder and no link to nowhere; a file
-// there whose text changes can be written) and writes none of them when one fails. It then writes
-// each changed text to a temporary file beside its output and renames the temporaries over the
-// outputs only once all are written; a write that fails (a full disk, the file-size limit) changes
-// no output. A failed run leaves no temporary; only a rename refused after others were made leaves
-// some outputs new and the rest old, and only a run killed outright can leave a temporary. A link
-// is written through: the file it leads to gets the text (see OutputFiles.h).
+// A command first checks every output (it is no folder and no link to nowhere; what is to be
+// written there can be written; a file's folder exists and can be written in) and writes none of
+// them when one fails. A file is rewritten only when its text changes, and reaches its path whole:
+// the changed texts go to temporary files beside their outputs, which are renamed over them only
+// once all are written. A write that fails (a full disk, the file-size limit) changes no file, and
+// a failed or stopped run leaves no temporary (short of SIGKILL): a signal that would end it waits
+// while the temporaries are renamed. A link is followed and the file it leads to replaced; a
+// device, a pipe or standard output (/dev/stdout) is written in place, never read, before any file
+// is replaced. Nothing is flushed to the disk: a power loss can cut a file just written.
+// OutputFiles.h says exactly what holds.
 #include <iostream>
 #include <map>
 #include <string>
