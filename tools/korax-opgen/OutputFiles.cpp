@@ -140,6 +140,12 @@ bool writeInPlace(const std::vector<Output> &changed) {
   return true;
 }
 
+// Gives the temporary `fd` the owner and group of the file it replaces, as far as the run may:
+// the superuser gives both, another user a group of its own; true when one of them is kept.
+bool keepOwner(int fd, const Output &o) {
+  return ::fchown(fd, o.owner, o.group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), o.group) == 0;
+}
+
 // Writes the texts of the files replaced to temporaries beside them, then renames each over its
 // file. Any temporary not renamed is removed before it returns.
 bool replaceFiles(std::vector<Output> &changed) {
@@ -163,11 +169,10 @@ bool replaceFiles(std::vector<Output> &changed) {
     if (fd < 0)
       return cannotWrite(o.path, errno);
     o.temporary = temporary;
-    // A file replaced keeps its owner and group as far as the run may give them: the superuser
-    // gives both, another user a group of its own. Else the new file is the runner's.
-    if (o.exists && ::fchown(fd, o.owner, o.group) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), o.group) != 0) {
-    }
+    // Where neither can be kept the new file is the runner's, which is no failure: the text is
+    // what the run must write.
+    if (o.exists)
+      (void)keepOwner(fd, o);
     int error = ::fchmod(fd, o.exists ? o.mode : newFileMode()) != 0 ? errno : 0;
     if (error)
       ::close(fd);
