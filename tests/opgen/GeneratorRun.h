@@ -71,14 +71,15 @@ protected:
 
   // Starts the generator with `args`; its process.
   pid_t start(const std::vector<std::string> &args, const Options &options = {}) {
-    std::vector<std::string> argv = {KORAX_OPGEN};
+    const bool asNobody = options.ordinaryUser && superuser();
+    std::vector<std::string> argv = {asNobody ? reachable().program : KORAX_OPGEN};
     for (const std::string &a : args)
-      argv.push_back(inDir(a));
+      argv.push_back(asNobody && a == kRows ? reachable().rows : inDir(a));
     std::vector<char *> pointers;
     for (std::string &a : argv)
       pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    if (options.ordinaryUser && superuser() && ::chown(dir_.c_str(), kNobody, kNobody) != 0)
+    if (asNobody && ::chown(dir_.c_str(), kNobody, kNobody) != 0)
       ADD_FAILURE() << "cannot give the directory to nobody";
     const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
     pid_t pid = ::fork();
@@ -100,7 +101,7 @@ protected:
         (::setenv("LD_PRELOAD", KORAX_RENAME_SIGNAL, 1) != 0 ||
          ::setenv("KORAX_RENAME_SIGNAL", options.renameSignal.c_str(), 1) != 0))
       ::_exit(127);
-    if (options.ordinaryUser && superuser() &&
+    if (asNobody &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(127);
     ::execv(pointers[0], pointers.data());
@@ -140,6 +141,35 @@ protected:
   }
 
 private:
+  // Copies of the generator and of the rows that "nobody" can run and read: the checkout may lie
+  // in a folder that only its owner can enter (a home folder). Made once for the process in the
+  // system's temporary folder, and removed when it ends.
+  struct Reachable {
+    std::filesystem::path folder;
+    std::string program, rows;
+    Reachable() {
+      folder = std::filesystem::path(::testing::TempDir()) /
+               ("opgen-nobody-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(folder);
+      std::filesystem::permissions(folder, std::filesystem::perms(0755));
+      program = (folder / "korax-opgen").string();
+      rows = (folder / "Vocabulary.ops").string();
+      std::filesystem::copy_file(KORAX_OPGEN, program,
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(kRows, rows, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::permissions(program, std::filesystem::perms(0755));
+      std::filesystem::permissions(rows, std::filesystem::perms(0644));
+    }
+    ~Reachable() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  };
+  static const Reachable &reachable() {
+    static const Reachable copies;
+    return copies;
+  }
+
   std::string inDir(std::string s) const {
     for (size_t at; (at = s.find("DIR")) != std::string::npos;)
       s.replace(at, 3, dir_.string());
