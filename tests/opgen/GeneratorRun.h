@@ -75,10 +75,22 @@ protected:
     std::vector<std::string> argv = {asNobody ? reachable().program : KORAX_OPGEN};
     for (const std::string &a : args)
       argv.push_back(asNobody && a == kRows ? reachable().rows : inDir(a));
-    std::vector<char *> pointers;
-    for (std::string &a : argv)
-      pointers.push_back(a.data());
-    pointers.push_back(nullptr);
+    // The environment, with the library that signals at the first rename when one is asked for.
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+      env.emplace_back(*e);
+    if (!options.renameSignal.empty()) {
+      env.push_back(std::string("LD_PRELOAD=") + KORAX_RENAME_SIGNAL);
+      env.push_back("KORAX_RENAME_SIGNAL=" + options.renameSignal);
+    }
+    auto pointersTo = [](std::vector<std::string> &strings) {
+      std::vector<char *> pointers;
+      for (std::string &s : strings)
+        pointers.push_back(s.data());
+      pointers.push_back(nullptr);
+      return pointers;
+    };
+    std::vector<char *> argvPointers = pointersTo(argv), envPointers = pointersTo(env);
     if (asNobody && ::chown(dir_.c_str(), kNobody, kNobody) != 0)
       ADD_FAILURE() << "cannot give the directory to nobody";
     const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
@@ -97,14 +109,10 @@ protected:
         ::dup2(errFd, STDERR_FILENO) < 0 || ::chdir(dir_.c_str()) != 0 ||
         ::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
       ::_exit(127);
-    if (!options.renameSignal.empty() &&
-        (::setenv("LD_PRELOAD", KORAX_RENAME_SIGNAL, 1) != 0 ||
-         ::setenv("KORAX_RENAME_SIGNAL", options.renameSignal.c_str(), 1) != 0))
-      ::_exit(127);
     if (asNobody &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(127);
-    ::execv(pointers[0], pointers.data());
+    ::execve(argvPointers[0], argvPointers.data(), envPointers.data());
     ::_exit(127);
   }
 
