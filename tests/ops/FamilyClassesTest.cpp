@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "korax/KORAXDialect.h"
 
@@ -15,7 +18,8 @@ namespace {
 
 TEST(FamilyClasses, NamesEachDifference) {
   // Two classes that the dialect registers, as a generated header opens their sections.
-  std::string dir = ::testing::TempDir() + "/family-classes";
+  // The folder is the process's own, so that two builds running the tests at once share none.
+  std::string dir = ::testing::TempDir() + "/family-classes-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/ProbeOps.h.inc") << "// KxOne: \"korax.sdot4\"\nclass KxOne;\n"
                                          << "// KxTwo: \"korax.udot4\"\nclass KxTwo;\n";
@@ -49,6 +53,7 @@ TEST(FamilyClasses, NamesEachDifference) {
   }
   vyra::VYRAContext ctx;
   EXPECT_EQ(familyMismatch(ctx, "Absent", {}, dir), "cannot read " + dir + "/AbsentOps.h.inc");
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace
